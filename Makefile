@@ -1,0 +1,9 @@
+# Conveniences over the scripts in tools/ (the scripts work without make).
+.PHONY: test demo bench
+test:
+	bash tools/run-tests
+demo:
+	bash tools/run-demo
+bench:
+	bash tools/run-bench
+-include bench/*.mk

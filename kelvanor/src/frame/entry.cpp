@@ -1,0 +1,24 @@
+#include "frame/entry.h"
+
+#include "frame/errors.h"
+
+#include <exception>
+#include <new>
+
+namespace kv {
+
+PyObject* translate_exception() noexcept {
+    try {
+        throw;
+    } catch (const Panic& p) {
+        return raise_panic(p.message);
+    } catch (const std::bad_alloc&) {
+        return PyErr_NoMemory();
+    } catch (const std::exception& e) {
+        return raise_panic(e.what());
+    } catch (...) {
+        return raise_panic("unknown native exception");
+    }
+}
+
+}  // namespace kv

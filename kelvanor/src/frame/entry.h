@@ -1,0 +1,129 @@
+// The entries the interpreter calls, one shape per kind of Python signature. Each hands the call
+// to the body and turns a C++ exception escaping it into a Python exception: a Panic into the
+// module's panic exception, an allocation failure into MemoryError.
+#pragma once
+#include "frame/python.h"
+
+namespace kv {
+
+PyObject* translate_exception() noexcept;  // call inside a catch block
+
+using FastBody = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+using NoArgsBody = PyObject* (*)(PyObject*);
+using BinaryBody = PyObject* (*)(PyObject*, PyObject*);
+using CompareBody = PyObject* (*)(PyObject*, PyObject*, int);
+using LenBody = Py_ssize_t (*)(PyObject*);
+using HashBody = Py_hash_t (*)(PyObject*);
+using NewBody = PyObject* (*)(PyTypeObject*, PyObject*, PyObject*);
+using GetterBody = PyObject* (*)(PyObject*);
+
+template <FastBody Body>
+PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+    try {
+        return Body(self, args, nargs, kwnames);
+    } catch (...) {
+        return translate_exception();
+    }
+}
+
+// METH_NOARGS: the interpreter passes an unused second argument.
+template <NoArgsBody Body>
+PyObject* noargs_entry(PyObject* self, PyObject*) noexcept {
+    try {
+        return Body(self);
+    } catch (...) {
+        return translate_exception();
+    }
+}
+
+template <NoArgsBody Body>
+PyObject* unary_entry(PyObject* self) noexcept {
+    try {
+        return Body(self);
+    } catch (...) {
+        return translate_exception();
+    }
+}
+
+template <BinaryBody Body>
+PyObject* binary_entry(PyObject* a, PyObject* b) noexcept {
+    try {
+        return Body(a, b);
+    } catch (...) {
+        return translate_exception();
+    }
+}
+
+template <CompareBody Body>
+PyObject* compare_entry(PyObject* a, PyObject* b, int op) noexcept {
+    try {
+        return Body(a, b, op);
+    } catch (...) {
+        return translate_exception();
+    }
+}
+
+template <LenBody Body>
+Py_ssize_t len_entry(PyObject* self) noexcept {
+    try {
+        return Body(self);
+    } catch (...) {
+        translate_exception();
+        return -1;
+    }
+}
+
+template <HashBody Body>
+Py_hash_t hash_entry(PyObject* self) noexcept {
+    try {
+        return Body(self);
+    } catch (...) {
+        translate_exception();
+        return -1;
+    }
+}
+
+template <NewBody Body>
+PyObject* new_entry(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
+    try {
+        return Body(type, args, kwargs);
+    } catch (...) {
+        return translate_exception();
+    }
+}
+
+template <GetterBody Body>
+PyObject* getter_entry(PyObject* self, void*) noexcept {
+    try {
+        return Body(self);
+    } catch (...) {
+        return translate_exception();
+    }
+}
+
+// Method-table entries.
+template <FastBody Body>
+constexpr PyMethodDef method(const char* name, const char* doc) {
+    return {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall_entry<Body>)),
+            METH_FASTCALL | METH_KEYWORDS, doc};
+}
+template <FastBody Body>
+constexpr PyMethodDef static_method(const char* name, const char* doc) {
+    return {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall_entry<Body>)),
+            METH_FASTCALL | METH_KEYWORDS | METH_STATIC, doc};
+}
+template <NoArgsBody Body>
+constexpr PyMethodDef noargs_method(const char* name, const char* doc) {
+    return {name, &noargs_entry<Body>, METH_NOARGS, doc};
+}
+template <GetterBody Body>
+constexpr PyGetSetDef getter(const char* name) {
+    return {name, &getter_entry<Body>, nullptr, nullptr, nullptr};
+}
+
+template <class F>
+inline void* slot_fn(F* f) {
+    return reinterpret_cast<void*>(f);
+}
+
+}  // namespace kv

@@ -1,0 +1,91 @@
+#include "frame/errors.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace kv {
+
+void panic(std::string message) { throw Panic{std::move(message)}; }
+
+namespace {
+
+std::atomic<PyObject*> panic_type{nullptr};
+
+PyObject* get_panic_type() {
+    PyObject* t = panic_type.load(std::memory_order_acquire);
+    if (t) return t;
+    PyObject* fresh = PyErr_NewException("kelvanor.Panic", PyExc_BaseException, nullptr);
+    if (!fresh) return nullptr;
+    // Two threads may both create one; the first stored wins.
+    PyObject* expected = nullptr;
+    if (!panic_type.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
+        Py_DECREF(fresh);
+        return expected;
+    }
+    return fresh;
+}
+
+}  // namespace
+
+PyObject* raise_panic(const std::string& message) {
+    std::fprintf(stderr, "kelvanor panicked: %s\n", message.c_str());
+    std::fflush(stderr);
+    PyObject* cause = PyErr_GetRaisedException();
+    PyObject* type = get_panic_type();
+    if (!type) {
+        Py_XDECREF(cause);
+        return nullptr;
+    }
+    PyErr_SetRaisedException(cause);
+    reraise_as(type, message);
+    return nullptr;
+}
+
+std::string type_mismatch_text(PyObject* obj, const char* expected) {
+    if (obj == Py_None) return std::string("'None' is not an instance of '") + expected + "'";
+    return std::string("'") + Py_TYPE(obj)->tp_name + "' object is not an instance of '" +
+           expected + "'";
+}
+
+PyObject* raise_type_mismatch(PyObject* obj, const char* expected) {
+    PyErr_SetString(PyExc_TypeError, type_mismatch_text(obj, expected).c_str());
+    return nullptr;
+}
+
+void add_param_note(const char* param) {
+    PyObject* exc = PyErr_GetRaisedException();
+    if (!exc) return;
+    PyObject* result = PyObject_CallMethod(exc, "add_note", "(N)",
+                                           PyUnicode_FromFormat("while processing '%s'", param));
+    if (result) {
+        Py_DECREF(result);
+    } else if (!discard_probe_error()) {
+        Py_DECREF(exc);  // a KeyboardInterrupt or the like raised by add_note wins
+        return;
+    }
+    PyErr_SetRaisedException(exc);
+}
+
+bool discard_probe_error() {
+    PyObject* exc = PyErr_GetRaisedException();
+    if (!exc) return true;
+    if (PyErr_GivenExceptionMatches(exc, PyExc_Exception)) {
+        Py_DECREF(exc);
+        return true;
+    }
+    PyErr_SetRaisedException(exc);
+    return false;
+}
+
+void reraise_as(PyObject* exc_type, const std::string& message) {
+    PyObject* cause = PyErr_GetRaisedException();
+    PyErr_SetString(exc_type, message.c_str());
+    PyObject* exc = PyErr_GetRaisedException();
+    if (cause) {
+        PyException_SetContext(exc, Py_NewRef(cause));
+        PyException_SetCause(exc, cause);
+    }
+    PyErr_SetRaisedException(exc);
+}
+
+}  // namespace kv

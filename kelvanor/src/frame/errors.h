@@ -1,0 +1,43 @@
+// Error helpers shared by every class: the type-mismatch error, the parameter note of a failed
+// conversion, wrapping an error in a RuntimeError with its cause, and the panic exception.
+#pragma once
+#include "frame/python.h"
+
+#include <string>
+
+namespace kv {
+
+// An internal fault (an index out of bounds, a broken invariant). Thrown by native code, turned
+// into the module's panic exception by the call wrappers.
+struct Panic {
+    std::string message;
+};
+
+[[noreturn]] void panic(std::string message);
+
+// Raises the panic exception (a BaseException subclass created on first use) after writing a
+// report to standard error. Returns nullptr for use as a call result.
+PyObject* raise_panic(const std::string& message);
+
+// The text of the type-mismatch error: "'{}' object is not an instance of '{}'", or
+// "'None' is not an instance of '{}'" for None.
+std::string type_mismatch_text(PyObject* obj, const char* expected);
+
+// Raises TypeError with the type-mismatch text; returns nullptr.
+PyObject* raise_type_mismatch(PyObject* obj, const char* expected);
+
+// Adds the note "while processing '{param}'" to the pending exception through its add_note
+// method. If add_note fails with an ordinary exception, the original is kept without the note.
+void add_param_note(const char* param);
+
+// For paths that try a reading and fall back when it fails: clears the pending error and returns
+// true when it is an Exception; leaves it pending and returns false when it is not (for example
+// KeyboardInterrupt or SystemExit), so the caller propagates it.
+bool discard_probe_error();
+
+// Replaces the pending exception (if any) with exc_type(message), whose __cause__ is the old one.
+void reraise_as(PyObject* exc_type, const std::string& message);
+
+inline void wrap_in_runtime_error(const std::string& message) { reraise_as(PyExc_RuntimeError, message); }
+
+}  // namespace kv

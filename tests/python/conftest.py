@@ -1,0 +1,30 @@
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+# Every class of the module, in publication order.
+ALL_CLASSES = [
+    "EulerRot", "Vec2", "Vec3", "Vec4", "Quat", "Mat3", "Mat4", "Affine3", "Sphere", "Capsule",
+    "Cuboid", "Cylinder", "ConvexPolytope", "ConvexPolygon", "Line", "Ray", "LineSegment", "Plane",
+    "Pointcloud", "SphereCollection", "Shape", "Collider", "Interval", "Nearest", "QuadraticBezier",
+    "CubicBezier", "Polyline", "Spline",
+]
+
+
+def run_python(code, env=None):
+    """Runs code in a fresh interpreter (the module is imported anew); returns its stdout."""
+    full_env = dict(os.environ)
+    full_env.update(env or {})
+    proc = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True,
+                          text=True, env=full_env, timeout=120)
+    if proc.returncode != 0:
+        raise AssertionError(f"subprocess failed ({proc.returncode}):\n{proc.stderr}")
+    return proc.stdout
+
+
+@pytest.fixture(name="run_python")
+def run_python_fixture():
+    return run_python

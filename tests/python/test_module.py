@@ -1,0 +1,102 @@
+import dataclasses
+import sys
+import weakref
+
+import pytest
+
+import _kelvanor
+import kelvanor
+from conftest import ALL_CLASSES
+
+published = list(_kelvanor.__all__)
+
+
+def test_all_lists_the_classes_in_publication_order():
+    assert published == [name for name in ALL_CLASSES if name in published]
+    assert [a for a in dir(_kelvanor) if not a.startswith("__")] == sorted(published)
+    assert _kelvanor.__doc__ == ""
+    assert kelvanor.__all__ == published
+    assert all(getattr(kelvanor, n) is getattr(_kelvanor, n) for n in published)
+
+
+@pytest.mark.parametrize("name", published)
+def test_class_identity(name):
+    cls = getattr(_kelvanor, name)
+    assert isinstance(cls, type)
+    assert (cls.__module__, cls.__name__, cls.__qualname__) == ("kelvanor", name, name)
+    with pytest.raises(TypeError):
+        type("Derived", (cls,), {})
+
+
+def test_import_keeps_the_gil_disabled(run_python):
+    out = run_python("""
+        import sys, _kelvanor
+        print(sys._is_gil_enabled())
+    """)
+    assert out.strip() == ("False" if hasattr(sys, "_is_gil_enabled") and not sys._is_gil_enabled() else "True")
+
+
+def test_shape_is_a_memberless_dataclass_lookalike():
+    Shape = _kelvanor.Shape
+    assert Shape.__doc__ is None
+    assert Shape.__dataclass_fields__ == {}
+    assert dataclasses.is_dataclass(Shape)
+    with pytest.raises(TypeError, match="cannot create 'kelvanor.Shape' instances"):
+        Shape()
+
+
+def test_class_attributes_stay_settable(run_python):
+    out = run_python("""
+        import _kelvanor
+        _kelvanor.Shape.__dataclass_fields__ = {"a": 1}
+        _kelvanor.Shape.extra = 5
+        print(_kelvanor.Shape.__dataclass_fields__, _kelvanor.Shape.extra)
+    """)
+    assert out.split() == ["{'a':", "1}", "5"]
+
+
+def test_instances_made_behind_the_constructor_are_safe(run_python):
+    # Python code can replace __new__ and reach object.__new__, which gives an instance whose
+    # memory is all zero.
+    out = run_python("""
+        import gc, weakref, _kelvanor
+        Shape = _kelvanor.Shape
+        Shape.__new__ = staticmethod(lambda cls: object.__new__(cls))
+        s = Shape()
+        print(vars(s), type(s).__name__)
+        for name in ("anything", "__dict__"):
+            try:
+                setattr(s, name, {})
+            except AttributeError:
+                print("cannot set", name)
+        try:
+            weakref.ref(s)
+        except TypeError:
+            print("no weakrefs")
+        del s
+        gc.collect()
+    """)
+    assert out.splitlines() == ["{} Shape", "cannot set anything", "cannot set __dict__", "no weakrefs"]
+
+
+def test_concurrent_first_use_sees_one_type_object(run_python):
+    out = run_python("""
+        import threading
+        barrier = threading.Barrier(16)
+        seen = []
+        def work():
+            barrier.wait()
+            import _kelvanor
+            for name in _kelvanor.__all__:
+                cls = getattr(_kelvanor, name)
+                getattr(cls, "__dataclass_fields__", None)
+                seen.append((name, id(cls)))
+        threads = [threading.Thread(target=work) for _ in range(16)]
+        for t in threads: t.start()
+        for t in threads: t.join()
+        ids = {}
+        for name, i in seen:
+            ids.setdefault(name, set()).add(i)
+        print(len(seen) > 0 and all(len(v) == 1 for v in ids.values()))
+    """)
+    assert out.strip() == "True"
