@@ -1,0 +1,29 @@
+#include "codec/text/shortest_digits.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace kelvanor::text {
+
+ShortestDigits shortest_digits(double magnitude) {
+    // Shortest round-trip scientific text, e.g. "1.2345e+02", "5e-324", "0e+00".
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(magnitude), std::chars_format::scientific);
+    ShortestDigits d;
+    const char* p = buf;
+    for (; p < r.ptr && *p != 'e'; ++p) {
+        if (*p != '.' && d.count < static_cast<int>(d.digits.size())) d.digits[d.count++] = *p;
+    }
+    while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
+    if (p < r.ptr) {
+        ++p;  // 'e'
+        const bool negative = *p == '-';
+        ++p;  // sign, always written
+        int e = 0;
+        for (; p < r.ptr; ++p) e = e * 10 + (*p - '0');
+        d.exponent = negative ? -e : e;
+    }
+    return d;
+}
+
+}  // namespace kelvanor::text
