@@ -1,0 +1,7 @@
+#include "varying/fault.h"
+
+namespace lanewright {
+
+void internal_fault(const char* message) { throw InternalFault(message); }
+
+}  // namespace lanewright

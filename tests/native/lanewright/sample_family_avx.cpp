@@ -1,0 +1,2 @@
+#include "varying/set_avx.h"
+#include "sample_family.inc"

@@ -1,0 +1,2 @@
+#include "varying/set_sse41.h"
+#include "sample_family.inc"
