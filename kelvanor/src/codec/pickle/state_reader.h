@@ -1,0 +1,93 @@
+// Reading parsed states: the reader context every field and record reader works through, the
+// readers of the scalar field kinds, and the state decoder (parse, read, refuse trailing bytes).
+//
+// Every value a reader converts is entered through Reader::enter, which bounds the work of the
+// whole read in proportion to the state's length: memo references may share one value many
+// times, but converting it again each time is paid for. A value reached through a memo reference,
+// and every value skipped without conversion, is first checked to contain neither itself nor a
+// global reference (each node is checked at most once per read).
+#pragma once
+
+#include "codec/pickle/decode_error.h"
+#include "codec/pickle/parser.h"
+#include "codec/pickle/value_graph.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvanor::pickle {
+
+// A read may enter at most this many values per byte of state (plus a fixed allowance).
+inline constexpr std::uint64_t work_per_byte = 16;
+inline constexpr std::uint64_t work_allowance = 4096;
+
+class Reader {
+public:
+    Reader(const Graph& graph, std::size_t state_size);
+
+    const Graph& graph() const { return g_; }
+
+    // The node of a slot, counted against the work bound; for a shared slot, after checking the
+    // value it refers to. False with the error set.
+    bool enter(Slot s, const Node*& node);
+    // A value passed over without conversion (an unknown field, elements past the last field):
+    // checked for self-containment and global references only.
+    bool skip(Slot s);
+    bool skip_from(const std::vector<Slot>& items, std::size_t first);
+
+    // Sets the error (the text that follows "decoding error: ") and returns false.
+    bool fail(std::string text);
+    // "invalid type: {kind}, expected {expected}"; for integers beyond 64 bits "invalid value:
+    // integer too large", for globals "unresolved global reference".
+    bool unexpected(const Node& n, std::string_view expected);
+    // "invalid length {n}, expected {expected}".
+    bool invalid_length(std::size_t n, std::string_view expected);
+
+    const std::string& error() const { return error_; }
+
+private:
+    bool check_value(std::uint32_t node);
+
+    const Graph& g_;
+    std::uint64_t work_ = 0;
+    std::uint64_t budget_;
+    std::vector<std::uint8_t> state_;  // per node: unchecked, on the current path, checked
+    std::vector<std::pair<std::uint32_t, std::size_t>> path_;
+    std::string error_;
+};
+
+// Scalar field kinds. Each converts one value or fails with the texts of the record readers.
+bool read_f32(Reader& r, Slot s, float& out);          // float narrowed, or 64-bit integer
+bool read_f64(Reader& r, Slot s, double& out);         // float, or 64-bit integer
+bool read_bool(Reader& r, Slot s, bool& out);          // booleans only
+bool read_u32(Reader& r, Slot s, std::uint32_t& out);  // 0 to 2^32 - 1
+bool read_count(Reader& r, Slot s, std::uint64_t& out);  // 0 to 2^63 - 1
+
+// The expectation text of a count: the name of the unsigned machine-size integer type.
+inline constexpr std::string_view count_expectation = "usize";
+
+// Enters a list, tuple, set or frozenset and returns its items in the order stored; any other
+// kind fails with "invalid type: {}, expected {expected}".
+bool enter_sequence(Reader& r, Slot s, std::string_view expected, const std::vector<Slot>*& items);
+
+// Reads the first n items of a sequence with elem(i, slot) -> bool, in order; a shorter sequence
+// fails with "invalid length {}, expected {expected}" after its items have been read; items after
+// the n-th are skipped.
+bool read_fixed_sequence(Reader& r, Slot s, std::size_t n, std::string_view expected,
+                         const std::function<bool(std::size_t, Slot)>& elem);
+
+// Matches a dictionary key against field names: sets index to the field's position, or -1 for an
+// unknown text or byte-string key; other keys fail ("expected field identifier").
+bool match_field(Reader& r, Slot key, std::span<const std::string_view> names, int& index);
+
+// Parses `state` as one pickle, converts its value with `read`, then refuses bytes after STOP.
+std::optional<DecodeError> decode_state(std::span<const std::uint8_t> state,
+                                        const std::function<bool(Reader&, Slot)>& read);
+
+}  // namespace kelvanor::pickle
