@@ -4,6 +4,5 @@ test:
 	bash tools/run-tests
 demo:
 	bash tools/run-demo
-bench:
-	bash tools/run-bench
+bench: bench-percall
 -include bench/*.mk

@@ -1,11 +1,13 @@
-// The classes of the module, in the order exec publishes them.
+// The classes of the module. Each is defined in its own file; exec publishes them in the order
+// of the class table in module.cpp.
 #pragma once
 #include "frame/registry.h"
 
 namespace kv {
 
+extern ClassDef euler_rot_class;
+extern ClassDef vec2_class, vec3_class, vec4_class;
+extern ClassDef quat_class, mat3_class, mat4_class, affine3_class;
 extern ClassDef shape_class;
-
-inline PyTypeObject* class_type_object_shape() { return class_type(shape_class); }
 
 }  // namespace kv

@@ -10,6 +10,14 @@ namespace {
 
 // Publication order of the classes; each class joins here when it is built.
 ClassDef* const class_table[] = {
+    &euler_rot_class,
+    &vec2_class,
+    &vec3_class,
+    &vec4_class,
+    &quat_class,
+    &mat3_class,
+    &mat4_class,
+    &affine3_class,
     &shape_class,
 };
 

@@ -10,6 +10,11 @@ namespace kv {
 PyObject* translate_exception() noexcept {
     try {
         throw;
+    } catch (const ErrorAlreadySet&) {
+        return nullptr;
+    } catch (const PyException& e) {
+        PyErr_SetString(e.type, e.message.c_str());
+        return nullptr;
     } catch (const Panic& p) {
         return raise_panic(p.message);
     } catch (const std::bad_alloc&) {

@@ -103,21 +103,21 @@ PyObject* getter_entry(PyObject* self, void*) noexcept {
 
 // Method-table entries.
 template <FastBody Body>
-constexpr PyMethodDef method(const char* name, const char* doc) {
+inline PyMethodDef method(const char* name, const char* doc) {
     return {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall_entry<Body>)),
             METH_FASTCALL | METH_KEYWORDS, doc};
 }
 template <FastBody Body>
-constexpr PyMethodDef static_method(const char* name, const char* doc) {
+inline PyMethodDef static_method(const char* name, const char* doc) {
     return {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall_entry<Body>)),
             METH_FASTCALL | METH_KEYWORDS | METH_STATIC, doc};
 }
 template <NoArgsBody Body>
-constexpr PyMethodDef noargs_method(const char* name, const char* doc) {
+inline PyMethodDef noargs_method(const char* name, const char* doc) {
     return {name, &noargs_entry<Body>, METH_NOARGS, doc};
 }
 template <GetterBody Body>
-constexpr PyGetSetDef getter(const char* name) {
+inline PyGetSetDef getter(const char* name) {
     return {name, &getter_entry<Body>, nullptr, nullptr, nullptr};
 }
 

@@ -43,8 +43,13 @@ PyObject* raise_panic(const std::string& message) {
 
 std::string type_mismatch_text(PyObject* obj, const char* expected) {
     if (obj == Py_None) return std::string("'None' is not an instance of '") + expected + "'";
-    return std::string("'") + Py_TYPE(obj)->tp_name + "' object is not an instance of '" +
-           expected + "'";
+    std::string name = Py_TYPE(obj)->tp_name;
+    if (PyObject* qualname = PyType_GetQualName(Py_TYPE(obj))) {
+        if (const char* s = PyUnicode_AsUTF8(qualname)) name = s;
+        Py_DECREF(qualname);
+    }
+    PyErr_Clear();
+    return "'" + name + "' object is not an instance of '" + expected + "'";
 }
 
 PyObject* raise_type_mismatch(PyObject* obj, const char* expected) {

@@ -15,6 +15,18 @@ struct Panic {
 
 [[noreturn]] void panic(std::string message);
 
+// A Python exception thrown by native code (a method's own ValueError, say); the call wrappers
+// raise it. `ErrorAlreadySet` is thrown where an interpreter call has already set the error.
+struct PyException {
+    PyObject* type;
+    std::string message;
+};
+struct ErrorAlreadySet {};
+
+[[noreturn]] inline void raise(PyObject* type, std::string message) {
+    throw PyException{type, std::move(message)};
+}
+
 // Raises the panic exception (a BaseException subclass created on first use) after writing a
 // report to standard error. Returns nullptr for use as a call result.
 PyObject* raise_panic(const std::string& message);

@@ -1,0 +1,50 @@
+"""Per-call cost of the value classes beside the closest built-in C calls, in one run.
+
+Run with the interpreter the test setup builds (`make bench-percall`). Prints ns per call, the
+median of several repeats, and the ratio to the built-in floor of the same kind of call.
+"""
+import math
+import statistics
+import sys
+import timeit
+
+import kelvanor as k
+
+REPEATS = 7
+
+
+def ns_per_call(stmt, setup_globals, number=200_000):
+    timer = timeit.Timer(stmt, globals=setup_globals)
+    runs = timer.repeat(repeat=REPEATS, number=number)
+    return statistics.median(runs) / number * 1e9
+
+
+def main():
+    v, w = k.Vec3(1.0, 2.0, 3.0), k.Vec3(4.0, 5.0, 6.0)
+    c1, c2 = complex(1, 2), complex(3, 4)
+    g = dict(k=k, v=v, w=w, c1=c1, c2=c2, math=math, t=(1.0, 2.0, 3.0), x=1.0, y=2.0, z=3.0)
+    floors = {
+        "binary op": ("c1 + c2", "complex + complex"),
+        "method, 1 arg": ("math.hypot(x, y)", "math.hypot(x, y)"),
+        "method, no arg": ("c1.conjugate()", "complex.conjugate()"),
+        "constructor": ("complex(x, y)", "complex(x, y)"),
+    }
+    cases = [
+        ("Vec3 + Vec3", "v + w", "binary op"),
+        ("Vec3.dot", "v.dot(w)", "method, 1 arg"),
+        ("Vec3.cross", "v.cross(w)", "method, 1 arg"),
+        ("Vec3.normalize", "v.normalize()", "method, no arg"),
+        ("Vec3(x, y, z)", "k.Vec3(x, y, z)", "constructor"),
+        ("Vec3.from_array(tuple)", "k.Vec3.from_array(t)", "method, 1 arg"),
+        ("Vec3.dot(tuple)", "v.dot(t)", "method, 1 arg"),
+    ]
+    floor_ns = {kind: ns_per_call(stmt, g) for kind, (stmt, _) in floors.items()}
+    print(f"Python {sys.version.split()[0]}, GIL {'on' if getattr(sys, '_is_gil_enabled', lambda: True)() else 'off'}")
+    print(f"{'call':28} {'ns/call':>9} {'floor':>9}  ratio  floor call")
+    for name, stmt, kind in cases:
+        ns = ns_per_call(stmt, g)
+        print(f"{name:28} {ns:9.1f} {floor_ns[kind]:9.1f}  {ns / floor_ns[kind]:5.2f}  {floors[kind][1]}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,62 @@
+#include "convert/number.h"
+
+#include "frame/errors.h"
+
+namespace kv {
+
+namespace {
+
+bool read_items(PyObject* obj, std::size_t n, double* out) {
+    if (PyTuple_CheckExact(obj)) {  // immutable: its items can be read in place
+        for (std::size_t i = 0; i < n; ++i)
+            if (!read_f64(PyTuple_GET_ITEM(obj, i), out[i])) return false;
+        return true;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        PyObject* item;
+        if (PyList_CheckExact(obj)) {
+            item = PySequence_GetItem(obj, static_cast<Py_ssize_t>(i));
+        } else {
+            PyObject* index = PyLong_FromSize_t(i);
+            if (!index) return false;
+            item = PyObject_GetItem(obj, index);
+            Py_DECREF(index);
+        }
+        if (!item) return false;
+        bool ok = read_f64(item, out[i]);
+        Py_DECREF(item);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool read_f64_sequence(PyObject* obj, std::size_t n, double* out) {
+    if (!PySequence_Check(obj)) {
+        raise_type_mismatch(obj, "Sequence");
+        return false;
+    }
+    const Py_ssize_t len = PyObject_Size(obj);
+    if (len < 0) return false;
+    if (static_cast<std::size_t>(len) != n) {
+        PyErr_Format(PyExc_ValueError, "expected a sequence of length %zu (got %zd)", n, len);
+        return false;
+    }
+    return read_items(obj, n, out);
+}
+
+bool read_f64_attributes(PyObject* obj, std::size_t n, InternedName* const* names, double* out) {
+    for (std::size_t i = 0; i < n; ++i) {
+        PyObject* key = names[i]->get();
+        if (!key) return false;
+        PyObject* v = PyObject_GetAttr(obj, key);
+        if (!v) return false;
+        bool ok = read_f64(v, out[i]);
+        Py_DECREF(v);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace kv

@@ -1,0 +1,273 @@
+// Method-table entries generated from a C++ callable: the parameter names give the function
+// description and the text signature, the callable's parameter types pick the converters, and
+// its return type picks how the result becomes a Python object.
+//
+//   Method<"Vec3", "dot", [](const Vec3& self, const Vec3& rhs) { return dot(self, rhs); }, "rhs">
+//
+// makes the entry "dot($self, rhs)": it binds the arguments, reads the receiver's record,
+// converts `rhs` with `Arg<Vec3>` (a failure gains the note "while processing 'rhs'"), calls the
+// callable and returns `to_python(result)`.
+#pragma once
+#include "frame/binding.h"
+#include "frame/entry.h"
+#include "frame/errors.h"
+#include "frame/registry.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <utility>
+
+namespace kv {
+
+// A string usable as a template argument.
+template <std::size_t N>
+struct Str {
+    char v[N];
+    constexpr Str(const char (&s)[N]) { std::copy_n(s, N, v); }
+    static constexpr std::size_t size = N - 1;
+};
+
+// Converter of a parameter type: `static bool get(PyObject* given_or_null, T& out)`, false with
+// the error set. Specialised next to the records.
+template <class T>
+struct Arg;
+
+// The argument object itself (borrowed), for bodies that read it their own way.
+template <>
+struct Arg<PyObject*> {
+    static bool get(PyObject* o, PyObject*& out) {
+        out = o;
+        return true;
+    }
+};
+
+// An optional parameter: absent or None gives nullopt.
+template <class T>
+struct Arg<std::optional<T>> {
+    static bool get(PyObject* o, std::optional<T>& out) {
+        if (!o || o == Py_None) {
+            out.reset();
+            return true;
+        }
+        T v{};
+        if (!Arg<T>::get(o, v)) return false;
+        out = v;
+        return true;
+    }
+};
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// Result conversion of a return type: `static PyObject* make(const T&)`, a new reference or
+// nullptr with the error set. Specialised next to the records.
+template <class T>
+struct ToPython;
+
+template <class T>
+PyObject* to_python(const T& v) {
+    return ToPython<T>::make(v);
+}
+
+template <>
+struct ToPython<PyObject*> {
+    static PyObject* make(PyObject* owned) { return owned; }
+};
+template <>
+struct ToPython<double> {
+    static PyObject* make(double v) { return PyFloat_FromDouble(v); }
+};
+template <>
+struct ToPython<bool> {
+    static PyObject* make(bool v) { return PyBool_FromLong(v); }
+};
+template <>
+struct ToPython<std::size_t> {
+    static PyObject* make(std::size_t v) { return PyLong_FromSize_t(v); }
+};
+template <>
+struct ToPython<long long> {
+    static PyObject* make(long long v) { return PyLong_FromLongLong(v); }
+};
+
+template <class T>
+struct ToPython<std::optional<T>> {
+    static PyObject* make(const std::optional<T>& v) {
+        if (!v) Py_RETURN_NONE;
+        return to_python(*v);
+    }
+};
+
+template <class A, class B>
+struct ToPython<std::pair<A, B>> {
+    static PyObject* make(const std::pair<A, B>& p) { return to_python(std::tuple<A, B>(p.first, p.second)); }
+};
+
+template <class... T>
+struct ToPython<std::tuple<T...>> {
+    static PyObject* make(const std::tuple<T...>& t) {
+        PyObject* tuple = PyTuple_New(sizeof...(T));
+        if (!tuple) return nullptr;
+        bool ok = true;
+        std::size_t i = 0;
+        std::apply(
+            [&](const auto&... v) {
+                ((ok = ok && [&] {
+                     PyObject* item = to_python(v);
+                     if (item) PyTuple_SET_ITEM(tuple, i++, item);
+                     return item != nullptr;
+                 }()),
+                 ...);
+            },
+            t);
+        if (!ok) Py_CLEAR(tuple);
+        return tuple;
+    }
+};
+
+namespace detail {
+
+template <class F>
+struct Callable : Callable<decltype(&F::operator())> {};
+template <class C, class R, class... A>
+struct Callable<R (C::*)(A...) const> {
+    using args = std::tuple<std::remove_cvref_t<A>...>;
+};
+template <class R, class... A>
+struct Callable<R (*)(A...)> {
+    using args = std::tuple<std::remove_cvref_t<A>...>;
+};
+
+template <class Tuple>
+struct Drop1;
+template <class H, class... T>
+struct Drop1<std::tuple<H, T...>> {
+    using self = H;
+    using rest = std::tuple<T...>;
+};
+
+// "name($self, a, b)\n--\n\n" or, for a static method, "name(a, b)\n--\n\n"; an optional
+// parameter shows its default, "=None".
+template <class Tuple, bool HasSelf, Str Name, Str... Params>
+constexpr auto make_doc() {
+    constexpr auto flags = []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<bool, sizeof...(I) + 1>{IsOptional<std::tuple_element_t<I, Tuple>>::value..., false};
+    }(std::make_index_sequence<sizeof...(Params)>{});
+    constexpr std::size_t n = sizeof...(Params);
+    constexpr std::size_t defaults = [&] {
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < n; ++i) k += flags[i] ? 5 : 0;  // "=None"
+        return k;
+    }();
+    constexpr std::size_t self_len = HasSelf ? 5 : 0;  // "$self"
+    constexpr std::size_t seps = (HasSelf ? n : (n > 0 ? n - 1 : 0)) * 2;
+    constexpr std::size_t len = Name.size + 1 + self_len + (Params.size + ... + 0) + defaults + seps + 1 + 5;
+    std::array<char, len + 1> out{};
+    std::size_t at = 0, index = 0;
+    auto put = [&](const char* s, std::size_t k) {
+        for (std::size_t i = 0; i < k; ++i) out[at++] = s[i];
+    };
+    put(Name.v, Name.size);
+    put("(", 1);
+    bool first = true;
+    if (HasSelf) {
+        put("$self", 5);
+        first = false;
+    }
+    ((put(first ? "" : ", ", first ? 0 : 2), put(Params.v, Params.size), put("=None", flags[index++] ? 5 : 0),
+      first = false),
+     ...);
+    put(")\n--\n\n", 6);
+    out[at] = '\0';
+    return out;
+}
+
+template <class Tuple>
+constexpr int leading_required() {
+    return []<class... A>(std::tuple<A...>*) {
+        int n = 0;
+        bool open = true;
+        ((open = open && !IsOptional<A>::value, n += open ? 1 : 0), ...);
+        return n;
+    }(static_cast<Tuple*>(nullptr));
+}
+
+template <class Tuple, std::size_t... I>
+bool convert_all(const FunctionDescription& d, PyObject** bound, Tuple& vals, std::index_sequence<I...>) {
+    bool ok = true;
+    ((ok = ok && (Arg<std::tuple_element_t<I, Tuple>>::get(bound[I], std::get<I>(vals)) ||
+                  (add_param_note(d.params[I]), false))),
+     ...);
+    return ok;
+}
+
+template <class Tuple, Str Cls, Str Name, Str... Params>
+struct Signature {
+    static constexpr const char* names[sizeof...(Params) + 1] = {Params.v..., nullptr};
+    static constexpr FunctionDescription desc{Cls.v, Name.v,
+                                              std::span<const char* const>(names, sizeof...(Params)),
+                                              leading_required<Tuple>()};
+    static_assert(std::tuple_size_v<Tuple> == sizeof...(Params), "one name per parameter");
+};
+
+}  // namespace detail
+
+// An instance method; the callable's first parameter is the receiver's record.
+template <Str Cls, Str Name, auto Fn, Str... Params>
+struct Method {
+    using Args = typename detail::Drop1<typename detail::Callable<std::remove_cv_t<decltype(Fn)>>::args>::rest;
+    using Self = typename detail::Drop1<typename detail::Callable<std::remove_cv_t<decltype(Fn)>>::args>::self;
+    using Sig = detail::Signature<Args, Cls, Name, Params...>;
+    static constexpr auto doc = detail::make_doc<Args, true, Name, Params...>();
+
+    static PyObject* body(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+        PyObject* bound[sizeof...(Params) + 1];
+        if (!bind(Sig::desc, args, nargs, kwnames, bound)) return nullptr;
+        const Self& s = record<Self>(self);
+        Args vals{};
+        if (!detail::convert_all(Sig::desc, bound, vals, std::make_index_sequence<sizeof...(Params)>{}))
+            return nullptr;
+        return to_python(std::apply([&](const auto&... a) { return Fn(s, a...); }, vals));
+    }
+    static PyObject* noargs_body(PyObject* self) { return to_python(Fn(record<Self>(self))); }
+
+    static PyMethodDef def() {
+        if constexpr (sizeof...(Params) == 0) return noargs_method<&noargs_body>(Name.v, doc.data());
+        else return method<&body>(Name.v, doc.data());
+    }
+};
+
+// A static method; every parameter of the callable is an argument.
+template <Str Cls, Str Name, auto Fn, Str... Params>
+struct StaticMethod {
+    using Args = typename detail::Callable<std::remove_cv_t<decltype(Fn)>>::args;
+    using Sig = detail::Signature<Args, Cls, Name, Params...>;
+    static constexpr auto doc = detail::make_doc<Args, false, Name, Params...>();
+
+    static PyObject* body(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+        PyObject* bound[sizeof...(Params) + 1];
+        if (!bind(Sig::desc, args, nargs, kwnames, bound)) return nullptr;
+        Args vals{};
+        if (!detail::convert_all(Sig::desc, bound, vals, std::make_index_sequence<sizeof...(Params)>{}))
+            return nullptr;
+        return to_python(std::apply([&](const auto&... a) { return Fn(a...); }, vals));
+    }
+    static PyMethodDef def() { return static_method<&body>(Name.v, doc.data()); }
+};
+
+// A read-only property computed from the record.
+template <Str Name, auto Fn>
+struct Getter {
+    using Self = typename detail::Drop1<typename detail::Callable<std::remove_cv_t<decltype(Fn)>>::args>::self;
+    static PyObject* body(PyObject* self) { return to_python(Fn(record<Self>(self))); }
+    static PyGetSetDef def() { return getter<&body>(Name.v); }
+};
+
+}  // namespace kv

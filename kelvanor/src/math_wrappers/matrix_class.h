@@ -1,0 +1,443 @@
+// What Mat3 and Mat4 share: the record as a flat list of doubles, the constructor, column
+// properties, constants, text form, hash, equality, the number operators, the list and array
+// forms, and the methods both classes have with the same formula. Each class's own file
+// instantiates these for its record and adds the members only it has.
+#pragma once
+#include "codec/text/number_text.h"
+#include "codec/text/siphash.h"
+#include "convert/number.h"
+#include "frame/binding.h"
+#include "frame/entry.h"
+#include "frame/errors.h"
+#include "math_wrappers/value_traits.h"
+#include "numpy_api.h"
+#include "pickle_state/state_arg.h"
+#include "vmath/euler.h"
+#include "vmath/mat4.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace kv::matrix_class {
+
+template <class M>
+struct Traits;
+template <>
+struct Traits<vmath::Mat3> {
+    using Col = vmath::Vec3;
+    static constexpr std::size_t n = 3;
+    static constexpr const char* cls = "Mat3";
+    static constexpr const char* axes[] = {"x_axis", "y_axis", "z_axis"};
+    static constexpr const char* missing = "Mat3 requires x_axis, y_axis, z_axis arguments";
+    static ClassDef& def() { return mat3_class; }
+    static bool extract(PyObject* o, vmath::Mat3& out) { return extract_mat3(o, out); }
+    static constexpr auto from_quat = &vmath::mat3::from_quat;
+    static constexpr auto from_axis_angle = &vmath::mat3::from_axis_angle;
+    static constexpr auto from_euler = &vmath::mat3::from_euler;
+    static constexpr auto from_rotation_x = &vmath::mat3::from_rotation_x;
+    static constexpr auto from_rotation_y = &vmath::mat3::from_rotation_y;
+    static constexpr auto from_rotation_z = &vmath::mat3::from_rotation_z;
+    static constexpr auto from_diagonal = &vmath::mat3::from_diagonal;
+};
+template <>
+struct Traits<vmath::Mat4> {
+    using Col = vmath::Vec4;
+    static constexpr std::size_t n = 4;
+    static constexpr const char* cls = "Mat4";
+    static constexpr const char* axes[] = {"x_axis", "y_axis", "z_axis", "w_axis"};
+    static constexpr const char* missing = "Mat4 requires x_axis, y_axis, z_axis, w_axis arguments";
+    static ClassDef& def() { return mat4_class; }
+    static bool extract(PyObject* o, vmath::Mat4& out) { return extract_mat4(o, out); }
+    static constexpr auto from_quat = &vmath::mat4::from_quat;
+    static constexpr auto from_axis_angle = &vmath::mat4::from_axis_angle;
+    static constexpr auto from_euler = &vmath::mat4::from_euler;
+    static constexpr auto from_rotation_x = &vmath::mat4::from_rotation_x;
+    static constexpr auto from_rotation_y = &vmath::mat4::from_rotation_y;
+    static constexpr auto from_rotation_z = &vmath::mat4::from_rotation_z;
+    static constexpr auto from_diagonal = &vmath::mat4::from_diagonal;
+};
+
+template <class M>
+inline constexpr std::size_t n = Traits<M>::n;
+template <class M>
+inline constexpr std::size_t count = Traits<M>::n * Traits<M>::n;
+template <class M>
+using Col = typename Traits<M>::Col;
+
+// The record in storage order: x_axis first, each column's components in order.
+template <class M>
+const double* components(const M& m) {
+    static_assert(sizeof(M) == count<M> * sizeof(double));
+    return reinterpret_cast<const double*>(&m);
+}
+template <class M>
+M from_components(const double* c) {
+    M m;
+    std::memcpy(&m, c, sizeof(M));
+    return m;
+}
+// Component r of column c.
+template <class M>
+double element(const M& m, std::size_t c, std::size_t r) {
+    return components(m)[c * n<M> + r];
+}
+
+// ---- construction ------------------------------------------------------------------------
+
+template <class M>
+PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+    using T = Traits<M>;
+    static constexpr FunctionDescription desc{T::cls, "__new__", std::span<const char* const>(T::axes, T::n), 0,
+                                              pickle_state_kw};
+    PyObject* bound[T::n + 1];
+    if (!bind(desc, args, kwargs, bound)) return nullptr;
+    Col<M> cols[T::n]{};
+    bool all_given = true;
+    for (std::size_t i = 0; i < T::n; ++i) {
+        if (!bound[i] || bound[i] == Py_None) {
+            all_given = false;
+            continue;
+        }
+        if (!extract_vector(bound[i], cols[i])) {
+            add_param_note(T::axes[i]);
+            return nullptr;
+        }
+    }
+    M m{};
+    if (PyObject* state = bound[T::n]; state && state != Py_None) {
+        std::vector<std::uint8_t> bytes;
+        double c[count<M>];
+        if (!state_arg_bytes(state, bytes) || !read_value_state(bytes, c)) return nullptr;
+        m = from_components<M>(c);
+    } else if (!all_given) {
+        PyErr_SetString(PyExc_ValueError, T::missing);
+        return nullptr;
+    } else {
+        std::memcpy(&m, cols, sizeof(M));
+    }
+    PyObject* obj = type->tp_alloc(type, 0);
+    if (obj) new (PyObject_GetTypeData(obj, type)) M(m);
+    return obj;
+}
+
+template <class M>
+PyObject* getnewargs(PyObject* self) {
+    const M& m = record<M>(self);
+    std::vector<std::uint8_t> state = write_value_state(std::span<const double>(components(m), count<M>));
+    return getnewargs_ex(state);
+}
+
+template <class M, std::size_t I>
+PyObject* column(PyObject* self) {
+    Col<M> c;
+    std::memcpy(&c, components(record<M>(self)) + I * n<M>, sizeof(c));
+    return to_python(c);
+}
+
+template <class M>
+PyObject* make_constant(const void* value) {
+    return to_python(*static_cast<const M*>(value));
+}
+
+// ---- text form, hash, equality, negation -------------------------------------------------
+
+// "Mat3([1, 0, 0], [0, 1, 0], [0, 0, 1])": one bracket per column.
+template <class M>
+PyObject* repr(PyObject* self) {
+    const double* c = components(record<M>(self));
+    std::string s = std::string(Traits<M>::cls) + "(";
+    for (std::size_t col = 0; col < n<M>; ++col) {
+        s += col ? ", [" : "[";
+        for (std::size_t r = 0; r < n<M>; ++r) {
+            if (r) s += ", ";
+            kelvanor::text::append_positional(s, c[col * n<M> + r]);
+        }
+        s += "]";
+    }
+    s += ")";
+    return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
+}
+
+template <class M>
+Py_hash_t hash(PyObject* self) {
+    return static_cast<Py_hash_t>(
+        kelvanor::text::hash_f64s(std::span<const double>(components(record<M>(self)), count<M>)));
+}
+
+template <class M>
+PyObject* richcompare(PyObject* self, PyObject* other, int op) {
+    if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
+    M o;
+    if (!Traits<M>::extract(other, o)) {
+        if (!discard_probe_error()) return nullptr;
+        Py_RETURN_NOTIMPLEMENTED;
+    }
+    const double* a = components(record<M>(self));
+    const double* b = components(o);
+    bool equal = true;
+    for (std::size_t i = 0; i < count<M>; ++i) equal = equal && a[i] == b[i];
+    return PyBool_FromLong(op == Py_EQ ? equal : !equal);
+}
+
+template <class M>
+PyObject* negative(PyObject* self) {
+    return to_python(vmath::neg(record<M>(self)));
+}
+
+// ---- number operators --------------------------------------------------------------------
+
+// `+` and `-`: a matrix on the left and a matrix-like operand on the right, else NotImplemented.
+template <class M, bool Subtract>
+PyObject* add_or_subtract(PyObject* left, PyObject* right) {
+    if (!is_instance(left, Traits<M>::def())) Py_RETURN_NOTIMPLEMENTED;
+    M other;
+    if (!Traits<M>::extract(right, other)) {
+        if (!discard_probe_error()) return nullptr;
+        Py_RETURN_NOTIMPLEMENTED;
+    }
+    const M& self = record<M>(left);
+    return to_python(Subtract ? vmath::sub(self, other) : vmath::add(self, other));
+}
+template <class M>
+PyObject* add(PyObject* a, PyObject* b) { return add_or_subtract<M, false>(a, b); }
+template <class M>
+PyObject* subtract(PyObject* a, PyObject* b) { return add_or_subtract<M, true>(a, b); }
+
+inline PyObject* unsupported_multiply() {
+    PyErr_SetString(PyExc_TypeError, "unsupported operand type for *");
+    return nullptr;
+}
+
+// `*`: matrix × matrix, matrix × column vector, matrix × number and number × matrix, tried in
+// that order. With a matrix on either side an operand that fits none of them is a TypeError,
+// not NotImplemented.
+template <class M>
+PyObject* multiply(PyObject* left, PyObject* right) {
+    if (is_instance(left, Traits<M>::def())) {
+        const M& self = record<M>(left);
+        M m;
+        if (Traits<M>::extract(right, m)) return to_python(vmath::mul(self, m));
+        if (!discard_probe_error()) return nullptr;
+        Col<M> v;
+        if (extract_vector(right, v)) return to_python(vmath::mul(self, v));
+        if (!discard_probe_error()) return nullptr;
+        double s;
+        if (read_f64(right, s)) return to_python(vmath::mul(self, s));
+        if (!discard_probe_error()) return nullptr;
+        return unsupported_multiply();
+    }
+    if (!is_instance(right, Traits<M>::def())) Py_RETURN_NOTIMPLEMENTED;
+    double s;
+    if (read_f64(left, s)) return to_python(vmath::mul(s, record<M>(right)));
+    if (!discard_probe_error()) return nullptr;
+    return unsupported_multiply();
+}
+
+// `/`: a matrix divided by a number; no reflected form.
+template <class M>
+PyObject* true_divide(PyObject* left, PyObject* right) {
+    if (!is_instance(left, Traits<M>::def())) Py_RETURN_NOTIMPLEMENTED;
+    double s;
+    if (!read_f64(right, s)) {
+        if (!discard_probe_error()) return nullptr;
+        Py_RETURN_NOTIMPLEMENTED;
+    }
+    return to_python(vmath::div(record<M>(left), s));
+}
+
+template <class M>
+struct SharedSlots {
+    static inline const PyType_Slot slots[] = {
+        {Py_tp_new, slot_fn(&new_entry<&construct<M>>)},
+        {Py_tp_repr, slot_fn(&unary_entry<&repr<M>>)},
+        {Py_tp_hash, slot_fn(&hash_entry<&hash<M>>)},
+        {Py_tp_richcompare, slot_fn(&compare_entry<&richcompare<M>>)},
+        {Py_nb_add, slot_fn(&binary_entry<&add<M>>)},
+        {Py_nb_subtract, slot_fn(&binary_entry<&subtract<M>>)},
+        {Py_nb_multiply, slot_fn(&binary_entry<&multiply<M>>)},
+        {Py_nb_true_divide, slot_fn(&binary_entry<&true_divide<M>>)},
+        {Py_nb_negative, slot_fn(&unary_entry<&negative<M>>)},
+    };
+};
+
+// ---- list and array forms ----------------------------------------------------------------
+
+PyObject* float_list(const double* values, std::size_t n);
+
+template <class M>
+PyObject* to_cols_array(const M& m) {
+    return float_list(components(m), count<M>);
+}
+
+template <class M>
+PyObject* to_cols_array_2d(const M& m) {
+    PyObject* outer = PyList_New(static_cast<Py_ssize_t>(n<M>));
+    for (std::size_t c = 0; outer && c < n<M>; ++c) {
+        PyObject* inner = float_list(components(m) + c * n<M>, n<M>);
+        if (!inner) Py_CLEAR(outer);
+        else PyList_SET_ITEM(outer, c, inner);
+    }
+    return outer;
+}
+
+// Row r of the array is row r of the matrix: a[r][c] = m[c][r].
+template <class M>
+PyObject* to_numpy(const M& m) {
+    double rows[n<M>][n<M>];
+    for (std::size_t r = 0; r < n<M>; ++r)
+        for (std::size_t c = 0; c < n<M>; ++c) rows[r][c] = element(m, c, r);
+    if constexpr (n<M> == 3) return rows_to_numpy_3x3(rows);
+    else return rows_to_numpy_4x4(rows);
+}
+
+// The elements of anything NumPy reads as a two-dimensional float64 array of shape (n, n), in
+// storage order. Errors: NumPy's own when the object does not convert and a TypeError when it is
+// not two-dimensional (both with the note naming `array`), ValueError
+// "{cls}.from_numpy expected shape ({n}, {n})" for another shape.
+bool matrix_from_numpy(PyObject* array, std::size_t n, const char* cls, double* out);
+
+// Exactly n sequences of exactly n numbers each, inner sequence c being column c.
+bool read_nested_columns(PyObject* obj, std::size_t n, double* out);
+
+// Parameter types of the static constructors from column lists and arrays.
+template <class M>
+struct FromColsArray {
+    M m;
+};
+template <class M>
+struct FromColsArray2d {
+    M m;
+};
+
+// An index parameter: an int, a bool or anything with __index__, read as an unsigned 64-bit value.
+struct Index {
+    std::uint64_t v;
+};
+
+template <class M>
+PyObject* from_numpy(PyObject* array) {
+    double c[count<M>];
+    if (!matrix_from_numpy(array, n<M>, Traits<M>::cls, c)) return nullptr;
+    return to_python(from_components<M>(c));
+}
+
+template <class M>
+Col<M> col(const M& m, Index index) {
+    auto c = vmath::col(m, index.v);
+    if (!c) raise(PyExc_IndexError, "column index out of range");
+    return *c;
+}
+template <class M>
+Col<M> row(const M& m, Index index) {
+    auto r = vmath::row(m, index.v);
+    if (!r) raise(PyExc_IndexError, "row index out of range");
+    return *r;
+}
+
+template <class M>
+std::tuple<double, double, double> to_euler(const M& m, vmath::EulerRot order) {
+    const vmath::EulerAngles e = vmath::to_euler(m, order);
+    return {e.a, e.b, e.c};
+}
+
+}  // namespace kv::matrix_class
+
+namespace kv {
+
+template <class M>
+struct Arg<matrix_class::FromColsArray<M>> {
+    static bool get(PyObject* o, matrix_class::FromColsArray<M>& out) {
+        double c[matrix_class::count<M>];
+        if (!read_f64_sequence(o, matrix_class::count<M>, c)) return false;
+        out.m = matrix_class::from_components<M>(c);
+        return true;
+    }
+};
+template <class M>
+struct Arg<matrix_class::FromColsArray2d<M>> {
+    static bool get(PyObject* o, matrix_class::FromColsArray2d<M>& out) {
+        double c[matrix_class::count<M>];
+        if (!matrix_class::read_nested_columns(o, matrix_class::n<M>, c)) return false;
+        out.m = matrix_class::from_components<M>(c);
+        return true;
+    }
+};
+template <>
+struct Arg<matrix_class::Index> {
+    static bool get(PyObject* o, matrix_class::Index& out) {
+        PyObject* index = PyNumber_Index(o);
+        if (!index) return false;
+        out.v = PyLong_AsUnsignedLongLong(index);
+        Py_DECREF(index);
+        return !(out.v == static_cast<std::uint64_t>(-1) && PyErr_Occurred());
+    }
+};
+
+}  // namespace kv
+
+namespace kv::matrix_class {
+
+// The members whose Python form and formula are the same for both classes.
+template <class M, Str Cls>
+struct SharedMethods {
+    using C = Col<M>;
+    using T = Traits<M>;
+    static inline const PyMethodDef methods[] = {
+        noargs_method<&getnewargs<M>>("__getnewargs_ex__", "__getnewargs_ex__($self)\n--\n\n"),
+        // predicates
+        Method<Cls, "is_nan", [](const M& m) { return vmath::is_nan(m); }>::def(),
+        Method<Cls, "is_finite", [](const M& m) { return vmath::is_finite(m); }>::def(),
+        Method<Cls, "abs_diff_eq",
+               [](const M& m, const M& rhs, double max_abs_diff) { return vmath::abs_diff_eq(m, rhs, max_abs_diff); },
+               "rhs", "max_abs_diff">::def(),
+        // constructors from data
+        StaticMethod<Cls, "from_cols_array", [](const FromColsArray<M>& m) { return m.m; }, "m">::def(),
+        StaticMethod<Cls, "from_cols_array_2d", [](const FromColsArray2d<M>& m) { return m.m; }, "m">::def(),
+        StaticMethod<Cls, "from_numpy", [](PyObject* array) { return from_numpy<M>(array); }, "array">::def(),
+        // rotation builders
+        StaticMethod<Cls, "from_diagonal", [](const C& diagonal) { return T::from_diagonal(diagonal); },
+                     "diagonal">::def(),
+        StaticMethod<Cls, "from_quat", [](const vmath::Quat& q) { return T::from_quat(q); }, "rotation">::def(),
+        StaticMethod<Cls, "from_axis_angle",
+                     [](const vmath::Vec3& axis, double angle) { return T::from_axis_angle(axis, angle); },
+                     "axis", "angle">::def(),
+        StaticMethod<Cls, "from_euler",
+                     [](vmath::EulerRot order, double a, double b, double c) {
+                         return T::from_euler(order, a, b, c);
+                     },
+                     "order", "a", "b", "c">::def(),
+        StaticMethod<Cls, "from_rotation_x", [](double angle) { return T::from_rotation_x(angle); },
+                     "angle">::def(),
+        StaticMethod<Cls, "from_rotation_y", [](double angle) { return T::from_rotation_y(angle); },
+                     "angle">::def(),
+        StaticMethod<Cls, "from_rotation_z", [](double angle) { return T::from_rotation_z(angle); },
+                     "angle">::def(),
+        // accessors
+        Method<Cls, "col", [](const M& m, Index index) { return col(m, index); }, "index">::def(),
+        Method<Cls, "row", [](const M& m, Index index) { return row(m, index); }, "index">::def(),
+        Method<Cls, "to_cols_array", [](const M& m) { return to_cols_array(m); }>::def(),
+        Method<Cls, "to_cols_array_2d", [](const M& m) { return to_cols_array_2d(m); }>::def(),
+        Method<Cls, "to_numpy", [](const M& m) { return to_numpy(m); }>::def(),
+        Method<Cls, "__array__", [](const M& m) { return to_numpy(m); }>::def(),
+        Method<Cls, "diagonal", [](const M& m) { return vmath::diagonal(m); }>::def(),
+        Method<Cls, "to_euler", [](const M& m, vmath::EulerRot order) { return to_euler(m, order); }, "order">::def(),
+        // algebra
+        Method<Cls, "determinant", [](const M& m) { return vmath::determinant(m); }>::def(),
+        Method<Cls, "inverse", [](const M& m) { return vmath::inverse(m); }>::def(),
+        Method<Cls, "try_inverse", [](const M& m) { return vmath::try_inverse(m); }>::def(),
+        Method<Cls, "inverse_or_zero", [](const M& m) { return vmath::inverse_or_zero(m); }>::def(),
+        Method<Cls, "transpose", [](const M& m) { return vmath::transpose(m); }>::def(),
+        Method<Cls, "abs", [](const M& m) { return vmath::abs(m); }>::def(),
+        Method<Cls, "recip", [](const M& m) { return vmath::recip(m); }>::def(),
+        Method<Cls, "mul_scalar", [](const M& m, double rhs) { return vmath::mul_scalar(m, rhs); }, "rhs">::def(),
+        Method<Cls, "div_scalar", [](const M& m, double rhs) { return vmath::div_scalar(m, rhs); }, "rhs">::def(),
+        Method<Cls, "mul_diagonal_scale", [](const M& m, const C& scale) { return vmath::mul_diagonal_scale(m, scale); },
+               "scale">::def(),
+    };
+    static inline const MethodBlock block{.methods = methods};
+};
+
+}  // namespace kv::matrix_class

@@ -1,0 +1,26 @@
+// The Python side of pickle states: the `__pickle_state__` constructor argument turned into
+// bytes, and the result of `__getnewargs_ex__`.
+#pragma once
+#include "frame/python.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kv {
+
+// Accepts bytes (or a subclass), a bytearray (copied inside its critical section) or any other
+// non-str sequence of integers 0 to 255. False with the error set, noted with
+// "while processing '__pickle_state__'".
+bool state_arg_bytes(PyObject* state, std::vector<std::uint8_t>& out);
+
+// ((), {"__pickle_state__": bytes(state)}), or nullptr with the error set.
+PyObject* getnewargs_ex(std::span<const std::uint8_t> state);
+
+// The N doubles of a value-class state; false with ValueError "pickle decode failed: {}" set.
+bool read_value_state(std::span<const std::uint8_t> state, std::span<double> out);
+
+// The protocol-3 state of a value class: a tuple of its doubles.
+std::vector<std::uint8_t> write_value_state(std::span<const double> values);
+
+}  // namespace kv
