@@ -1,12 +1,422 @@
-// Affine3.
+// Affine3: the double-precision 3-D affine transform, matrix3·p + translation. The argument of
+// every shape's and curve's `transformed`.
+#include "codec/text/number_text.h"
+#include "codec/text/siphash.h"
 #include "dataclass.h"
+#include "math_wrappers/number_forms.h"
 #include "math_wrappers/value_traits.h"
+#include "numpy_api.h"
+#include "pickle_state/state_arg.h"
+#include "vmath/affine3.h"
+
+#include <array>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace kv {
 
 constinit ClassDef affine3_class{.name = "Affine3",
-                              .doc = nullptr,
-                              .record_size = sizeof(vmath::Affine3),
-                              .dealloc = &dealloc_record<vmath::Affine3>};
+                                 .doc = "Affine3(translation=None, rotation=None, *, __pickle_state__=None)\n--\n\n",
+                                 .record_size = sizeof(vmath::Affine3),
+                                 .dealloc = &dealloc_record<vmath::Affine3>};
+
+namespace {
+
+using vmath::Affine3;
+using vmath::Mat3;
+using vmath::Mat4;
+using vmath::Quat;
+using vmath::Vec3;
+
+constexpr std::size_t value_count = 12;
+
+// The record as its twelve doubles in record order, and back.
+std::array<double, value_count> values_of(const Affine3& a) { return vmath::to_cols_array(a); }
+Affine3 from_values(const std::array<double, value_count>& v) { return vmath::affine3::from_cols_array(v); }
+
+// ---- parameter types of the array constructors --------------------------------------------
+
+// `m` of from_cols_array: exactly twelve numbers of any sequence.
+struct ColsArray {
+    std::array<double, value_count> v{};
+};
+// `m` of from_cols_array_2d: four sequences of three numbers.
+struct ColsArray2d {
+    std::array<double, value_count> v{};
+};
+// `array` of from_numpy: a two-dimensional float64 array; the transform when its shape is
+// (3, 4) or (4, 4), else only the fact that it had another shape (the body raises, unnoted).
+struct TransformRows {
+    bool shape_ok = false;
+    Affine3 value{};
+};
+
+}  // namespace
+
+template <>
+struct Arg<ColsArray> {
+    static bool get(PyObject* o, ColsArray& out) { return read_f64_sequence(o, value_count, out.v.data()); }
+};
+
+template <>
+struct Arg<ColsArray2d> {
+    static bool get(PyObject* o, ColsArray2d& out) {
+        if (!PySequence_Check(o)) {
+            raise_type_mismatch(o, "Sequence");
+            return false;
+        }
+        const Py_ssize_t len = PyObject_Size(o);
+        if (len < 0) return false;
+        if (len != 4) {
+            PyErr_Format(PyExc_ValueError, "expected a sequence of length %d (got %zd)", 4, len);
+            return false;
+        }
+        for (Py_ssize_t c = 0; c < 4; ++c) {
+            PyObject* column = PySequence_GetItem(o, c);
+            if (!column) return false;
+            const bool ok = read_f64_sequence(column, 3, out.v.data() + 3 * c);
+            Py_DECREF(column);
+            if (!ok) return false;
+        }
+        return true;
+    }
+};
+
+template <>
+struct Arg<TransformRows> {
+    // Element [r][c] of a two-dimensional array, read through its strides (any layout, any
+    // alignment).
+    static double element(PyArrayObject* a, npy_intp r, npy_intp c) {
+        const char* p = static_cast<const char*>(PyArray_DATA(a)) + r * PyArray_STRIDE(a, 0) + c * PyArray_STRIDE(a, 1);
+        double v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+
+    static bool get(PyObject* o, TransformRows& out) {
+        if (!ensure_numpy()) return false;
+        PyObject* arr = PyArray_FromAny(o, PyArray_DescrFromType(NPY_DOUBLE), 0, 0, NPY_ARRAY_FORCECAST, nullptr);
+        if (!arr) return false;
+        auto* a = reinterpret_cast<PyArrayObject*>(arr);
+        if (PyArray_NDIM(a) != 2) {
+            PyErr_Format(PyExc_TypeError, "Affine3.from_numpy expected a two-dimensional array, got %d dimensions",
+                         PyArray_NDIM(a));
+            Py_DECREF(arr);
+            return false;
+        }
+        const npy_intp rows = PyArray_DIM(a, 0), cols = PyArray_DIM(a, 1);
+        out.shape_ok = (rows == 3 || rows == 4) && cols == 4;
+        if (out.shape_ok) {
+            // Column c of the linear part is (array[0][c], array[1][c], array[2][c]); the
+            // translation is the fourth column. A fourth row is ignored.
+            std::array<double, value_count> v{};
+            for (npy_intp c = 0; c < 4; ++c)
+                for (npy_intp r = 0; r < 3; ++r) v[3 * c + r] = element(a, r, c);
+            out.value = from_values(v);
+        }
+        Py_DECREF(arr);
+        return true;
+    }
+};
+
+namespace {
+
+// ---- construction -------------------------------------------------------------------------
+
+PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+    static constexpr const char* params[] = {"translation", "rotation"};
+    static constexpr FunctionDescription desc{"Affine3", "__new__", params, 0, pickle_state_kw};
+    PyObject* bound[3];
+    if (!bind(desc, args, kwargs, bound)) return nullptr;
+    std::optional<Vec3> translation;
+    std::optional<Mat3> rotation;
+    if (!Arg<std::optional<Vec3>>::get(bound[0], translation)) {
+        add_param_note("translation");
+        return nullptr;
+    }
+    if (!Arg<std::optional<Mat3>>::get(bound[1], rotation)) {
+        add_param_note("rotation");
+        return nullptr;
+    }
+    Affine3 value{};
+    if (PyObject* state = bound[2]; state && state != Py_None) {
+        std::vector<std::uint8_t> bytes;
+        std::array<double, value_count> v{};
+        if (!state_arg_bytes(state, bytes) || !read_value_state(bytes, v)) return nullptr;
+        value = from_values(v);
+    } else if (translation && rotation) {
+        value = Affine3{*rotation, *translation};
+    } else {
+        PyErr_SetString(PyExc_ValueError, "Affine3 requires translation and rotation arguments");
+        return nullptr;
+    }
+    PyObject* obj = type->tp_alloc(type, 0);
+    if (obj) new (PyObject_GetTypeData(obj, type)) Affine3(value);
+    return obj;
+}
+
+PyObject* getnewargs(PyObject* self) {
+    const auto v = values_of(record<Affine3>(self));
+    return getnewargs_ex(write_value_state(v));
+}
+
+// A translation when the argument reads as a vector, else a linear part when it reads as a
+// matrix.
+PyObject* just(PyObject* component) {
+    Vec3 t;
+    if (extract_vec3(component, t, Mode::quiet)) return to_python(vmath::affine3::from_translation(t));
+    if (!discard_probe_error()) return nullptr;
+    Mat3 m;
+    if (extract_mat3(component, m, Mode::quiet)) return to_python(vmath::affine3::from_mat3(m));
+    if (!discard_probe_error()) return nullptr;
+    PyErr_SetString(PyExc_TypeError, "expected Vec3 or Mat3");
+    return nullptr;
+}
+
+// ---- slots --------------------------------------------------------------------------------
+
+// "Vec3(x, y, z)" with every component in the debug number form.
+void append_vec3(std::string& s, const Vec3& v) {
+    s += "Vec3(";
+    kelvanor::text::append_debug(s, v.x);
+    s += ", ";
+    kelvanor::text::append_debug(s, v.y);
+    s += ", ";
+    kelvanor::text::append_debug(s, v.z);
+    s += ")";
+}
+
+PyObject* repr(PyObject* self) {
+    const Affine3& a = record<Affine3>(self);
+    std::string s = "Affine3(matrix3=Mat3 { x_axis: ";
+    append_vec3(s, a.matrix3.x_axis);
+    s += ", y_axis: ";
+    append_vec3(s, a.matrix3.y_axis);
+    s += ", z_axis: ";
+    append_vec3(s, a.matrix3.z_axis);
+    s += " }, translation=";
+    append_vec3(s, a.translation);
+    s += ")";
+    return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
+}
+
+Py_hash_t hash(PyObject* self) {
+    const auto v = values_of(record<Affine3>(self));
+    return static_cast<Py_hash_t>(kelvanor::text::hash_f64s(v));
+}
+
+PyObject* richcompare(PyObject* self, PyObject* other, int op) {
+    if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
+    Affine3 o;
+    if (!extract_affine3(other, o, Mode::quiet)) {
+        if (!discard_probe_error()) return nullptr;
+        Py_RETURN_NOTIMPLEMENTED;
+    }
+    const bool equal = record<Affine3>(self) == o;  // IEEE equality of each of the twelve values
+    return PyBool_FromLong(op == Py_EQ ? equal : !equal);
+}
+
+// a * b: b applies first. Only an Affine3 on the left is served.
+PyObject* multiply(PyObject* left, PyObject* right) {
+    if (!is_instance(left, affine3_class)) Py_RETURN_NOTIMPLEMENTED;
+    Affine3 b;
+    if (!extract_affine3(right, b, Mode::quiet)) {
+        if (!discard_probe_error()) return nullptr;
+        Py_RETURN_NOTIMPLEMENTED;
+    }
+    return to_python(vmath::mul(record<Affine3>(left), b));
+}
+
+// ---- conversions --------------------------------------------------------------------------
+
+PyObject* float_list(const double* v, std::size_t n) {
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(n));
+    for (std::size_t i = 0; list && i < n; ++i) {
+        PyObject* f = PyFloat_FromDouble(v[i]);
+        if (!f) Py_CLEAR(list);
+        else PyList_SET_ITEM(list, i, f);
+    }
+    return list;
+}
+
+PyObject* cols_list(const Affine3& a) {
+    const auto v = values_of(a);
+    return float_list(v.data(), v.size());
+}
+
+PyObject* cols_list_2d(const Affine3& a) {
+    const auto v = values_of(a);
+    PyObject* outer = PyList_New(4);
+    for (std::size_t c = 0; outer && c < 4; ++c) {
+        PyObject* inner = float_list(v.data() + 3 * c, 3);
+        if (!inner) Py_CLEAR(outer);
+        else PyList_SET_ITEM(outer, c, inner);
+    }
+    return outer;
+}
+
+// A (3, 4) C-ordered float64 array: row r is (x_axis[r], y_axis[r], z_axis[r], translation[r]).
+PyObject* numpy_rows(const Affine3& a) {
+    if (!ensure_numpy()) return nullptr;
+    const auto v = values_of(a);
+    double rows[3][4];
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 4; ++c) rows[r][c] = v[3 * c + r];
+    npy_intp dims[2] = {3, 4};
+    PyObject* arr = PyArray_SimpleNew(2, dims, NPY_DOUBLE);
+    if (arr) std::memcpy(PyArray_DATA(reinterpret_cast<PyArrayObject*>(arr)), rows, sizeof rows);
+    return arr;
+}
+
+std::tuple<Vec3, Quat, Vec3> srt_tuple(const Affine3& a) {
+    const auto srt = vmath::to_scale_rotation_translation(a);
+    return {srt.scale, srt.rotation, srt.translation};
+}
+
+// ---- tuple and JSON forms -----------------------------------------------------------------
+
+constexpr std::string_view json_expectation = "a sequence of 12 f64values";
+
+// A reading of the tuple or JSON form: the transform, None when a try form failed, or the error.
+PyObject* read_result(bool ok, const std::array<double, value_count>& v) {
+    if (ok) return to_python(from_values(v));
+    if (PyErr_Occurred()) return nullptr;
+    Py_RETURN_NONE;
+}
+
+PyObject* from_dict(PyObject* obj, bool raising) {
+    std::array<double, value_count> v{};
+    return read_result(number_forms::from_dict(obj, v, raising), v);
+}
+
+PyObject* from_json(PyObject* json, bool raising) {
+    std::array<double, value_count> v{};
+    return read_result(number_forms::from_json(json, v, json_expectation, raising), v);
+}
+
+// ---- method tables ------------------------------------------------------------------------
+
+PyObject* make_constant(const void* value) { return to_python(*static_cast<const Affine3*>(value)); }
+
+constexpr ClassAttr constants[] = {
+    {"IDENTITY", &make_constant, &vmath::affine3::identity},
+    {"ZERO", &make_constant, &vmath::affine3::zero},
+    {"NAN", &make_constant, &vmath::affine3::nan},
+};
+
+const PyGetSetDef getters[] = {
+    Getter<"matrix3", [](const Affine3& a) { return a.matrix3; }>::def(),
+    Getter<"translation", [](const Affine3& a) { return a.translation; }>::def(),
+};
+
+const PyType_Slot slots[] = {
+    {Py_tp_new, slot_fn(&new_entry<&construct>)},
+    {Py_tp_repr, slot_fn(&unary_entry<&repr>)},
+    {Py_tp_hash, slot_fn(&hash_entry<&hash>)},
+    {Py_tp_richcompare, slot_fn(&compare_entry<&richcompare>)},
+    {Py_nb_multiply, slot_fn(&binary_entry<&multiply>)},
+};
+
+const PyMethodDef frame_methods[] = {
+    StaticMethod<"Affine3", "just", [](PyObject* component) { return just(component); }, "component">::def(),
+    Method<"Affine3", "is_finite", [](const Affine3& a) { return vmath::is_finite(a); }>::def(),
+    Method<"Affine3", "is_nan", [](const Affine3& a) { return vmath::is_nan(a); }>::def(),
+    Method<"Affine3", "abs_diff_eq",
+           [](const Affine3& a, const Affine3& rhs, double max_abs_diff) { return vmath::abs_diff_eq(a, rhs, max_abs_diff); },
+           "rhs", "max_abs_diff">::def(),
+    noargs_method<&getnewargs>("__getnewargs_ex__", "__getnewargs_ex__($self)\n--\n\n"),
+};
+const MethodBlock frame_block{.methods = frame_methods, .getters = getters, .attrs = constants, .slots = slots};
+BlockRegistration frame_registration(affine3_class, frame_block);
+
+namespace a3 = vmath::affine3;
+
+const PyMethodDef constructor_methods[] = {
+    StaticMethod<"Affine3", "from_cols",
+                 [](const Vec3& x_axis, const Vec3& y_axis, const Vec3& z_axis, const Vec3& w_axis) {
+                     return a3::from_cols(x_axis, y_axis, z_axis, w_axis);
+                 },
+                 "x_axis", "y_axis", "z_axis", "w_axis">::def(),
+    StaticMethod<"Affine3", "from_cols_array", [](const ColsArray& m) { return from_values(m.v); }, "m">::def(),
+    StaticMethod<"Affine3", "from_cols_array_2d", [](const ColsArray2d& m) { return from_values(m.v); }, "m">::def(),
+    StaticMethod<"Affine3", "from_numpy",
+                 [](const TransformRows& array) {
+                     if (!array.shape_ok) raise(PyExc_ValueError, "Affine3.from_numpy expected shape (3, 4) or (4, 4)");
+                     return array.value;
+                 },
+                 "array">::def(),
+    StaticMethod<"Affine3", "from_scale", [](const Vec3& scale) { return a3::from_scale(scale); }, "scale">::def(),
+    StaticMethod<"Affine3", "from_quat", [](const Quat& rotation) { return a3::from_quat(rotation); }, "rotation">::def(),
+    StaticMethod<"Affine3", "from_axis_angle",
+                 [](const Vec3& axis, double angle) { return a3::from_axis_angle(axis, angle); }, "axis", "angle">::def(),
+    StaticMethod<"Affine3", "from_rotation_x", [](double angle) { return a3::from_rotation_x(angle); }, "angle">::def(),
+    StaticMethod<"Affine3", "from_rotation_y", [](double angle) { return a3::from_rotation_y(angle); }, "angle">::def(),
+    StaticMethod<"Affine3", "from_rotation_z", [](double angle) { return a3::from_rotation_z(angle); }, "angle">::def(),
+    StaticMethod<"Affine3", "from_translation", [](const Vec3& translation) { return a3::from_translation(translation); },
+                 "translation">::def(),
+    StaticMethod<"Affine3", "from_mat3", [](const Mat3& mat3) { return a3::from_mat3(mat3); }, "mat3">::def(),
+    StaticMethod<"Affine3", "from_mat3_translation",
+                 [](const Mat3& mat3, const Vec3& translation) { return a3::from_mat3_translation(mat3, translation); },
+                 "mat3", "translation">::def(),
+    StaticMethod<"Affine3", "from_scale_rotation_translation",
+                 [](const Vec3& scale, const Quat& rotation, const Vec3& translation) {
+                     return a3::from_scale_rotation_translation(scale, rotation, translation);
+                 },
+                 "scale", "rotation", "translation">::def(),
+    StaticMethod<"Affine3", "from_rotation_translation",
+                 [](const Quat& rotation, const Vec3& translation) {
+                     return a3::from_rotation_translation(rotation, translation);
+                 },
+                 "rotation", "translation">::def(),
+    StaticMethod<"Affine3", "from_mat4", [](const Mat4& m) { return a3::from_mat4(m); }, "m">::def(),
+    StaticMethod<"Affine3", "look_to_lh",
+                 [](const Vec3& eye, const Vec3& dir, const Vec3& up) { return a3::look_to_lh(eye, dir, up); },
+                 "eye", "dir", "up">::def(),
+    StaticMethod<"Affine3", "look_to_rh",
+                 [](const Vec3& eye, const Vec3& dir, const Vec3& up) { return a3::look_to_rh(eye, dir, up); },
+                 "eye", "dir", "up">::def(),
+    StaticMethod<"Affine3", "look_at_lh",
+                 [](const Vec3& eye, const Vec3& center, const Vec3& up) { return a3::look_at_lh(eye, center, up); },
+                 "eye", "center", "up">::def(),
+    StaticMethod<"Affine3", "look_at_rh",
+                 [](const Vec3& eye, const Vec3& center, const Vec3& up) { return a3::look_at_rh(eye, center, up); },
+                 "eye", "center", "up">::def(),
+};
+const MethodBlock constructor_block{.methods = constructor_methods};
+BlockRegistration constructor_registration(affine3_class, constructor_block);
+
+const PyMethodDef operation_methods[] = {
+    Method<"Affine3", "transform_point3", [](const Affine3& a, const Vec3& rhs) { return vmath::transform_point3(a, rhs); },
+           "rhs">::def(),
+    Method<"Affine3", "transform_vector3",
+           [](const Affine3& a, const Vec3& rhs) { return vmath::transform_vector3(a, rhs); }, "rhs">::def(),
+    Method<"Affine3", "inverse", [](const Affine3& a) { return vmath::inverse(a); }>::def(),
+    Method<"Affine3", "to_scale_rotation_translation", [](const Affine3& a) { return srt_tuple(a); }>::def(),
+    Method<"Affine3", "to_cols_array", [](const Affine3& a) { return cols_list(a); }>::def(),
+    Method<"Affine3", "to_cols_array_2d", [](const Affine3& a) { return cols_list_2d(a); }>::def(),
+    Method<"Affine3", "to_numpy", [](const Affine3& a) { return numpy_rows(a); }>::def(),
+    Method<"Affine3", "__array__", [](const Affine3& a) { return numpy_rows(a); }>::def(),
+    Method<"Affine3", "to_mat4", [](const Affine3& a) { return vmath::to_mat4(a); }>::def(),
+};
+const MethodBlock operation_block{.methods = operation_methods};
+BlockRegistration operation_registration(affine3_class, operation_block);
+
+const PyMethodDef form_methods[] = {
+    Method<"Affine3", "to_dict", [](const Affine3& a) { return number_forms::to_dict(values_of(a)); }>::def(),
+    StaticMethod<"Affine3", "from_dict", [](PyObject* obj) { return from_dict(obj, true); }, "obj">::def(),
+    StaticMethod<"Affine3", "try_from_dict", [](PyObject* obj) { return from_dict(obj, false); }, "obj">::def(),
+    Method<"Affine3", "to_json", [](const Affine3& a) { return number_forms::to_json(values_of(a)); }>::def(),
+    StaticMethod<"Affine3", "from_json", [](PyObject* json) { return from_json(json, true); }, "json">::def(),
+    StaticMethod<"Affine3", "try_from_json", [](PyObject* json) { return from_json(json, false); }, "json">::def(),
+};
+const MethodBlock form_block{.methods = form_methods};
+BlockRegistration form_registration(affine3_class, form_block);
+
+DataclassBlock affine3_dataclass(affine3_class, "matrix3", "translation");
+
+}  // namespace
 
 }  // namespace kv
