@@ -6,10 +6,10 @@ namespace kv {
 
 namespace {
 
-bool read_items(PyObject* obj, std::size_t n, double* out) {
+bool read_items(PyObject* obj, std::size_t n, double* out, Mode mode) {
     if (PyTuple_CheckExact(obj)) {  // immutable: its items can be read in place
         for (std::size_t i = 0; i < n; ++i)
-            if (!read_f64(PyTuple_GET_ITEM(obj, i), out[i])) return false;
+            if (!read_f64(PyTuple_GET_ITEM(obj, i), out[i], mode)) return false;
         return true;
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -23,7 +23,7 @@ bool read_items(PyObject* obj, std::size_t n, double* out) {
             Py_DECREF(index);
         }
         if (!item) return false;
-        bool ok = read_f64(item, out[i]);
+        bool ok = read_f64(item, out[i], mode);
         Py_DECREF(item);
         if (!ok) return false;
     }
@@ -32,27 +32,41 @@ bool read_items(PyObject* obj, std::size_t n, double* out) {
 
 }  // namespace
 
-bool read_f64_sequence(PyObject* obj, std::size_t n, double* out) {
+bool read_f64_sequence(PyObject* obj, std::size_t n, double* out, Mode mode) {
     if (!PySequence_Check(obj)) {
-        raise_type_mismatch(obj, "Sequence");
+        if (mode == Mode::report) raise_type_mismatch(obj, "Sequence");
         return false;
     }
     const Py_ssize_t len = PyObject_Size(obj);
     if (len < 0) return false;
     if (static_cast<std::size_t>(len) != n) {
-        PyErr_Format(PyExc_ValueError, "expected a sequence of length %zu (got %zd)", n, len);
+        if (mode == Mode::report)
+            PyErr_Format(PyExc_ValueError, "expected a sequence of length %zu (got %zd)", n, len);
         return false;
     }
-    return read_items(obj, n, out);
+    return read_items(obj, n, out, mode);
 }
 
-bool read_f64_attributes(PyObject* obj, std::size_t n, InternedName* const* names, double* out) {
+PyObject* get_attribute(PyObject* obj, PyObject* name, Mode mode) {
+    if (mode == Mode::report) return PyObject_GetAttr(obj, name);
+#if PY_VERSION_HEX >= 0x030D0000
+    PyObject* value = nullptr;
+    PyObject_GetOptionalAttr(obj, name, &value);
+    return value;
+#else
+    PyObject* value = PyObject_GetAttr(obj, name);
+    if (!value && PyErr_ExceptionMatches(PyExc_AttributeError)) PyErr_Clear();
+    return value;
+#endif
+}
+
+bool read_f64_attributes(PyObject* obj, std::size_t n, InternedName* const* names, double* out, Mode mode) {
     for (std::size_t i = 0; i < n; ++i) {
         PyObject* key = names[i]->get();
         if (!key) return false;
-        PyObject* v = PyObject_GetAttr(obj, key);
+        PyObject* v = get_attribute(obj, key, mode);
         if (!v) return false;
-        bool ok = read_f64(v, out[i]);
+        bool ok = read_f64(v, out[i], mode);
         Py_DECREF(v);
         if (!ok) return false;
     }

@@ -13,53 +13,55 @@ namespace kv {
 
 namespace {
 
-// A sequence of exactly N numbers, else the named attributes; the sequence's own error is
-// discarded, so what reaches the caller is the attribute reading's.
+// A sequence of exactly N numbers, else the named attributes. The sequence's own error is
+// discarded (so it is read quietly), and what reaches the caller is the attribute reading's.
 template <std::size_t N>
-bool read_sequence_or_attributes(PyObject* obj, InternedName* const (&names)[N], double* out) {
-    if (read_f64_sequence(obj, N, out)) return true;
+bool read_sequence_or_attributes(PyObject* obj, InternedName* const (&names)[N], double* out, Mode mode) {
+    if (read_f64_sequence(obj, N, out, Mode::quiet)) return true;
     if (!discard_probe_error()) return false;
-    return read_f64_attributes(obj, N, names, out);
+    return read_f64_attributes(obj, N, names, out, mode);
 }
 
 template <class R, std::size_t N>
-bool extract_by_shape(PyObject* obj, ClassDef& cls, InternedName* const (&names)[N], R& out) {
+bool by_shape(PyObject* obj, ClassDef& cls, InternedName* const (&names)[N], R& out, Mode mode) {
     static_assert(sizeof(R) == N * sizeof(double));
     if (is_exact(obj, cls)) [[likely]] {
         out = record<R>(obj);
         return true;
     }
     double v[N];
-    if (!read_sequence_or_attributes(obj, names, v)) return false;
+    if (!read_sequence_or_attributes(obj, names, v, mode)) return false;
     std::memcpy(&out, v, sizeof(R));
     return true;
 }
 
 // A matrix from `obj.to_cols_array()`, read as exactly N numbers in column-major order.
 template <class R, std::size_t N = sizeof(R) / sizeof(double)>
-bool extract_by_cols_array(PyObject* obj, ClassDef& cls, R& out) {
+bool by_cols_array(PyObject* obj, ClassDef& cls, R& out, Mode mode) {
     if (is_exact(obj, cls)) [[likely]] {
         out = record<R>(obj);
         return true;
     }
-    PyObject* method = names::to_cols_array.get();
+    PyObject* name = names::to_cols_array.get();
+    PyObject* method = name ? get_attribute(obj, name, mode) : nullptr;
     if (!method) return false;
-    PyObject* cols = PyObject_CallMethodObjArgs(obj, method, nullptr);
+    PyObject* cols = PyObject_CallNoArgs(method);
+    Py_DECREF(method);
     if (!cols) return false;
     double v[N];
-    bool ok = read_f64_sequence(cols, N, v);
+    bool ok = read_f64_sequence(cols, N, v, mode);
     Py_DECREF(cols);
     if (ok) std::memcpy(&out, v, sizeof(R));
     return ok;
 }
 
-// An attribute converted by another converter.
+// An attribute read by another converter.
 template <class R, class F>
-bool extract_attribute(PyObject* obj, InternedName& name, F extract, R& out) {
+bool by_attribute(PyObject* obj, InternedName& name, F convert, R& out, Mode mode) {
     PyObject* key = name.get();
-    PyObject* value = key ? PyObject_GetAttr(obj, key) : nullptr;
+    PyObject* value = key ? get_attribute(obj, key, mode) : nullptr;
     if (!value) return false;
-    bool ok = extract(value, out);
+    bool ok = convert(value, out, mode);
     Py_DECREF(value);
     return ok;
 }
@@ -104,29 +106,29 @@ bool euler_rot_by_name(PyObject* obj, vmath::EulerRot& out) {
 
 }  // namespace
 
-bool extract_vec2(PyObject* obj, vmath::Vec2& out) { return extract_by_shape(obj, vec2_class, names::xy, out); }
-bool extract_vec3(PyObject* obj, vmath::Vec3& out) { return extract_by_shape(obj, vec3_class, names::xyz, out); }
-bool extract_vec4(PyObject* obj, vmath::Vec4& out) { return extract_by_shape(obj, vec4_class, names::xyzw, out); }
-bool extract_quat(PyObject* obj, vmath::Quat& out) { return extract_by_shape(obj, quat_class, names::xyzw, out); }
+bool extract_vec2(PyObject* obj, vmath::Vec2& out, Mode mode) { return by_shape(obj, vec2_class, names::xy, out, mode); }
+bool extract_vec3(PyObject* obj, vmath::Vec3& out, Mode mode) { return by_shape(obj, vec3_class, names::xyz, out, mode); }
+bool extract_vec4(PyObject* obj, vmath::Vec4& out, Mode mode) { return by_shape(obj, vec4_class, names::xyzw, out, mode); }
+bool extract_quat(PyObject* obj, vmath::Quat& out, Mode mode) { return by_shape(obj, quat_class, names::xyzw, out, mode); }
 
-bool extract_vec3f(PyObject* obj, Vec3f& out) {
+bool extract_vec3f(PyObject* obj, Vec3f& out, Mode mode) {
     double v[3];
-    if (!read_sequence_or_attributes(obj, names::xyz, v)) return false;
+    if (!read_sequence_or_attributes(obj, names::xyz, v, mode)) return false;
     out = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
     return true;
 }
 
-bool extract_mat3(PyObject* obj, vmath::Mat3& out) { return extract_by_cols_array(obj, mat3_class, out); }
-bool extract_mat4(PyObject* obj, vmath::Mat4& out) { return extract_by_cols_array(obj, mat4_class, out); }
+bool extract_mat3(PyObject* obj, vmath::Mat3& out, Mode mode) { return by_cols_array(obj, mat3_class, out, mode); }
+bool extract_mat4(PyObject* obj, vmath::Mat4& out, Mode mode) { return by_cols_array(obj, mat4_class, out, mode); }
 
-bool extract_affine3(PyObject* obj, vmath::Affine3& out) {
+bool extract_affine3(PyObject* obj, vmath::Affine3& out, Mode mode) {
     if (is_exact(obj, affine3_class)) [[likely]] {
         out = record<vmath::Affine3>(obj);
         return true;
     }
     vmath::Affine3 a;
-    if (!extract_attribute(obj, names::matrix3, extract_mat3, a.matrix3)) return false;
-    if (!extract_attribute(obj, names::translation, extract_vec3, a.translation)) return false;
+    if (!by_attribute(obj, names::matrix3, extract_mat3, a.matrix3, mode)) return false;
+    if (!by_attribute(obj, names::translation, extract_vec3, a.translation, mode)) return false;
     out = a;
     return true;
 }

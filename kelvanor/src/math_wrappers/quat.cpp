@@ -53,7 +53,7 @@ template <class Op>
 PyObject* componentwise(PyObject* left, PyObject* right, Op op) {
     if (!is_instance(left, quat_class)) Py_RETURN_NOTIMPLEMENTED;
     Quat o;
-    if (!extract_quat(right, o)) {
+    if (!extract_quat(right, o, Mode::quiet)) {
         if (!discard_probe_error()) return nullptr;
         Py_RETURN_NOTIMPLEMENTED;
     }
@@ -70,7 +70,7 @@ PyObject* subtract(PyObject* a, PyObject* b) {
 PyObject* true_divide(PyObject* left, PyObject* right) {
     if (!is_instance(left, quat_class)) Py_RETURN_NOTIMPLEMENTED;
     double s;
-    if (!read_f64(right, s)) {
+    if (!read_f64(right, s, Mode::quiet)) {
         if (!discard_probe_error()) return nullptr;
         Py_RETURN_NOTIMPLEMENTED;
     }
@@ -88,18 +88,18 @@ PyObject* multiply(PyObject* left, PyObject* right) {
     if (is_instance(left, quat_class)) {
         const Quat& q = record<Quat>(left);
         Quat p;
-        if (extract_quat(right, p)) return to_python(vmath::mul(q, p));
+        if (extract_quat(right, p, Mode::quiet)) return to_python(vmath::mul(q, p));
         if (!discard_probe_error()) return nullptr;
         Vec3 v;
-        if (extract_vec3(right, v)) return to_python(vmath::mul(q, v));
+        if (extract_vec3(right, v, Mode::quiet)) return to_python(vmath::mul(q, v));
         if (!discard_probe_error()) return nullptr;
         double s;
-        if (read_f64(right, s)) return to_python(vmath::mul(q, s));
+        if (read_f64(right, s, Mode::quiet)) return to_python(vmath::mul(q, s));
         if (!discard_probe_error()) return nullptr;
         return unsupported_mul();
     }
     double s;
-    if (read_f64(left, s)) return to_python(vmath::mul(s, record<Quat>(right)));
+    if (read_f64(left, s, Mode::quiet)) return to_python(vmath::mul(s, record<Quat>(right)));
     if (!discard_probe_error()) return nullptr;
     return unsupported_mul();
 }

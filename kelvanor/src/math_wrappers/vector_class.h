@@ -149,7 +149,7 @@ template <class V>
 PyObject* richcompare(PyObject* self, PyObject* other, int op) {
     if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
     V o;
-    if (!extract_vector(other, o)) {
+    if (!extract_vector(other, o, Mode::quiet)) {
         if (!discard_probe_error()) return nullptr;
         Py_RETURN_NOTIMPLEMENTED;
     }
@@ -182,12 +182,12 @@ struct Operand {
 template <class V>
 Operand<V> resolve(PyObject* other) {
     Operand<V> r{Operand<V>::none, {}, 0.0};
-    if (extract_vector(other, r.v)) {
+    if (extract_vector(other, r.v, Mode::quiet)) {
         r.kind = Operand<V>::vector;
         return r;
     }
     if (!discard_probe_error()) return {Operand<V>::error, {}, 0.0};
-    if (read_f64(other, r.s)) {
+    if (read_f64(other, r.s, Mode::quiet)) {
         r.kind = Operand<V>::scalar;
         return r;
     }
