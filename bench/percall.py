@@ -44,6 +44,38 @@ def main():
     for name, stmt, kind in cases:
         ns = ns_per_call(stmt, g)
         print(f"{name:28} {ns:9.1f} {floor_ns[kind]:9.1f}  {ns / floor_ns[kind]:5.2f}  {floors[kind][1]}")
+    rotations_and_matrices()
+
+
+def rotations_and_matrices():
+    """The same single operation done with kelvanor and with NumPy/SciPy, as users would."""
+    import numpy as np
+    from scipy.spatial.transform import Rotation, Slerp
+
+    q = k.Quat.from_euler(k.EulerRot.XYZ, 0.1, 0.2, 0.3)
+    p = k.Quat.from_euler(k.EulerRot.XYZ, -0.3, 0.5, 1.0)
+    m = k.Mat4.from_rotation_translation(q, (1, 2, 3))
+    n = k.Mat4.from_rotation_translation(p, (-1, 0, 2))
+    r, s = Rotation.from_quat([q.x, q.y, q.z, q.w]), Rotation.from_quat([p.x, p.y, p.z, p.w])
+    a, b = np.array(m.to_numpy()), np.array(n.to_numpy())
+    slerp = Slerp([0, 1], Rotation.concatenate([r, s]))
+    g = dict(k=k, q=q, p=p, m=m, n=n, v=k.Vec3(1, 2, 3), v4=k.Vec4(1, 2, 3, 1), r=r, s=s, a=a, b=b,
+             np=np, Rotation=Rotation, slerp=slerp, x=np.array([1.0, 2.0, 3.0]), x4=np.array([1.0, 2.0, 3.0, 1.0]))
+    cases = [
+        ("Quat * Vec3", "q * v", "r.apply(x)"),
+        ("Quat * Quat", "q * p", "r * s"),
+        ("Quat.slerp", "q.slerp(p, 0.3)", "slerp(0.3)"),
+        ("Mat4 * Mat4", "m * n", "a @ b"),
+        ("Mat4.inverse", "m.inverse()", "np.linalg.inv(a)"),
+        ("Mat4 * Vec4", "m * v4", "a @ x4"),
+        ("Quat.from_euler", "k.Quat.from_euler(k.EulerRot.XYZ, 0.1, 0.2, 0.3)", "Rotation.from_euler('XYZ', [0.1, 0.2, 0.3])"),
+    ]
+    print()
+    print(f"{'operation':20} {'kelvanor ns':>12} {'NumPy/SciPy ns':>15}  speed-up  reference call")
+    for name, ours, theirs in cases:
+        ns_ours = ns_per_call(ours, g, number=100_000)
+        ns_theirs = ns_per_call(theirs, g, number=20_000)
+        print(f"{name:20} {ns_ours:12.1f} {ns_theirs:15.1f}  {ns_theirs / ns_ours:7.1f}x  {theirs}")
 
 
 if __name__ == "__main__":

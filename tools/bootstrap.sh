@@ -21,7 +21,7 @@ as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 debs=(build-essential pkg-config xz-utils ca-certificates cmake ninja-build
       libssl-dev zlib1g-dev libbz2-dev libffi-dev liblzma-dev libsqlite3-dev
       libreadline-dev libncurses-dev uuid-dev libgdbm-dev libexpat1-dev
-      libgtest-dev libgmock-dev libbenchmark-dev binutils)
+      libgtest-dev libgmock-dev libbenchmark-dev binutils python3-dev python3-venv)
 missing=()
 for p in "${debs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
