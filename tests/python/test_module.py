@@ -79,6 +79,27 @@ def test_instances_made_behind_the_constructor_are_safe(run_python):
     assert out.splitlines() == ["{} Shape", "cannot set anything", "cannot set __dict__", "no weakrefs"]
 
 
+def test_every_class_survives_instances_with_zeroed_records(run_python):
+    out = run_python("""
+        import gc, _kelvanor
+        survivors = []
+        for name in _kelvanor.__all__:
+            cls = getattr(_kelvanor, name)
+            if name in ("EulerRot",):
+                continue
+            cls.__new__ = staticmethod(lambda c, *a, **k: object.__new__(c))
+            obj = cls()
+            repr(obj); vars(obj)
+            if hasattr(obj, "__getnewargs_ex__"):
+                obj.__getnewargs_ex__()
+            del obj
+            gc.collect()
+            survivors.append(name)
+        print(len(survivors) == len(_kelvanor.__all__) - 1)
+    """)
+    assert out.strip() == "True"
+
+
 def test_concurrent_first_use_sees_one_type_object(run_python):
     out = run_python("""
         import threading

@@ -33,7 +33,7 @@ struct Traits<vmath::Mat3> {
     static constexpr const char* axes[] = {"x_axis", "y_axis", "z_axis"};
     static constexpr const char* missing = "Mat3 requires x_axis, y_axis, z_axis arguments";
     static ClassDef& def() { return mat3_class; }
-    static bool extract(PyObject* o, vmath::Mat3& out) { return extract_mat3(o, out); }
+    static bool extract(PyObject* o, vmath::Mat3& out, Mode mode = Mode::report) { return extract_mat3(o, out, mode); }
     static constexpr auto from_quat = &vmath::mat3::from_quat;
     static constexpr auto from_axis_angle = &vmath::mat3::from_axis_angle;
     static constexpr auto from_euler = &vmath::mat3::from_euler;
@@ -50,7 +50,7 @@ struct Traits<vmath::Mat4> {
     static constexpr const char* axes[] = {"x_axis", "y_axis", "z_axis", "w_axis"};
     static constexpr const char* missing = "Mat4 requires x_axis, y_axis, z_axis, w_axis arguments";
     static ClassDef& def() { return mat4_class; }
-    static bool extract(PyObject* o, vmath::Mat4& out) { return extract_mat4(o, out); }
+    static bool extract(PyObject* o, vmath::Mat4& out, Mode mode = Mode::report) { return extract_mat4(o, out, mode); }
     static constexpr auto from_quat = &vmath::mat4::from_quat;
     static constexpr auto from_axis_angle = &vmath::mat4::from_axis_angle;
     static constexpr auto from_euler = &vmath::mat4::from_euler;
@@ -171,7 +171,7 @@ template <class M>
 PyObject* richcompare(PyObject* self, PyObject* other, int op) {
     if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
     M o;
-    if (!Traits<M>::extract(other, o)) {
+    if (!Traits<M>::extract(other, o, Mode::quiet)) {
         if (!discard_probe_error()) return nullptr;
         Py_RETURN_NOTIMPLEMENTED;
     }
@@ -194,7 +194,7 @@ template <class M, bool Subtract>
 PyObject* add_or_subtract(PyObject* left, PyObject* right) {
     if (!is_instance(left, Traits<M>::def())) Py_RETURN_NOTIMPLEMENTED;
     M other;
-    if (!Traits<M>::extract(right, other)) {
+    if (!Traits<M>::extract(right, other, Mode::quiet)) {
         if (!discard_probe_error()) return nullptr;
         Py_RETURN_NOTIMPLEMENTED;
     }
@@ -219,19 +219,19 @@ PyObject* multiply(PyObject* left, PyObject* right) {
     if (is_instance(left, Traits<M>::def())) {
         const M& self = record<M>(left);
         M m;
-        if (Traits<M>::extract(right, m)) return to_python(vmath::mul(self, m));
+        if (Traits<M>::extract(right, m, Mode::quiet)) return to_python(vmath::mul(self, m));
         if (!discard_probe_error()) return nullptr;
         Col<M> v;
-        if (extract_vector(right, v)) return to_python(vmath::mul(self, v));
+        if (extract_vector(right, v, Mode::quiet)) return to_python(vmath::mul(self, v));
         if (!discard_probe_error()) return nullptr;
         double s;
-        if (read_f64(right, s)) return to_python(vmath::mul(self, s));
+        if (read_f64(right, s, Mode::quiet)) return to_python(vmath::mul(self, s));
         if (!discard_probe_error()) return nullptr;
         return unsupported_multiply();
     }
     if (!is_instance(right, Traits<M>::def())) Py_RETURN_NOTIMPLEMENTED;
     double s;
-    if (read_f64(left, s)) return to_python(vmath::mul(s, record<M>(right)));
+    if (read_f64(left, s, Mode::quiet)) return to_python(vmath::mul(s, record<M>(right)));
     if (!discard_probe_error()) return nullptr;
     return unsupported_multiply();
 }
@@ -241,7 +241,7 @@ template <class M>
 PyObject* true_divide(PyObject* left, PyObject* right) {
     if (!is_instance(left, Traits<M>::def())) Py_RETURN_NOTIMPLEMENTED;
     double s;
-    if (!read_f64(right, s)) {
+    if (!read_f64(right, s, Mode::quiet)) {
         if (!discard_probe_error()) return nullptr;
         Py_RETURN_NOTIMPLEMENTED;
     }
@@ -268,12 +268,12 @@ struct SharedSlots {
 PyObject* float_list(const double* values, std::size_t n);
 
 template <class M>
-PyObject* to_cols_array(const M& m) {
+PyObject* cols_list(const M& m) {
     return float_list(components(m), count<M>);
 }
 
 template <class M>
-PyObject* to_cols_array_2d(const M& m) {
+PyObject* cols_list_2d(const M& m) {
     PyObject* outer = PyList_New(static_cast<Py_ssize_t>(n<M>));
     for (std::size_t c = 0; outer && c < n<M>; ++c) {
         PyObject* inner = float_list(components(m) + c * n<M>, n<M>);
@@ -325,20 +325,20 @@ PyObject* from_numpy(PyObject* array) {
 }
 
 template <class M>
-Col<M> col(const M& m, Index index) {
+Col<M> column_at(const M& m, Index index) {
     auto c = vmath::col(m, index.v);
     if (!c) raise(PyExc_IndexError, "column index out of range");
     return *c;
 }
 template <class M>
-Col<M> row(const M& m, Index index) {
+Col<M> row_at(const M& m, Index index) {
     auto r = vmath::row(m, index.v);
     if (!r) raise(PyExc_IndexError, "row index out of range");
     return *r;
 }
 
 template <class M>
-std::tuple<double, double, double> to_euler(const M& m, vmath::EulerRot order) {
+std::tuple<double, double, double> euler_angles(const M& m, vmath::EulerRot order) {
     const vmath::EulerAngles e = vmath::to_euler(m, order);
     return {e.a, e.b, e.c};
 }
@@ -416,14 +416,14 @@ struct SharedMethods {
         StaticMethod<Cls, "from_rotation_z", [](double angle) { return T::from_rotation_z(angle); },
                      "angle">::def(),
         // accessors
-        Method<Cls, "col", [](const M& m, Index index) { return col(m, index); }, "index">::def(),
-        Method<Cls, "row", [](const M& m, Index index) { return row(m, index); }, "index">::def(),
-        Method<Cls, "to_cols_array", [](const M& m) { return to_cols_array(m); }>::def(),
-        Method<Cls, "to_cols_array_2d", [](const M& m) { return to_cols_array_2d(m); }>::def(),
+        Method<Cls, "col", [](const M& m, Index index) { return column_at(m, index); }, "index">::def(),
+        Method<Cls, "row", [](const M& m, Index index) { return row_at(m, index); }, "index">::def(),
+        Method<Cls, "to_cols_array", [](const M& m) { return cols_list(m); }>::def(),
+        Method<Cls, "to_cols_array_2d", [](const M& m) { return cols_list_2d(m); }>::def(),
         Method<Cls, "to_numpy", [](const M& m) { return to_numpy(m); }>::def(),
         Method<Cls, "__array__", [](const M& m) { return to_numpy(m); }>::def(),
         Method<Cls, "diagonal", [](const M& m) { return vmath::diagonal(m); }>::def(),
-        Method<Cls, "to_euler", [](const M& m, vmath::EulerRot order) { return to_euler(m, order); }, "order">::def(),
+        Method<Cls, "to_euler", [](const M& m, vmath::EulerRot order) { return euler_angles(m, order); }, "order">::def(),
         // algebra
         Method<Cls, "determinant", [](const M& m) { return vmath::determinant(m); }>::def(),
         Method<Cls, "inverse", [](const M& m) { return vmath::inverse(m); }>::def(),
