@@ -32,12 +32,13 @@ def rotations():
     print("  back to angles:", tuple(round(x, 12) for x in q.to_euler(k.EulerRot.ZYX)))
     r = q.slerp(k.Quat.IDENTITY, 0.5)
     print("  half way back:", r, " angle", r.angle_between(k.Quat.IDENTITY))
-    if hasattr(k.Mat3, "from_quat"):
-        print("  as a matrix:", k.Mat3.from_quat(q))
-    if hasattr(k.Affine3, "from_rotation_translation"):
-        t = k.Affine3.from_rotation_translation(q, (1, 2, 3))
-        print("  transform of (1, 0, 0):", t.transform_point3((1, 0, 0)))
+    print("  as a matrix:", k.Mat3.from_quat(q))
+    t = k.Affine3.from_rotation_translation(q, (1, 2, 3))
+    print("  transform of (1, 0, 0):", t.transform_point3((1, 0, 0)), " inverse:", t.inverse())
+    m = k.Mat4.perspective_rh(math.pi / 3, 16 / 9, 0.1, 100.0)
+    print("  projected:", m.project_point3((0.5, 0.25, -10.0)))
     timed("Quat * Vec3", lambda: q * a_vec)
+    timed("Mat4 * Mat4", lambda: m * m)
 
 
 def pickling():

@@ -3,7 +3,7 @@ import inspect
 
 import pytest
 
-from kelvanor import Vec2, Vec3, Vec4
+from kelvanor import Quat, Vec2, Vec3, Vec4
 
 
 @pytest.mark.parametrize("call, message", [
@@ -22,6 +22,12 @@ from kelvanor import Vec2, Vec3, Vec4
     (lambda: Vec3().clamp(),
      "Vec3.clamp() missing 2 required positional arguments: 'min' and 'max'"),
     (lambda: Vec3.splat(1, 2), "Vec3.splat() takes 1 positional arguments but 2 were given"),
+    (lambda: Quat.look_at_rh(), "Quat.look_at_rh() missing 3 required positional arguments: 'eye', 'center', and 'up'"),
+    (lambda: Quat.look_at_rh((0, 0, 0)), "Quat.look_at_rh() missing 2 required positional arguments: 'center' and 'up'"),
+    (lambda: Quat.from_xyzw(1, y=2), "Quat.from_xyzw() missing 2 required positional arguments: 'z' and 'w'"),
+    (lambda: Quat.from_xyzw(1, y=2, q=3), "Quat.from_xyzw() got an unexpected keyword argument 'q'"),
+    (lambda: Quat.from_xyzw(1, 2, 3, 4, 5), "Quat.from_xyzw() takes 4 positional arguments but 5 were given"),
+    (lambda: Vec3().angle(1, 2), "Vec3.angle() takes from 0 to 1 positional arguments but 2 were given"),
 ])
 def test_binding_errors(call, message):
     with pytest.raises(TypeError) as info:
@@ -80,3 +86,19 @@ def test_interrupts_are_not_swallowed_by_fallbacks():
         Vec3() == Interrupting()
     with pytest.raises(KeyboardInterrupt):
         Vec3() + Interrupting()
+
+
+def test_numpy_is_loaded_on_first_use_and_its_absence_is_an_error(run_python):
+    out = run_python("""
+        import sys
+        sys.modules["numpy"] = None  # importing NumPy now fails
+        import kelvanor
+        print("numpy._core._multiarray_umath" in sys.modules)
+        v = kelvanor.Vec3(1, 2, 3)
+        print(v + v)
+        try:
+            v.to_numpy()
+        except ImportError as e:
+            print(e, type(e.__cause__).__name__)
+    """)
+    assert out.splitlines() == ["False", "[2, 4, 6]", "Failed to access NumPy array API capsule ModuleNotFoundError"]

@@ -112,6 +112,11 @@ def test_concurrent_first_use_sees_one_type_object(run_python):
                 cls = getattr(_kelvanor, name)
                 getattr(cls, "__dataclass_fields__", None)
                 seen.append((name, id(cls)))
+            for _ in range(2000):
+                v = _kelvanor.Vec3(1, 2, 3) + _kelvanor.Vec3.ONE
+                q = _kelvanor.Quat.IDENTITY * _kelvanor.Quat(0, 0, 0, 1)
+                assert v == (2, 3, 4) and q == _kelvanor.Quat.IDENTITY
+                assert _kelvanor.EulerRot.XYZ is _kelvanor.EulerRot.XYZ
         threads = [threading.Thread(target=work) for _ in range(16)]
         for t in threads: t.start()
         for t in threads: t.join()
