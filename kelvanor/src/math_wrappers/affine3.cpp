@@ -4,6 +4,7 @@
 #include "codec/text/siphash.h"
 #include "dataclass.h"
 #include "math_wrappers/number_forms.h"
+#include "math_wrappers/value_protocol.h"
 #include "math_wrappers/value_traits.h"
 #include "numpy_api.h"
 #include "pickle_state/state_arg.h"
@@ -158,11 +159,6 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return obj;
 }
 
-PyObject* getnewargs(PyObject* self) {
-    const auto v = values_of(record<Affine3>(self));
-    return getnewargs_ex(write_value_state(v));
-}
-
 // A translation when the argument reads as a vector, else a linear part when it reads as a
 // matrix.
 PyObject* just(PyObject* component) {
@@ -201,22 +197,6 @@ PyObject* repr(PyObject* self) {
     append_vec3(s, a.translation);
     s += ")";
     return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
-}
-
-Py_hash_t hash(PyObject* self) {
-    const auto v = values_of(record<Affine3>(self));
-    return static_cast<Py_hash_t>(kelvanor::text::hash_f64s(v));
-}
-
-PyObject* richcompare(PyObject* self, PyObject* other, int op) {
-    if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
-    Affine3 o;
-    if (!extract_affine3(other, o, Mode::quiet)) {
-        if (!discard_probe_error()) return nullptr;
-        Py_RETURN_NOTIMPLEMENTED;
-    }
-    const bool equal = record<Affine3>(self) == o;  // IEEE equality of each of the twelve values
-    return PyBool_FromLong(op == Py_EQ ? equal : !equal);
 }
 
 // a * b: b applies first. Only an Affine3 on the left is served.
@@ -276,27 +256,6 @@ std::tuple<Vec3, Quat, Vec3> srt_tuple(const Affine3& a) {
     return {srt.scale, srt.rotation, srt.translation};
 }
 
-// ---- tuple and JSON forms -----------------------------------------------------------------
-
-constexpr std::string_view json_expectation = "a sequence of 12 f64values";
-
-// A reading of the tuple or JSON form: the transform, None when a try form failed, or the error.
-PyObject* read_result(bool ok, const std::array<double, value_count>& v) {
-    if (ok) return to_python(from_values(v));
-    if (PyErr_Occurred()) return nullptr;
-    Py_RETURN_NONE;
-}
-
-PyObject* from_dict(PyObject* obj, bool raising) {
-    std::array<double, value_count> v{};
-    return read_result(number_forms::from_dict(obj, v, raising), v);
-}
-
-PyObject* from_json(PyObject* json, bool raising) {
-    std::array<double, value_count> v{};
-    return read_result(number_forms::from_json(json, v, json_expectation, raising), v);
-}
-
 // ---- method tables ------------------------------------------------------------------------
 
 PyObject* make_constant(const void* value) { return to_python(*static_cast<const Affine3*>(value)); }
@@ -315,8 +274,8 @@ const PyGetSetDef getters[] = {
 const PyType_Slot slots[] = {
     {Py_tp_new, slot_fn(&new_entry<&construct>)},
     {Py_tp_repr, slot_fn(&unary_entry<&repr>)},
-    {Py_tp_hash, slot_fn(&hash_entry<&hash>)},
-    {Py_tp_richcompare, slot_fn(&compare_entry<&richcompare>)},
+    {Py_tp_hash, slot_fn(&hash_entry<&value_protocol::hash<Affine3>>)},
+    {Py_tp_richcompare, slot_fn(&compare_entry<&value_protocol::richcompare<Affine3, &extract_affine3>>)},
     {Py_nb_multiply, slot_fn(&binary_entry<&multiply>)},
 };
 
@@ -327,7 +286,7 @@ const PyMethodDef frame_methods[] = {
     Method<"Affine3", "abs_diff_eq",
            [](const Affine3& a, const Affine3& rhs, double max_abs_diff) { return vmath::abs_diff_eq(a, rhs, max_abs_diff); },
            "rhs", "max_abs_diff">::def(),
-    noargs_method<&getnewargs>("__getnewargs_ex__", "__getnewargs_ex__($self)\n--\n\n"),
+    noargs_method<&value_protocol::getnewargs<Affine3>>("__getnewargs_ex__", "__getnewargs_ex__($self)\n--\n\n"),
 };
 const MethodBlock frame_block{.methods = frame_methods, .getters = getters, .attrs = constants, .slots = slots};
 BlockRegistration frame_registration(affine3_class, frame_block);
@@ -404,16 +363,9 @@ const PyMethodDef operation_methods[] = {
 const MethodBlock operation_block{.methods = operation_methods};
 BlockRegistration operation_registration(affine3_class, operation_block);
 
-const PyMethodDef form_methods[] = {
-    Method<"Affine3", "to_dict", [](const Affine3& a) { return number_forms::to_dict(values_of(a)); }>::def(),
-    StaticMethod<"Affine3", "from_dict", [](PyObject* obj) { return from_dict(obj, true); }, "obj">::def(),
-    StaticMethod<"Affine3", "try_from_dict", [](PyObject* obj) { return from_dict(obj, false); }, "obj">::def(),
-    Method<"Affine3", "to_json", [](const Affine3& a) { return number_forms::to_json(values_of(a)); }>::def(),
-    StaticMethod<"Affine3", "from_json", [](PyObject* json) { return from_json(json, true); }, "json">::def(),
-    StaticMethod<"Affine3", "try_from_json", [](PyObject* json) { return from_json(json, false); }, "json">::def(),
-};
-const MethodBlock form_block{.methods = form_methods};
-BlockRegistration form_registration(affine3_class, form_block);
+// The tuple and JSON forms: the twelve values in record order.
+BlockRegistration form_registration(affine3_class,
+                                     number_forms::Methods<Affine3, "Affine3", "a sequence of 12 f64values">::block);
 
 DataclassBlock affine3_dataclass(affine3_class, "matrix3", "translation");
 

@@ -76,45 +76,12 @@ const PyMethodDef own_methods[] = {
     Method<"Mat3", "mul_mat3", [](const Mat3& m, const Mat3& rhs) { return vmath::mul_mat3(m, rhs); }, "rhs">::def(),
 };
 
-// The tuple and JSON forms: the nine values in storage order.
-const std::string json_expectation = kelvanor::text::f64_sequence_expectation(9);
-
-PyObject* read_result(bool ok, const Mat3& m) {
-    if (ok) return to_python(m);
-    if (PyErr_Occurred()) return nullptr;
-    Py_RETURN_NONE;
-}
-
-PyObject* from_dict(PyObject* obj, bool raising) {
-    double c[9];
-    const bool ok = number_forms::from_dict(obj, std::span<double>(c, 9), raising);
-    return read_result(ok, mc::from_components<Mat3>(c));
-}
-
-PyObject* from_json(PyObject* json, bool raising) {
-    double c[9];
-    const bool ok = number_forms::from_json(json, std::span<double>(c, 9), json_expectation, raising);
-    return read_result(ok, mc::from_components<Mat3>(c));
-}
-
-std::span<const double> values(const Mat3& m) { return {mc::components(m), 9}; }
-
-const PyMethodDef form_methods[] = {
-    Method<"Mat3", "to_dict", [](const Mat3& m) { return number_forms::to_dict(values(m)); }>::def(),
-    StaticMethod<"Mat3", "from_dict", [](PyObject* obj) { return from_dict(obj, true); }, "obj">::def(),
-    StaticMethod<"Mat3", "try_from_dict", [](PyObject* obj) { return from_dict(obj, false); }, "obj">::def(),
-    Method<"Mat3", "to_json", [](const Mat3& m) { return number_forms::to_json(values(m)); }>::def(),
-    StaticMethod<"Mat3", "from_json", [](PyObject* json) { return from_json(json, true); }, "json">::def(),
-    StaticMethod<"Mat3", "try_from_json", [](PyObject* json) { return from_json(json, false); }, "json">::def(),
-};
-
 const MethodBlock frame_block{.methods = own_methods,
                               .getters = getters,
                               .attrs = constants,
                               .slots = mc::SharedSlots<Mat3>::slots};
 BlockRegistration frame_registration(mat3_class, frame_block);
-const MethodBlock form_block{.methods = form_methods};
-BlockRegistration form_registration(mat3_class, form_block);
+BlockRegistration form_registration(mat3_class, number_forms::Methods<Mat3, "Mat3", "a sequence of 9 f64 values">::block);
 BlockRegistration shared_registration(mat3_class, mc::SharedMethods<Mat3, "Mat3">::block);
 DataclassBlock mat3_dataclass(mat3_class, "x_axis", "y_axis", "z_axis");
 

@@ -9,6 +9,7 @@
 #include "frame/binding.h"
 #include "frame/entry.h"
 #include "frame/errors.h"
+#include "math_wrappers/value_protocol.h"
 #include "math_wrappers/value_traits.h"
 #include "numpy_api.h"
 #include "pickle_state/state_arg.h"
@@ -68,17 +69,8 @@ template <class M>
 using Col = typename Traits<M>::Col;
 
 // The record in storage order: x_axis first, each column's components in order.
-template <class M>
-const double* components(const M& m) {
-    static_assert(sizeof(M) == count<M> * sizeof(double));
-    return reinterpret_cast<const double*>(&m);
-}
-template <class M>
-M from_components(const double* c) {
-    M m;
-    std::memcpy(&m, c, sizeof(M));
-    return m;
-}
+using value_protocol::components;
+using value_protocol::from_components;
 // Component r of column c.
 template <class M>
 double element(const M& m, std::size_t c, std::size_t r) {
@@ -123,12 +115,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return obj;
 }
 
-template <class M>
-PyObject* getnewargs(PyObject* self) {
-    const M& m = record<M>(self);
-    std::vector<std::uint8_t> state = write_value_state(std::span<const double>(components(m), count<M>));
-    return getnewargs_ex(state);
-}
+using value_protocol::getnewargs;
 
 template <class M, std::size_t I>
 PyObject* column(PyObject* self) {
@@ -137,10 +124,7 @@ PyObject* column(PyObject* self) {
     return to_python(c);
 }
 
-template <class M>
-PyObject* make_constant(const void* value) {
-    return to_python(*static_cast<const M*>(value));
-}
+using value_protocol::make_constant;
 
 // ---- text form, hash, equality, negation -------------------------------------------------
 
@@ -161,30 +145,12 @@ PyObject* repr(PyObject* self) {
     return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
 }
 
-template <class M>
-Py_hash_t hash(PyObject* self) {
-    return static_cast<Py_hash_t>(
-        kelvanor::text::hash_f64s(std::span<const double>(components(record<M>(self)), count<M>)));
-}
+using value_protocol::hash;
+using value_protocol::negative;
 
 template <class M>
 PyObject* richcompare(PyObject* self, PyObject* other, int op) {
-    if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
-    M o;
-    if (!Traits<M>::extract(other, o, Mode::quiet)) {
-        if (!discard_probe_error()) return nullptr;
-        Py_RETURN_NOTIMPLEMENTED;
-    }
-    const double* a = components(record<M>(self));
-    const double* b = components(o);
-    bool equal = true;
-    for (std::size_t i = 0; i < count<M>; ++i) equal = equal && a[i] == b[i];
-    return PyBool_FromLong(op == Py_EQ ? equal : !equal);
-}
-
-template <class M>
-PyObject* negative(PyObject* self) {
-    return to_python(vmath::neg(record<M>(self)));
+    return value_protocol::richcompare<M, &Traits<M>::extract>(self, other, op);
 }
 
 // ---- number operators --------------------------------------------------------------------

@@ -21,3 +21,51 @@ bool from_dict(PyObject* obj, std::span<double> out, bool raising);
 bool from_json(PyObject* json, std::span<double> out, std::string_view expected, bool raising);
 
 }  // namespace kv::number_forms
+
+#include "frame/method.h"
+
+#include <cstring>
+
+namespace kv::number_forms {
+
+// The six tuple and JSON methods of a value record R of N doubles (record order), registered as
+// one block: to_dict, from_dict, try_from_dict, to_json, from_json, try_from_json.
+template <class R, Str Cls, Str Expectation>
+struct Methods {
+    static constexpr std::size_t n = sizeof(R) / sizeof(double);
+
+    static std::span<const double> values(const R& r) { return {reinterpret_cast<const double*>(&r), n}; }
+
+    // The value read, None when a try form failed, or the error.
+    static PyObject* result(bool ok, const double* v) {
+        if (!ok) {
+            if (PyErr_Occurred()) return nullptr;
+            Py_RETURN_NONE;
+        }
+        R r;
+        std::memcpy(&r, v, sizeof(R));
+        return to_python(r);
+    }
+    static PyObject* read_dict(PyObject* obj, bool raising) {
+        double v[n];
+        const bool ok = from_dict(obj, std::span<double>(v, n), raising);
+        return result(ok, v);
+    }
+    static PyObject* read_json(PyObject* json, bool raising) {
+        double v[n];
+        const bool ok = from_json(json, std::span<double>(v, n), std::string_view(Expectation.v, Expectation.size), raising);
+        return result(ok, v);
+    }
+
+    static inline const PyMethodDef methods[] = {
+        Method<Cls, "to_dict", [](const R& r) { return to_dict(values(r)); }>::def(),
+        StaticMethod<Cls, "from_dict", [](PyObject* obj) { return read_dict(obj, true); }, "obj">::def(),
+        StaticMethod<Cls, "try_from_dict", [](PyObject* obj) { return read_dict(obj, false); }, "obj">::def(),
+        Method<Cls, "to_json", [](const R& r) { return to_json(values(r)); }>::def(),
+        StaticMethod<Cls, "from_json", [](PyObject* json) { return read_json(json, true); }, "json">::def(),
+        StaticMethod<Cls, "try_from_json", [](PyObject* json) { return read_json(json, false); }, "json">::def(),
+    };
+    static inline const MethodBlock block{.methods = methods};
+};
+
+}  // namespace kv::number_forms

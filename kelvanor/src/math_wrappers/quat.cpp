@@ -1,6 +1,5 @@
 // Quat: the double-precision quaternion (x, y, z, w), never normalised implicitly.
 #include "codec/pickle/value_state.h"
-#include "codec/text/json_array.h"
 #include "dataclass.h"
 #include "math_wrappers/number_forms.h"
 #include "math_wrappers/vector_class.h"
@@ -203,39 +202,11 @@ const PyMethodDef methods[] = {
     noargs_method<&vc::getnewargs<Quat>>("__getnewargs_ex__", "__getnewargs_ex__($self)\n--\n\n"),
 };
 
-const std::string json_expectation = kelvanor::text::f64_sequence_expectation(4);
-
-PyObject* read_result(bool ok, const Quat& q) {
-    if (ok) return to_python(q);
-    if (PyErr_Occurred()) return nullptr;
-    Py_RETURN_NONE;
-}
-
-PyObject* from_dict(PyObject* obj, bool raising) {
-    Quat q{};
-    return read_result(number_forms::from_dict(obj, std::span<double>(&q.x, 4), raising), q);
-}
-
-PyObject* from_json(PyObject* json, bool raising) {
-    Quat q{};
-    return read_result(number_forms::from_json(json, std::span<double>(&q.x, 4), json_expectation, raising), q);
-}
-
-const PyMethodDef forms[] = {
-    Method<"Quat", "to_dict", [](const Quat& q) { return number_forms::to_dict(std::span<const double>(&q.x, 4)); }>::def(),
-    StaticMethod<"Quat", "from_dict", [](PyObject* obj) { return from_dict(obj, true); }, "obj">::def(),
-    StaticMethod<"Quat", "try_from_dict", [](PyObject* obj) { return from_dict(obj, false); }, "obj">::def(),
-    Method<"Quat", "to_json", [](const Quat& q) { return number_forms::to_json(std::span<const double>(&q.x, 4)); }>::def(),
-    StaticMethod<"Quat", "from_json", [](PyObject* json) { return from_json(json, true); }, "json">::def(),
-    StaticMethod<"Quat", "try_from_json", [](PyObject* json) { return from_json(json, false); }, "json">::def(),
-};
-
 const MethodBlock frame_block{.methods = methods, .getters = getters, .attrs = constants, .slots = slots};
 const MethodBlock constructor_block{.methods = constructors};
-const MethodBlock form_block{.methods = forms};
 BlockRegistration frame_registration(quat_class, frame_block);
 BlockRegistration constructor_registration(quat_class, constructor_block);
-BlockRegistration form_registration(quat_class, form_block);
+BlockRegistration form_registration(quat_class, number_forms::Methods<Quat, "Quat", "a sequence of 4 f64 values">::block);
 DataclassBlock quat_dataclass(quat_class, "x", "y", "z", "w");
 
 }  // namespace

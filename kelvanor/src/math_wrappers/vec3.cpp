@@ -1,6 +1,5 @@
 // Vec3: the double-precision 3-vector, the point and direction type of every shape and curve.
 #include "dataclass.h"
-#include "codec/text/json_array.h"
 #include "math_wrappers/number_forms.h"
 #include "math_wrappers/vector_class.h"
 #include "math_wrappers/vector_methods.h"
@@ -60,25 +59,6 @@ const PyMethodDef frame_methods[] = {
     StaticMethod<"Vec3", "from_homogeneous", [](const Vec4& v) { return vmath::vec3::from_homogeneous(v); }, "v">::def(),
 };
 
-const std::string json_expectation = kelvanor::text::f64_sequence_expectation(3);
-
-// A reading of the tuple or JSON form: the vector, None when a try form failed, or the error.
-PyObject* read_result(bool ok, const Vec3& v) {
-    if (ok) return to_python(v);
-    if (PyErr_Occurred()) return nullptr;
-    Py_RETURN_NONE;
-}
-
-PyObject* from_dict(PyObject* obj, bool raising) {
-    Vec3 v{};
-    return read_result(number_forms::from_dict(obj, std::span<double>(&v.x, 3), raising), v);
-}
-
-PyObject* from_json(PyObject* json, bool raising) {
-    Vec3 v{};
-    return read_result(number_forms::from_json(json, std::span<double>(&v.x, 3), json_expectation, raising), v);
-}
-
 const PyMethodDef own_methods[] = {
     Method<"Vec3", "cross", [](const Vec3& s, const Vec3& rhs) { return vmath::cross(s, rhs); }, "rhs">::def(),
     Method<"Vec3", "slerp", [](const Vec3& s, const Vec3& rhs, double t) { return vmath::slerp(s, rhs, t); },
@@ -103,23 +83,13 @@ const PyMethodDef own_methods[] = {
                return r.matrix;
            },
            "ref_axis">::def(),
-};
-const MethodBlock own_block{.methods = own_methods};
-BlockRegistration own_registration(vec3_class, own_block);
-
-const PyMethodDef form_methods[] = {
     StaticMethod<"Vec3", "from_spherical",
                  [](const vmath::Mat3& rotation, double radius) { return vmath::vec3::from_spherical(rotation, radius); },
                  "rotation", "radius">::def(),
-    Method<"Vec3", "to_dict", [](const Vec3& v) { return number_forms::to_dict(std::span<const double>(&v.x, 3)); }>::def(),
-    StaticMethod<"Vec3", "from_dict", [](PyObject* obj) { return from_dict(obj, true); }, "obj">::def(),
-    StaticMethod<"Vec3", "try_from_dict", [](PyObject* obj) { return from_dict(obj, false); }, "obj">::def(),
-    Method<"Vec3", "to_json", [](const Vec3& v) { return number_forms::to_json(std::span<const double>(&v.x, 3)); }>::def(),
-    StaticMethod<"Vec3", "from_json", [](PyObject* json) { return from_json(json, true); }, "json">::def(),
-    StaticMethod<"Vec3", "try_from_json", [](PyObject* json) { return from_json(json, false); }, "json">::def(),
 };
-const MethodBlock form_block{.methods = form_methods};
-BlockRegistration form_registration(vec3_class, form_block);
+const MethodBlock own_block{.methods = own_methods};
+BlockRegistration own_registration(vec3_class, own_block);
+BlockRegistration form_registration(vec3_class, number_forms::Methods<Vec3, "Vec3", "a sequence of 3 f64 values">::block);
 
 const MethodBlock frame_block{.methods = frame_methods,
                               .getters = getters,

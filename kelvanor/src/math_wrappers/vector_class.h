@@ -8,6 +8,7 @@
 #include "frame/binding.h"
 #include "frame/entry.h"
 #include "frame/errors.h"
+#include "math_wrappers/value_protocol.h"
 #include "math_wrappers/value_traits.h"
 #include "numpy_api.h"
 #include "pickle_state/state_arg.h"
@@ -20,7 +21,7 @@ namespace kv::vector_class {
 
 // Number of doubles of a value record (vectors, quaternions).
 template <class V>
-inline constexpr std::size_t dim = sizeof(V) / sizeof(double);
+inline constexpr std::size_t dim = value_protocol::count<V>;
 
 inline constexpr const char* component_names[] = {"x", "y", "z", "w"};
 
@@ -47,16 +48,8 @@ struct Names<vmath::Quat> {
     static ClassDef& def() { return quat_class; }
 };
 
-template <class V>
-const double* components(const V& v) {
-    return reinterpret_cast<const double*>(&v);
-}
-template <class V>
-V from_components(const double* c) {
-    V v;
-    std::memcpy(&v, c, sizeof(V));
-    return v;
-}
+using value_protocol::components;
+using value_protocol::from_components;
 
 // ---- construction ------------------------------------------------------------------------
 
@@ -83,12 +76,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return obj;
 }
 
-template <class V>
-PyObject* getnewargs(PyObject* self) {
-    const V& v = record<V>(self);
-    std::vector<std::uint8_t> state = write_value_state(std::span<const double>(components(v), dim<V>));
-    return getnewargs_ex(state);
-}
+using value_protocol::getnewargs;
 
 // ---- properties, item access -------------------------------------------------------------
 
@@ -139,33 +127,16 @@ PyObject* str(PyObject* self) {
     return text<V>(self, false);
 }
 
-template <class V>
-Py_hash_t hash(PyObject* self) {
-    return static_cast<Py_hash_t>(
-        kelvanor::text::hash_f64s(std::span<const double>(components(record<V>(self)), dim<V>)));
-}
+using value_protocol::hash;
 
 template <class V>
 PyObject* richcompare(PyObject* self, PyObject* other, int op) {
-    if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
-    V o;
-    if (!extract_vector(other, o, Mode::quiet)) {
-        if (!discard_probe_error()) return nullptr;
-        Py_RETURN_NOTIMPLEMENTED;
-    }
-    const double* a = components(record<V>(self));
-    const double* b = components(o);
-    bool equal = true;
-    for (std::size_t i = 0; i < dim<V>; ++i) equal = equal && a[i] == b[i];
-    return PyBool_FromLong(op == Py_EQ ? equal : !equal);
+    return value_protocol::richcompare<V, &extract_vector<V>>(self, other, op);
 }
 
 // ---- operators ---------------------------------------------------------------------------
 
-template <class V>
-PyObject* negative(PyObject* self) {
-    return to_python(vmath::neg(record<V>(self)));
-}
+using value_protocol::negative;
 template <class V>
 PyObject* positive(PyObject* self) {
     return to_python(V(record<V>(self)));
@@ -319,10 +290,7 @@ namespace kv::vector_class {
 
 // ---- the shared method block -------------------------------------------------------------
 
-template <class V>
-PyObject* make_constant(const void* value) {
-    return to_python(*static_cast<const V*>(value));
-}
+using value_protocol::make_constant;
 
 template <class V>
 struct SharedBlock {
