@@ -243,3 +243,23 @@ def test_argument_errors_name_the_parameter(call, param, error):
 def test_minus_one_is_an_ordinary_argument():
     assert Vec3(1, 2, 3).powf(-1.0) == Vec3(1, 0.5, 1 / 3)
     assert Vec3(2, 0, 0).clamp_length_max(-1.0) == Vec3(-1, -0.0, -0.0)
+
+
+def test_angle_builds_the_rotation_matrix():
+    from kelvanor import Mat3
+
+    def cols(m):
+        return [key(c) for c in m.to_cols_array()]
+
+    assert cols(Vec3(5, 0, 0).angle()) == cols(Mat3.IDENTITY)
+    t = 1.2246467991473532e-16
+    assert cols(Vec3(-1, 0, 0).angle()) == [key(c) for c in (-1, t, 0, -t, -1, 0, 0, 0, 1)]
+    assert cols(Vec3(0, 0, -1).angle(Vec3(0, 0, 1))) == [key(c) for c in (-1, 0, -t, 0, 1, 0, t, 0, -1)]
+    e = 2.220446049250313e-16
+    assert cols(Vec3(0, 2, 0).angle()) == [key(c) for c in (e, 1, 0, -1, e, 0, 0, 0, 1)]
+    for v, ref, text in [(Vec3(0, 0, 1e-11), None, "Rotation undefined for zero translation vector."),
+                         (Vec3(1, 0, 0), Vec3(0, 0, 0), "ref_axis must be non-zero"),
+                         (Vec3(0, 0, 0), (0, 0, 0), "Rotation undefined for zero translation vector.")]:
+        with pytest.raises(ValueError) as info:
+            v.angle(ref)
+        assert str(info.value) == text
