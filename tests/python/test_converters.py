@@ -6,7 +6,7 @@ import struct
 import numpy as np
 import pytest
 
-from kelvanor import Vec2, Vec3, Vec4
+from kelvanor import Affine3, Mat3, Mat4, Quat, Vec2, Vec3, Vec4
 
 
 class XYZ:
@@ -113,3 +113,74 @@ def test_sequence_read_sees_each_access():
     g = Growing()
     assert Vec3.from_array(g) == Vec3(0, 1, 2)
     assert g.reads == [0, 1, 2]
+
+
+class Attrs:
+    def __init__(self, **kw):
+        self.__dict__.update(kw)
+
+
+# One row per target type: the class, how an argument of that type is reached (a callable that
+# takes the object and gives back its components), the note's parameter and the attribute names.
+TARGETS = [
+    (Vec2, lambda o: list(Vec2.ONE * o), "rhs", lambda o: Vec2().dot(o), "xy"),
+    (Vec3, lambda o: list(Vec3.ONE * o), "rhs", lambda o: Vec3().dot(o), "xyz"),
+    (Vec4, lambda o: list(Vec4.ONE * o), "rhs", lambda o: Vec4().dot(o), "xyzw"),
+    (Quat, lambda o: (Quat(0, 0, 0, 0) + o).to_array(), "rhs", lambda o: Quat().dot(o), "xyzw"),
+]
+
+
+@pytest.mark.parametrize("cls, read, param, call, names", TARGETS)
+def test_vector_like_converters(cls, read, param, call, names):
+    n = len(names)
+    values = [float(i + 1) for i in range(n)]
+    accepted = [cls(*values), tuple(values), values, np.array(values), Attrs(**dict(zip(names, values))),
+                range(1, n + 1)]
+    for obj in accepted:
+        assert read(obj) == values
+    # a sequence of the wrong length falls through to the attributes, whose error is reported
+    for obj, error in [(values[:-1], AttributeError), (values + [0.0], AttributeError), ("a" * n, AttributeError),
+                       (Attrs(**dict(zip(names, values[:-1]))), AttributeError),
+                       (Attrs(**dict(zip(names, ["1"] * n))), TypeError)]:
+        with pytest.raises(error) as info:
+            call(obj)
+        assert info.value.__notes__ == [f"while processing '{param}'"]
+
+
+def cols_object(values):
+    return Attrs(to_cols_array=lambda: values)
+
+
+@pytest.mark.parametrize("n, call, param", [
+    (9, lambda o: Quat.from_mat3(o), "mat"),
+    (16, lambda o: Quat.from_mat4(o), "mat"),
+])
+def test_matrix_converters(n, call, param):
+    identity = [1.0 if i % (int(n ** 0.5) + 1) == 0 else 0.0 for i in range(n)]
+    exact = Mat3.IDENTITY if n == 9 else Mat4.IDENTITY
+    for obj in (exact, cols_object(identity), cols_object(tuple(identity)), cols_object(np.array(identity))):
+        assert call(obj) == Quat.IDENTITY
+    for obj, error, text in [
+        (identity, AttributeError, "'list' object has no attribute 'to_cols_array'"),
+        (cols_object(identity[:-1]), ValueError, f"expected a sequence of length {n} (got {n - 1})"),
+        (cols_object(5), TypeError, "'int' object is not an instance of 'Sequence'"),
+        (Mat4.IDENTITY if n == 9 else Mat3.IDENTITY, ValueError, None),
+    ]:
+        with pytest.raises(error) as info:
+            call(obj)
+        if text:
+            assert str(info.value) == text
+        assert info.value.__notes__ == [f"while processing '{param}'"]
+
+
+def test_affine3_converter():
+    t = Attrs(matrix3=Mat3.IDENTITY, translation=(1, 2, 3))
+    assert Quat.from_affine3(t) == Quat.IDENTITY and Quat.from_affine3(Affine3.IDENTITY) == Quat.IDENTITY
+    assert Affine3.IDENTITY * t == Affine3.from_translation((1, 2, 3))
+    for obj, error, name in [(Attrs(), AttributeError, "matrix3"), (Attrs(translation=(1, 2, 3)), AttributeError, "matrix3"),
+                             (Attrs(matrix3=Mat3.IDENTITY), AttributeError, "translation"),
+                             (Attrs(matrix3=[1, 0, 0, 0, 1, 0, 0, 0, 1], translation=(0, 0, 0)), AttributeError,
+                              "to_cols_array")]:
+        with pytest.raises(error, match=name) as info:
+            Quat.from_affine3(obj)
+        assert info.value.__notes__ == ["while processing 'a'"]
