@@ -126,3 +126,15 @@ def test_concurrent_first_use_sees_one_type_object(run_python):
         print(len(seen) > 0 and all(len(v) == 1 for v in ids.values()))
     """)
     assert out.strip() == "True"
+
+
+def test_reimport_reuses_the_types_and_subinterpreters_are_refused(run_python):
+    pytest.importorskip("_interpreters")
+    out = run_python("""
+        import sys, _interpreters, _kelvanor as first
+        del sys.modules["_kelvanor"]
+        import _kelvanor as second
+        print(first is not second, all(getattr(first, n) is getattr(second, n) for n in first.__all__))
+        print(_interpreters.run_string(_interpreters.create(), "import _kelvanor").msg)
+    """)
+    assert out.splitlines() == ["True True", "module _kelvanor does not support loading in subinterpreters"]
