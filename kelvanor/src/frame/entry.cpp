@@ -10,8 +10,6 @@ namespace kv {
 PyObject* translate_exception() noexcept {
     try {
         throw;
-    } catch (const ErrorAlreadySet&) {
-        return nullptr;
     } catch (const PyException& e) {
         PyErr_SetString(e.type, e.message.c_str());
         return nullptr;

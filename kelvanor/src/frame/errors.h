@@ -16,12 +16,11 @@ struct Panic {
 [[noreturn]] void panic(std::string message);
 
 // A Python exception thrown by native code (a method's own ValueError, say); the call wrappers
-// raise it. `ErrorAlreadySet` is thrown where an interpreter call has already set the error.
+// raise it.
 struct PyException {
     PyObject* type;
     std::string message;
 };
-struct ErrorAlreadySet {};
 
 [[noreturn]] inline void raise(PyObject* type, std::string message) {
     throw PyException{type, std::move(message)};
