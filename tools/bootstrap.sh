@@ -55,7 +55,12 @@ build_python() {
   local work=$cache/build
   rm -rf "$work"; mkdir -p "$work/apt/lists/partial" "$work/apt/archives/partial" "$work/src"
   local uris; uris=$(debian_uris | tr '\n' ' ')
-  [ -n "$uris" ] || uris="http://deb.debian.org/debian"
+  if [ -z "$uris" ]; then
+    log "no Debian mirror is configured for apt (no 'deb' line or 'URIs:' entry ending in /debian in"
+    log "/etc/apt/sources.list or /etc/apt/sources.list.d); configure the machine's Debian mirror"
+    log "there, then run this again: the interpreter is built from Debian's python3.13 source package"
+    exit 1
+  fi
   cat > "$work/apt/trixie.sources" <<SRC
 Types: deb-src
 URIs: $uris

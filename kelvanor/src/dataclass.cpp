@@ -7,16 +7,16 @@ namespace kv {
 
 namespace {
 
-PyObject* make_fields_unchecked(const FieldList& f) {
+PyObject* make_fields_unchecked(const DataclassFields& f) {
     PyObject* module = PyImport_ImportModule("dataclasses");
     if (!module) return nullptr;
     PyObject* make = PyObject_GetAttrString(module, "make_dataclass");
     Py_DECREF(module);
     if (!make) return nullptr;
     PyObject* list = PyList_New(0);
-    for (InternedName& n : f.names) {
+    for (InternedName* n : f.names) {
         if (!list) break;
-        PyObject* s = PyUnicode_FromString(n.text);
+        PyObject* s = PyUnicode_FromString(n->text);
         if (!s || PyList_Append(list, s) < 0) Py_CLEAR(list);
         Py_XDECREF(s);
     }
@@ -40,11 +40,11 @@ PyObject* make_fields_unchecked(const FieldList& f) {
     return table;
 }
 
-PyObject* dict_unchecked(PyObject* self, FieldList& f) {
+PyObject* dict_unchecked(PyObject* self, const DataclassFields& f) {
     PyObject* d = PyDict_New();
     if (!d) return nullptr;
-    for (InternedName& n : f.names) {
-        PyObject* key = n.get();
+    for (InternedName* n : f.names) {
+        PyObject* key = n->get();
         PyObject* v = key ? PyObject_GetAttr(self, key) : nullptr;
         if (!v || PyDict_SetItem(d, key, v) < 0) {
             Py_XDECREF(v);
@@ -60,7 +60,7 @@ PyObject* dict_unchecked(PyObject* self, FieldList& f) {
 
 PyObject* make_dataclass_fields(const void* fields) {
     try {
-        return make_fields_unchecked(*static_cast<const FieldList*>(fields));
+        return make_fields_unchecked(*static_cast<const DataclassFields*>(fields));
     } catch (...) {
         return translate_exception();
     }
@@ -68,7 +68,7 @@ PyObject* make_dataclass_fields(const void* fields) {
 
 PyObject* dataclass_dict(PyObject* self, void* fields) {
     try {
-        return dict_unchecked(self, *static_cast<FieldList*>(fields));
+        return dict_unchecked(self, *static_cast<const DataclassFields*>(fields));
     } catch (...) {
         return translate_exception();
     }

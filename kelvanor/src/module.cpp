@@ -1,25 +1,31 @@
 // The module's entry: multi-phase initialisation whose exec publishes the classes and __all__.
-#include "classes.h"
 #include "frame/errors.h"
+#include "frame/registry.h"
 
 #include <string>
 
 namespace kv {
 
+// The classes in publication order, one line each; each class's ClassDef `<name>_class` is
+// defined in its own file.
+#define KELVANOR_CLASSES(X) \
+    X(euler_rot)            \
+    X(vec2)                 \
+    X(vec3)                 \
+    X(vec4)                 \
+    X(quat)                 \
+    X(mat3)                 \
+    X(mat4)                 \
+    X(affine3)              \
+    X(shape)
+
+#define KELVANOR_DECLARE_CLASS(name) extern ClassDef name##_class;
+KELVANOR_CLASSES(KELVANOR_DECLARE_CLASS)
+
 namespace {
 
-// Publication order of the classes; each class joins here when it is built.
-ClassDef* const class_table[] = {
-    &euler_rot_class,
-    &vec2_class,
-    &vec3_class,
-    &vec4_class,
-    &quat_class,
-    &mat3_class,
-    &mat4_class,
-    &affine3_class,
-    &shape_class,
-};
+#define KELVANOR_CLASS_ADDRESS(name) &name##_class,
+ClassDef* const class_table[] = {KELVANOR_CLASSES(KELVANOR_CLASS_ADDRESS)};
 
 int add_class(PyObject* module, ClassDef& cls) {
     PyTypeObject* type = class_type(cls);

@@ -1,13 +1,9 @@
-// Shape: the member-less class. No constructor, no methods; only the dataclass block.
-#include "classes.h"
-#include "dataclass.h"
+// Shape: the member-less class. No constructor, no methods; only the dataclass look-alike with no
+// fields.
+#include "frame/registry.h"
 
 namespace kv {
 
-constinit ClassDef shape_class{.name = "Shape", .doc = nullptr, .record_size = 0, .dealloc = &dealloc_plain};
-
-namespace {
-DataclassBlock shape_dataclass(shape_class);
-}
+constinit ClassDef shape_class{.name = "Shape", .doc = nullptr, .record_size = 0, .dealloc = &dealloc_plain, .fields = no_fields};
 
 }  // namespace kv

@@ -73,7 +73,7 @@ M3 = Mat3((1, 2, 3), (4, 5, 6), (7, 8, 9))
     (Mat4.look_at_lh, "(eye, center, up)"),
     (Mat4.from_scale_rotation_translation, "(scale, rotation, translation)"),
     (Mat4.to_numpy, "($self)"),
-    (Mat4.__array__, "($self)"),
+    (Mat4.__array__, "($self, dtype=None, copy=None)"),
     (Mat4.__getnewargs_ex__, "($self)"),
 ])
 def test_text_signatures(obj, signature):

@@ -1,5 +1,7 @@
 #include "frame/errors.h"
 
+#include "frame/once.h"
+
 #include <atomic>
 #include <cstdio>
 
@@ -12,17 +14,7 @@ namespace {
 std::atomic<PyObject*> panic_type{nullptr};
 
 PyObject* get_panic_type() {
-    PyObject* t = panic_type.load(std::memory_order_acquire);
-    if (t) return t;
-    PyObject* fresh = PyErr_NewException("kelvanor.Panic", PyExc_BaseException, nullptr);
-    if (!fresh) return nullptr;
-    // Two threads may both create one; the first stored wins.
-    PyObject* expected = nullptr;
-    if (!panic_type.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
-        Py_DECREF(fresh);
-        return expected;
-    }
-    return fresh;
+    return create_once(panic_type, [] { return PyErr_NewException("kelvanor.Panic", PyExc_BaseException, nullptr); });
 }
 
 }  // namespace

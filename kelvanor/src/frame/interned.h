@@ -1,9 +1,11 @@
-// An interned Python string made on first use and kept for the life of the process. Two threads
-// may both make it; the first stored survives.
+// Interned Python strings made on first use and kept for the life of the process.
 #pragma once
+#include "frame/once.h"
 #include "frame/python.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 
 namespace kv {
 
@@ -13,17 +15,20 @@ struct InternedName {
 
     // Borrowed reference, or nullptr with an error set.
     PyObject* get() {
-        PyObject* v = value.load(std::memory_order_acquire);
-        if (v) [[likely]] return v;
-        PyObject* fresh = PyUnicode_InternFromString(text);
-        if (!fresh) return nullptr;
-        PyObject* expected = nullptr;
-        if (!value.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
-            Py_DECREF(fresh);
-            return expected;
-        }
-        return fresh;
+        return create_once(value, [this] { return PyUnicode_InternFromString(text); });
     }
 };
+
+// A string usable as a template argument.
+template <std::size_t N>
+struct Str {
+    char v[N];
+    constexpr Str(const char (&s)[N]) { std::copy_n(s, N, v); }
+    static constexpr std::size_t size = N - 1;
+};
+
+// One interned name per distinct text, shared by every file that names it: `interned<"x">`.
+template <Str Text>
+inline InternedName interned{Text.v};
 
 }  // namespace kv

@@ -1,16 +1,20 @@
-// Method-table entries generated from a C++ callable: the parameter names give the function
-// description and the text signature, the callable's parameter types pick the converters, and
-// its return type picks how the result becomes a Python object.
+// Members generated from C++ callables: the parameter names give the function description and
+// the text signature, the callable's parameter types pick the converters (`Arg<T>`), and its
+// return type picks how the result becomes a Python object (`ToPython<T>`).
 //
-//   Method<"Vec3", "dot", [](const Vec3& self, const Vec3& rhs) { return dot(self, rhs); }, "rhs">
+//   Methods<Vec3,
+//           Method<"dot", [](const Vec3& self, const Vec3& rhs) { return dot(self, rhs); }, "rhs">,
+//           Static<"splat", [](double v) { return splat<Vec3>(v); }, "v">>::table
 //
-// makes the entry "dot($self, rhs)": it binds the arguments, reads the receiver's record,
-// converts `rhs` with `Arg<Vec3>` (a failure gains the note "while processing 'rhs'"), calls the
-// callable and returns `to_python(result)`.
+// makes the entries "dot($self, rhs)" and "splat(v)" of class Vec3: each binds its arguments,
+// converts them (a failure gains the note "while processing 'rhs'"), calls the callable and
+// returns `to_python(result)`. The class (its name in binding errors) comes from the table; an
+// instance method's first parameter must be the table's record type.
 #pragma once
 #include "frame/binding.h"
 #include "frame/entry.h"
 #include "frame/errors.h"
+#include "frame/interned.h"
 #include "frame/registry.h"
 
 #include <algorithm>
@@ -20,20 +24,12 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
-#include <utility>
 
 namespace kv {
 
-// A string usable as a template argument.
-template <std::size_t N>
-struct Str {
-    char v[N];
-    constexpr Str(const char (&s)[N]) { std::copy_n(s, N, v); }
-    static constexpr std::size_t size = N - 1;
-};
-
 // Converter of a parameter type: `static bool get(PyObject* given_or_null, T& out)`, false with
-// the error set. Specialised next to the records.
+// the error set. Bound records convert through their class (frame/bound.h); other parameter
+// types specialise it next to their reader.
 template <class T>
 struct Arg;
 
@@ -56,7 +52,7 @@ struct Arg<std::optional<T>> {
         }
         T v{};
         if (!Arg<T>::get(o, v)) return false;
-        out = v;
+        out = std::move(v);
         return true;
     }
 };
@@ -66,14 +62,14 @@ struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
-// Result conversion of a return type: `static PyObject* make(const T&)`, a new reference or
-// nullptr with the error set. Specialised next to the records.
+// Result conversion of a return type: `static PyObject* make(T)`, a new reference or nullptr with
+// the error set.
 template <class T>
 struct ToPython;
 
 template <class T>
-PyObject* to_python(const T& v) {
-    return ToPython<T>::make(v);
+PyObject* to_python(T&& v) {
+    return ToPython<std::remove_cvref_t<T>>::make(std::forward<T>(v));
 }
 
 template <>
@@ -83,6 +79,10 @@ struct ToPython<PyObject*> {
 template <>
 struct ToPython<double> {
     static PyObject* make(double v) { return PyFloat_FromDouble(v); }
+};
+template <>
+struct ToPython<float> {
+    static PyObject* make(float v) { return PyFloat_FromDouble(v); }
 };
 template <>
 struct ToPython<bool> {
@@ -99,28 +99,30 @@ struct ToPython<long long> {
 
 template <class T>
 struct ToPython<std::optional<T>> {
-    static PyObject* make(const std::optional<T>& v) {
+    static PyObject* make(std::optional<T> v) {
         if (!v) Py_RETURN_NONE;
-        return to_python(*v);
+        return to_python(std::move(*v));
     }
 };
 
 template <class A, class B>
 struct ToPython<std::pair<A, B>> {
-    static PyObject* make(const std::pair<A, B>& p) { return to_python(std::tuple<A, B>(p.first, p.second)); }
+    static PyObject* make(std::pair<A, B> p) {
+        return to_python(std::tuple<A, B>(std::move(p.first), std::move(p.second)));
+    }
 };
 
 template <class... T>
 struct ToPython<std::tuple<T...>> {
-    static PyObject* make(const std::tuple<T...>& t) {
+    static PyObject* make(std::tuple<T...> t) {
         PyObject* tuple = PyTuple_New(sizeof...(T));
         if (!tuple) return nullptr;
         bool ok = true;
         std::size_t i = 0;
         std::apply(
-            [&](const auto&... v) {
+            [&](auto&... v) {
                 ((ok = ok && [&] {
-                     PyObject* item = to_python(v);
+                     PyObject* item = to_python(std::move(v));
                      if (item) PyTuple_SET_ITEM(tuple, i++, item);
                      return item != nullptr;
                  }()),
@@ -144,6 +146,8 @@ template <class R, class... A>
 struct Callable<R (*)(A...)> {
     using args = std::tuple<std::remove_cvref_t<A>...>;
 };
+template <auto Fn>
+using ArgsOf = typename Callable<std::remove_cv_t<decltype(Fn)>>::args;
 
 template <class Tuple>
 struct Drop1;
@@ -208,66 +212,107 @@ bool convert_all(const FunctionDescription& d, PyObject** bound, Tuple& vals, st
     return ok;
 }
 
-template <class Tuple, Str Cls, Str Name, Str... Params>
+template <class Tuple, class Cls, Str Name, Str... Params>
 struct Signature {
     static constexpr const char* names[sizeof...(Params) + 1] = {Params.v..., nullptr};
-    static constexpr FunctionDescription desc{Cls.v, Name.v,
+    static constexpr FunctionDescription desc{Bound<Cls>::name.v, Name.v,
                                               std::span<const char* const>(names, sizeof...(Params)),
                                               leading_required<Tuple>()};
     static_assert(std::tuple_size_v<Tuple> == sizeof...(Params), "one name per parameter");
 };
 
+// Binds and converts the arguments of `Params`, then calls `call(converted...)`.
+template <class Sig, class Args, class Call>
+PyObject* bind_convert_call(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Call&& call) {
+    constexpr std::size_t n = std::tuple_size_v<Args>;
+    PyObject* bound[n + 1];
+    if (!bind(Sig::desc, args, nargs, kwnames, bound)) return nullptr;
+    Args vals{};
+    if (!convert_all(Sig::desc, bound, vals, std::make_index_sequence<n>{})) return nullptr;
+    return to_python(std::apply(call, vals));
+}
+
 }  // namespace detail
 
 // An instance method; the callable's first parameter is the receiver's record.
-template <Str Cls, Str Name, auto Fn, Str... Params>
+template <Str Name, auto Fn, Str... Params>
 struct Method {
-    using Args = typename detail::Drop1<typename detail::Callable<std::remove_cv_t<decltype(Fn)>>::args>::rest;
-    using Self = typename detail::Drop1<typename detail::Callable<std::remove_cv_t<decltype(Fn)>>::args>::self;
-    using Sig = detail::Signature<Args, Cls, Name, Params...>;
+    using Self = typename detail::Drop1<detail::ArgsOf<Fn>>::self;
+    using Args = typename detail::Drop1<detail::ArgsOf<Fn>>::rest;
     static constexpr auto doc = detail::make_doc<Args, true, Name, Params...>();
 
+    template <class Cls>
     static PyObject* body(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-        PyObject* bound[sizeof...(Params) + 1];
-        if (!bind(Sig::desc, args, nargs, kwnames, bound)) return nullptr;
         const Self& s = record<Self>(self);
-        Args vals{};
-        if (!detail::convert_all(Sig::desc, bound, vals, std::make_index_sequence<sizeof...(Params)>{}))
-            return nullptr;
-        return to_python(std::apply([&](const auto&... a) { return Fn(s, a...); }, vals));
+        return detail::bind_convert_call<detail::Signature<Args, Cls, Name, Params...>, Args>(
+            args, nargs, kwnames, [&](const auto&... a) { return Fn(s, a...); });
     }
     static PyObject* noargs_body(PyObject* self) { return to_python(Fn(record<Self>(self))); }
 
+    template <class Cls>
     static PyMethodDef def() {
+        static_assert(std::is_same_v<Self, Cls>, "an instance method's first parameter is its class's record");
         if constexpr (sizeof...(Params) == 0) return noargs_method<&noargs_body>(Name.v, doc.data());
-        else return method<&body>(Name.v, doc.data());
+        else return method<&body<Cls>>(Name.v, doc.data());
     }
 };
 
 // A static method; every parameter of the callable is an argument.
-template <Str Cls, Str Name, auto Fn, Str... Params>
-struct StaticMethod {
-    using Args = typename detail::Callable<std::remove_cv_t<decltype(Fn)>>::args;
-    using Sig = detail::Signature<Args, Cls, Name, Params...>;
+template <Str Name, auto Fn, Str... Params>
+struct Static {
+    using Args = detail::ArgsOf<Fn>;
     static constexpr auto doc = detail::make_doc<Args, false, Name, Params...>();
 
+    template <class Cls>
     static PyObject* body(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-        PyObject* bound[sizeof...(Params) + 1];
-        if (!bind(Sig::desc, args, nargs, kwnames, bound)) return nullptr;
-        Args vals{};
-        if (!detail::convert_all(Sig::desc, bound, vals, std::make_index_sequence<sizeof...(Params)>{}))
-            return nullptr;
-        return to_python(std::apply([&](const auto&... a) { return Fn(a...); }, vals));
+        return detail::bind_convert_call<detail::Signature<Args, Cls, Name, Params...>, Args>(
+            args, nargs, kwnames, [](const auto&... a) { return Fn(a...); });
     }
-    static PyMethodDef def() { return static_method<&body>(Name.v, doc.data()); }
+    template <class Cls>
+    static PyMethodDef def() {
+        return static_method<&body<Cls>>(Name.v, doc.data());
+    }
+};
+
+// The method table of class Cls.
+template <class Cls, class... Entries>
+struct Methods {
+    static inline const PyMethodDef table[] = {Entries::template def<Cls>()...};
 };
 
 // A read-only property computed from the record.
 template <Str Name, auto Fn>
 struct Getter {
-    using Self = typename detail::Drop1<typename detail::Callable<std::remove_cv_t<decltype(Fn)>>::args>::self;
+    using Self = typename detail::Drop1<detail::ArgsOf<Fn>>::self;
     static PyObject* body(PyObject* self) { return to_python(Fn(record<Self>(self))); }
-    static PyGetSetDef def() { return getter<&body>(Name.v); }
+    template <class Cls>
+    static PyGetSetDef def() {
+        static_assert(std::is_same_v<Self, Cls>, "a getter's parameter is its class's record");
+        return getter<&body>(Name.v);
+    }
+};
+
+template <class Cls, class... Entries>
+struct Getters {
+    static inline const PyGetSetDef table[] = {Entries::template def<Cls>()...};
+};
+
+// A read-only property that is a number field of the record, read by the interpreter's member
+// descriptor (no call into the module): `Member<"radius", offsetof(Sphere, radius), float>`.
+template <Str Name, std::size_t Offset, class T>
+struct Member {
+    static_assert(std::is_same_v<T, double> || std::is_same_v<T, float>, "a number field");
+    template <class Cls>
+    static PyMemberDef def() {
+        static_assert(Offset + sizeof(T) <= sizeof(Cls), "the field lies in the record");
+        return {Name.v, std::is_same_v<T, double> ? Py_T_DOUBLE : Py_T_FLOAT, static_cast<Py_ssize_t>(Offset),
+                Py_READONLY | Py_RELATIVE_OFFSET, nullptr};
+    }
+};
+
+template <class Cls, class... Entries>
+struct Members {
+    static inline const PyMemberDef table[] = {Entries::template def<Cls>()...};
 };
 
 }  // namespace kv

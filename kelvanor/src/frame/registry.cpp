@@ -1,5 +1,6 @@
 #include "frame/registry.h"
 
+#include "dataclass.h"
 #include "frame/errors.h"
 
 #include <algorithm>
@@ -8,14 +9,6 @@
 
 namespace kv {
 
-BlockRegistration::BlockRegistration(ClassDef& cls, const MethodBlock& block) : node{&block, nullptr} {
-    BlockNode* head = cls.head.load(std::memory_order_relaxed);
-    do {
-        node.next = head;
-    } while (!cls.head.compare_exchange_weak(head, &node, std::memory_order_release,
-                                             std::memory_order_relaxed));
-}
-
 void dealloc_plain(PyObject* self) {
     PyTypeObject* tp = Py_TYPE(self);
     tp->tp_free(self);
@@ -23,12 +16,6 @@ void dealloc_plain(PyObject* self) {
 }
 
 namespace {
-
-template <class F>
-void for_each_block(const ClassDef& cls, F&& f) {
-    if (cls.builtin) f(*cls.builtin);
-    for (BlockNode* n = cls.head.load(std::memory_order_acquire); n; n = n->next) f(*n->block);
-}
 
 // The mapping subscript turned into the sequence item slot, so that instances iterate and
 // unpack: iteration asks for 0, 1, 2, … and ends at the first IndexError.
@@ -40,25 +27,30 @@ PyObject* sq_item_from_subscript(PyObject* self, Py_ssize_t i) {
     return r;
 }
 
-// The tables a type object points into for its whole life.
+// The member tables a type object points into for its whole life.
 struct TypeTables {
     std::vector<PyMethodDef> methods;
     std::vector<PyGetSetDef> getters;
+    std::vector<PyMemberDef> members;
 };
 
-PyTypeObject* create_type(ClassDef& cls, TypeTables& tables) {
+PyTypeObject* create_type(const ClassDef& cls, TypeTables& tables) {
     std::vector<PyType_Slot> slots;
     if (cls.doc && *cls.doc) slots.push_back({Py_tp_doc, const_cast<char*>(cls.doc)});
+    // A class with dataclass fields reads its `__dict__` from them (dataclass.h).
+    if (cls.fields)
+        tables.getters.push_back({"__dict__", &dataclass_dict, nullptr, nullptr, const_cast<DataclassFields*>(cls.fields)});
     bool has_new = false, has_subscript = false;
-    for_each_block(cls, [&](const MethodBlock& b) {
-        for (const PyType_Slot& s : b.slots) {
+    for (const MethodBlock* b : cls.blocks) {
+        for (const PyType_Slot& s : b->slots) {
             slots.push_back(s);
             has_new |= s.slot == Py_tp_new;
             has_subscript |= s.slot == Py_mp_subscript;
         }
-        tables.methods.insert(tables.methods.end(), b.methods.begin(), b.methods.end());
-        tables.getters.insert(tables.getters.end(), b.getters.begin(), b.getters.end());
-    });
+        tables.methods.insert(tables.methods.end(), b->methods.begin(), b->methods.end());
+        tables.getters.insert(tables.getters.end(), b->getters.begin(), b->getters.end());
+        tables.members.insert(tables.members.end(), b->members.begin(), b->members.end());
+    }
     if (!tables.methods.empty()) {
         tables.methods.push_back({nullptr, nullptr, 0, nullptr});
         slots.push_back({Py_tp_methods, tables.methods.data()});
@@ -66,6 +58,10 @@ PyTypeObject* create_type(ClassDef& cls, TypeTables& tables) {
     if (!tables.getters.empty()) {
         tables.getters.push_back({nullptr, nullptr, nullptr, nullptr, nullptr});
         slots.push_back({Py_tp_getset, tables.getters.data()});
+    }
+    if (!tables.members.empty()) {
+        tables.members.push_back({nullptr, 0, 0, 0, nullptr});
+        slots.push_back({Py_tp_members, tables.members.data()});
     }
     if (has_subscript) slots.push_back({Py_sq_item, reinterpret_cast<void*>(&sq_item_from_subscript)});
     slots.push_back({Py_tp_base, &PyBaseObject_Type});
@@ -82,11 +78,27 @@ PyTypeObject* create_type(ClassDef& cls, TypeTables& tables) {
     return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
 }
 
+// The record's offset in an instance, as the interpreter's accessor gives it for an instance of
+// the new type (a zeroed one, which every record accepts).
+bool measure_data_offset(ClassDef& cls, PyTypeObject* type) {
+    PyObject* probe = PyType_GenericAlloc(type, 0);
+    if (!probe) return false;
+    const Py_ssize_t offset = static_cast<char*>(PyObject_GetTypeData(probe, type)) - reinterpret_cast<char*>(probe);
+    Py_DECREF(probe);
+    // Two racing creations measure the same offset.
+    __atomic_store_n(&cls.cell.data_offset, offset, __ATOMIC_RELAXED);
+    return true;
+}
+
 // Stores a newly made type object once; the loser of a race releases its own.
 PyTypeObject* store_type(ClassDef& cls) {
     auto tables = std::make_unique<TypeTables>();
     PyTypeObject* fresh = create_type(cls, *tables);
     if (!fresh) return nullptr;
+    if (!measure_data_offset(cls, fresh)) {
+        Py_DECREF(fresh);
+        return nullptr;
+    }
     PyTypeObject* expected = nullptr;
     if (!cls.cell.type.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
         Py_DECREF(fresh);
@@ -101,27 +113,33 @@ struct AttrValue {
     PyObject* value;
 };
 
-bool compute_attrs(ClassDef& cls, std::vector<AttrValue>& out) {
-    bool ok = true;
-    for_each_block(cls, [&](const MethodBlock& b) {
-        for (const ClassAttr& a : b.attrs) {
-            if (!ok) return;
-            PyObject* v = a.make(a.closure);
-            if (!v) {
-                wrap_in_runtime_error(std::string("An error occurred while initializing `") +
-                                      cls.name + "." + a.name + "`");
-                ok = false;
-                return;
-            }
-            out.push_back({a.name, v});
-        }
-    });
-    return ok;
+bool compute_attr(const ClassDef& cls, const ClassAttr& a, std::vector<AttrValue>& out) {
+    PyObject* v = a.make(a.closure);
+    if (!v) {
+        wrap_in_runtime_error(std::string("An error occurred while initializing `") + cls.name + "." + a.name + "`");
+        return false;
+    }
+    out.push_back({a.name, v});
+    return true;
+}
+
+// Every class attribute in block order, the dataclass table last.
+bool compute_attrs(const ClassDef& cls, std::vector<AttrValue>& out) {
+    for (const MethodBlock* b : cls.blocks)
+        for (const ClassAttr& a : b->attrs)
+            if (!compute_attr(cls, a, out)) return false;
+    return !cls.fields || compute_attr(cls, {"__dataclass_fields__", &make_dataclass_fields, cls.fields}, out);
 }
 
 void release_attrs(std::vector<AttrValue>& values) {
     for (AttrValue& v : values) Py_DECREF(v.value);
     values.clear();
+}
+
+// The class is complete: record its version tag (compared by is_pristine) and publish it.
+void publish(ClassDef& cls, PyTypeObject* type) {
+    cls.cell.version_tag = PyUnstable_Type_AssignVersionTag(type) ? type->tp_version_tag : 0;
+    cls.cell.ready.store(type, std::memory_order_release);
 }
 
 // Sets the collected values once; a thread that comes second drops its own values.
@@ -141,12 +159,12 @@ bool set_attrs_once(ClassDef& cls, PyTypeObject* type, std::vector<AttrValue>& v
     bool ok = true;
     for (AttrValue& v : values) {
         if (ok && PyObject_SetAttrString(reinterpret_cast<PyObject*>(type), v.name, v.value) < 0) {
-            wrap_in_runtime_error(std::string("An error occurred while initializing `") + cls.name +
-                                  ".__dict__`");
+            wrap_in_runtime_error(std::string("An error occurred while initializing `") + cls.name + ".__dict__`");
             ok = false;
         }
     }
     release_attrs(values);
+    if (ok) publish(cls, type);
     // A failed store leaves the attributes unset, so a later request tries again.
     cell.attrs_state.store(ok ? 2 : 0, std::memory_order_release);
     return ok;

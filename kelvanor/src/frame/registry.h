@@ -1,7 +1,37 @@
-// Class registration: every class is a `ClassDef` (name, doc, record size) plus the method blocks
-// linked into its registration list when the library is loaded. The class's type object is made
-// from these on first request and kept for the life of the process.
+// Classes. Every class is one `ClassDef`, written out in the class's own file: its name, doc,
+// record, the blocks of its members and its dataclass fields. The module file lists the classes
+// once, in publication order. A class's type object is made from its ClassDef on first request
+// and kept for the life of the process.
+//
+// How to add a class (the worked example is math_wrappers/vec2.h and vec2.cpp):
+//
+//   1. A header that declares the ClassDef and binds the record type to it (frame/bound.h):
+//
+//        extern ClassDef vec2_class;
+//        template <>
+//        struct Bound<vmath::Vec2> : BindClass<vmath::Vec2, "Vec2", vec2_class, &extract_vec2> {};
+//
+//      Every file that includes the header can then take the record as a method parameter
+//      (converted with the class's converter) and return it (a new object of exactly the class).
+//
+//   2. The class's source: one block `own` with its members, the shared blocks it uses, and the
+//      ClassDef itself:
+//
+//        const MethodBlock own{
+//            .methods = Methods<Vec2,
+//                               Method<"perp", [](const Vec2& s) { return vmath::perp(s); }>,
+//                               Static<"splat", [](double v) { return vmath::splat<Vec2>(v); }, "v">>::table,
+//            .attrs = constants};
+//        const MethodBlock* const blocks[] = {&vector_class::frame<Vec2>, &own};
+//        constinit ClassDef vec2_class = describe<Vec2>(
+//            "Vec2(x=0.0, y=0.0, *, __pickle_state__=None)\n--\n\n", blocks, &fields<"x", "y">);
+//
+//   3. One line in the class list of module.cpp, at the class's place in the publication order.
+//
+// Block vocabulary: a class file's own members are one block named `own`; a block shared by
+// several classes lives with the code it shares (`vector_class::frame<V>`, `number_forms::block`).
 #pragma once
+#include "frame/interned.h"
 #include "frame/python.h"
 
 #include <atomic>
@@ -9,6 +39,8 @@
 #include <mutex>
 #include <new>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -20,25 +52,38 @@ struct ClassAttr {
     const void* closure = nullptr;
 };
 
-// One block of a class's method table.
+// One block of a class's members.
 struct MethodBlock {
     std::span<const PyMethodDef> methods = {};
     std::span<const PyGetSetDef> getters = {};  // getter only, never a setter or doc
+    std::span<const PyMemberDef> members = {};  // read-only, offsets relative to the record
     std::span<const ClassAttr> attrs = {};
     std::span<const PyType_Slot> slots = {};
 };
 
-struct BlockNode {
-    const MethodBlock* block;
-    BlockNode* next;
+// The field names of the dataclass look-alike (`__dict__`, `__dataclass_fields__`).
+struct DataclassFields {
+    std::span<InternedName* const> names;
 };
 
-// The type object of a class, stored once, and the state of its class attributes.
+template <Str... Names>
+struct FieldsOf {
+    static inline InternedName* const names[sizeof...(Names) + 1] = {&interned<Names>..., nullptr};
+    static inline const DataclassFields value{std::span<InternedName* const>(names, sizeof...(Names))};
+};
+template <Str... Names>
+inline constexpr const DataclassFields* fields = &FieldsOf<Names...>::value;
+inline constexpr const DataclassFields* no_fields = &FieldsOf<>::value;
+
+// The type object of a class and the state of its two-stage creation.
 struct TypeCell {
-    std::atomic<PyTypeObject*> type{nullptr};
-    std::atomic<int> attrs_state{0};  // 0 unset, 1 being stored, 2 set
+    std::atomic<PyTypeObject*> ready{nullptr};  // set once the class attributes are set
+    std::atomic<PyTypeObject*> type{nullptr};   // set when the type object is created
+    std::atomic<int> attrs_state{0};            // 0 unset, 1 being stored, 2 set
     std::mutex initialising_mutex;
     std::vector<unsigned long> initialising;  // threads computing the class attributes
+    unsigned int version_tag = 0;             // the type's version tag when it was published
+    Py_ssize_t data_offset = 0;               // where an instance's record begins
 };
 
 struct ClassDef {
@@ -46,16 +91,9 @@ struct ClassDef {
     const char* doc;         // text signature + "\n--\n\n", or nullptr for no doc
     Py_ssize_t record_size;  // bytes of the record after the base object, 0 for none
     destructor dealloc;
-    const MethodBlock* builtin = nullptr;  // a block that is always first (EulerRot)
-    std::atomic<BlockNode*> head{nullptr};
+    std::span<const MethodBlock* const> blocks = {};
+    const DataclassFields* fields = nullptr;  // nullptr: no dataclass look-alike (EulerRot)
     TypeCell cell{};
-};
-
-// Links a block into a class's registration list (lock-free push); defined as a static object
-// next to the block, so the push runs when the library is loaded.
-struct BlockRegistration {
-    BlockRegistration(ClassDef& cls, const MethodBlock& block);
-    BlockNode node;
 };
 
 // The class's type object (a borrowed reference), created on first request, or nullptr with the
@@ -63,8 +101,7 @@ struct BlockRegistration {
 PyTypeObject* request_type(ClassDef& cls);
 
 inline PyTypeObject* class_type(ClassDef& cls) {
-    PyTypeObject* t = cls.cell.type.load(std::memory_order_acquire);
-    if (t && cls.cell.attrs_state.load(std::memory_order_acquire) == 2) [[likely]] return t;
+    if (PyTypeObject* t = cls.cell.ready.load(std::memory_order_acquire)) [[likely]] return t;
     return request_type(cls);
 }
 
@@ -72,40 +109,62 @@ inline PyTypeObject* class_type(ClassDef& cls) {
 // unraisable hook and becomes a panic.
 PyTypeObject* class_type_or_panic(ClassDef& cls);
 
-// The instance's record, reached through the interpreter's type-data accessor.
-template <class R>
-inline R& record(PyObject* self) {
-    return *static_cast<R*>(PyObject_GetTypeData(self, Py_TYPE(self)));
+inline PyTypeObject* published_type(ClassDef& cls) {
+    if (PyTypeObject* t = cls.cell.ready.load(std::memory_order_acquire)) [[likely]] return t;
+    return class_type_or_panic(cls);
 }
 
-// Deallocation: drops the record, then frees the instance through the base type.
+// The record of an instance of `cls`. The offset is the one the interpreter's type-data accessor
+// gives (PyObject_GetTypeData), measured once when the type object is created.
+template <class R>
+inline R& record_of(PyObject* self, const ClassDef& cls) {
+    return *reinterpret_cast<R*>(reinterpret_cast<char*>(self) + __atomic_load_n(&cls.cell.data_offset, __ATOMIC_RELAXED));
+}
+
+// The binding of a record type to its class (frame/bound.h).
+template <class R>
+struct Bound;
+
+// The record of an instance of R's class.
+template <class R>
+inline R& record(PyObject* self) {
+    return record_of<R>(self, Bound<R>::cls());
+}
+
+// Deallocation: drops the record, then frees the instance and its type reference.
 template <class R>
 void dealloc_record(PyObject* self) {
     PyTypeObject* tp = Py_TYPE(self);
-    std::destroy_at(static_cast<R*>(PyObject_GetTypeData(self, tp)));
+    if constexpr (!std::is_trivially_destructible_v<R>) std::destroy_at(static_cast<R*>(PyObject_GetTypeData(self, tp)));
     tp->tp_free(self);
     Py_DECREF(tp);
 }
 
 void dealloc_plain(PyObject* self);
 
-// A new instance of exactly the class, its record constructed from `value` (moved in). Records
-// are valid when their memory is all zero, so an instance made by object.__new__ is safe too.
+// A new instance of exactly the class with its record moved in. The record is constructed in
+// full, so the instance memory is not cleared first (records are also valid when all-zero, so an
+// instance made by object.__new__ is safe too).
 template <class R>
 PyObject* new_instance(ClassDef& cls, R&& value) {
-    PyTypeObject* tp = class_type_or_panic(cls);
-    PyObject* obj = tp->tp_alloc(tp, 0);
-    if (!obj) return nullptr;
-    void* rec = PyObject_GetTypeData(obj, tp);
-    new (rec) std::remove_cvref_t<R>(std::forward<R>(value));
+    PyTypeObject* tp = published_type(cls);
+    PyObject* obj = static_cast<PyObject*>(PyObject_Malloc(static_cast<std::size_t>(tp->tp_basicsize)));
+    if (!obj) return PyErr_NoMemory();
+    PyObject_Init(obj, tp);
+    new (&record_of<std::remove_cvref_t<R>>(obj, cls)) std::remove_cvref_t<R>(std::forward<R>(value));
     return obj;
 }
 
-// Type tests.
-inline bool is_exact(PyObject* obj, ClassDef& cls) { return Py_TYPE(obj) == class_type_or_panic(cls); }
-inline bool is_instance(PyObject* obj, ClassDef& cls) {
-    PyTypeObject* t = class_type_or_panic(cls);
-    return Py_TYPE(obj) == t || PyType_IsSubtype(Py_TYPE(obj), t);
+// Type tests. No class can be subclassed, so an exact test selects every instance.
+inline bool is_exact(PyObject* obj, ClassDef& cls) { return Py_TYPE(obj) == published_type(cls); }
+
+// An exact instance whose class has not been changed since it was published (no attribute of the
+// class object set or replaced): its converters and operators may take it for what it is without
+// asking its attributes.
+inline bool is_pristine(PyObject* obj, ClassDef& cls) {
+    PyTypeObject* t = Py_TYPE(obj);
+    return t == cls.cell.ready.load(std::memory_order_acquire) && cls.cell.version_tag != 0 &&
+           __atomic_load_n(&t->tp_version_tag, __ATOMIC_RELAXED) == cls.cell.version_tag;
 }
 
 }  // namespace kv

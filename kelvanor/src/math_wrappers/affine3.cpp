@@ -1,11 +1,15 @@
 // Affine3: the double-precision 3-D affine transform, matrix3·p + translation. The argument of
 // every shape's and curve's `transformed`.
+#include "math_wrappers/affine3.h"
+
 #include "codec/text/number_text.h"
-#include "codec/text/siphash.h"
-#include "dataclass.h"
+#include "convert/structural.h"
+#include "math_wrappers/mat3.h"
+#include "math_wrappers/mat4.h"
 #include "math_wrappers/number_forms.h"
-#include "math_wrappers/value_protocol.h"
-#include "math_wrappers/value_traits.h"
+#include "math_wrappers/quat.h"
+#include "math_wrappers/value_class.h"
+#include "math_wrappers/vec3.h"
 #include "numpy_api.h"
 #include "pickle_state/state_arg.h"
 #include "vmath/affine3.h"
@@ -19,10 +23,17 @@
 
 namespace kv {
 
-constinit ClassDef affine3_class{.name = "Affine3",
-                                 .doc = "Affine3(translation=None, rotation=None, *, __pickle_state__=None)\n--\n\n",
-                                 .record_size = sizeof(vmath::Affine3),
-                                 .dealloc = &dealloc_record<vmath::Affine3>};
+bool extract_affine3(PyObject* obj, vmath::Affine3& out, Mode mode) {
+    if (is_exact<vmath::Affine3>(obj)) [[likely]] {
+        out = record<vmath::Affine3>(obj);
+        return true;
+    }
+    vmath::Affine3 a;
+    if (!read_attribute_as<"matrix3">(obj, a.matrix3, mode)) return false;
+    if (!read_attribute_as<"translation">(obj, a.translation, mode)) return false;
+    out = a;
+    return true;
+}
 
 namespace {
 
@@ -88,37 +99,20 @@ struct Arg<ColsArray2d> {
 
 template <>
 struct Arg<TransformRows> {
-    // Element [r][c] of a two-dimensional array, read through its strides (any layout, any
-    // alignment).
-    static double element(PyArrayObject* a, npy_intp r, npy_intp c) {
-        const char* p = static_cast<const char*>(PyArray_DATA(a)) + r * PyArray_STRIDE(a, 0) + c * PyArray_STRIDE(a, 1);
-        double v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-
     static bool get(PyObject* o, TransformRows& out) {
-        if (!ensure_numpy()) return false;
-        PyObject* arr = PyArray_FromAny(o, PyArray_DescrFromType(NPY_DOUBLE), 0, 0, NPY_ARRAY_FORCECAST, nullptr);
-        if (!arr) return false;
-        auto* a = reinterpret_cast<PyArrayObject*>(arr);
-        if (PyArray_NDIM(a) != 2) {
-            PyErr_Format(PyExc_TypeError, "Affine3.from_numpy expected a two-dimensional array, got %d dimensions",
-                         PyArray_NDIM(a));
-            Py_DECREF(arr);
-            return false;
-        }
-        const npy_intp rows = PyArray_DIM(a, 0), cols = PyArray_DIM(a, 1);
-        out.shape_ok = (rows == 3 || rows == 4) && cols == 4;
+        constexpr ArrayShape shapes[] = {{3, 4}, {4, 4}};
+        double rows[16];
+        const int r = read_float64_array(o, 2, shapes, "Affine3", rows);
+        if (r == -1) return false;
+        out.shape_ok = r >= 0;
         if (out.shape_ok) {
             // Column c of the linear part is (array[0][c], array[1][c], array[2][c]); the
             // translation is the fourth column. A fourth row is ignored.
             std::array<double, value_count> v{};
-            for (npy_intp c = 0; c < 4; ++c)
-                for (npy_intp r = 0; r < 3; ++r) v[3 * c + r] = element(a, r, c);
+            for (std::size_t c = 0; c < 4; ++c)
+                for (std::size_t row = 0; row < 3; ++row) v[3 * c + row] = rows[4 * row + c];
             out.value = from_values(v);
         }
-        Py_DECREF(arr);
         return true;
     }
 };
@@ -201,26 +195,15 @@ PyObject* repr(PyObject* self) {
 
 // a * b: b applies first. Only an Affine3 on the left is served.
 PyObject* multiply(PyObject* left, PyObject* right) {
-    if (!is_instance(left, affine3_class)) Py_RETURN_NOTIMPLEMENTED;
+    if (!is_exact<Affine3>(left)) Py_RETURN_NOTIMPLEMENTED;
     Affine3 b;
-    if (!extract_affine3(right, b, Mode::quiet)) {
-        if (!discard_probe_error()) return nullptr;
-        Py_RETURN_NOTIMPLEMENTED;
-    }
+    if (const Probe p = probe(right, b); p != Probe::ok) return not_converted(p);
     return to_python(vmath::mul(record<Affine3>(left), b));
 }
 
 // ---- conversions --------------------------------------------------------------------------
 
-PyObject* float_list(const double* v, std::size_t n) {
-    PyObject* list = PyList_New(static_cast<Py_ssize_t>(n));
-    for (std::size_t i = 0; list && i < n; ++i) {
-        PyObject* f = PyFloat_FromDouble(v[i]);
-        if (!f) Py_CLEAR(list);
-        else PyList_SET_ITEM(list, i, f);
-    }
-    return list;
-}
+using value_class::float_list;
 
 PyObject* cols_list(const Affine3& a) {
     const auto v = values_of(a);
@@ -258,117 +241,107 @@ std::tuple<Vec3, Quat, Vec3> srt_tuple(const Affine3& a) {
 
 // ---- method tables ------------------------------------------------------------------------
 
-PyObject* make_constant(const void* value) { return to_python(*static_cast<const Affine3*>(value)); }
+using value_class::make_constant;
 
 constexpr ClassAttr constants[] = {
-    {"IDENTITY", &make_constant, &vmath::affine3::identity},
-    {"ZERO", &make_constant, &vmath::affine3::zero},
-    {"NAN", &make_constant, &vmath::affine3::nan},
+    {"IDENTITY", &make_constant<Affine3>, &vmath::affine3::identity},
+    {"ZERO", &make_constant<Affine3>, &vmath::affine3::zero},
+    {"NAN", &make_constant<Affine3>, &vmath::affine3::nan},
 };
 
-const PyGetSetDef getters[] = {
-    Getter<"matrix3", [](const Affine3& a) { return a.matrix3; }>::def(),
-    Getter<"translation", [](const Affine3& a) { return a.translation; }>::def(),
-};
+using getters = Getters<Affine3, Getter<"matrix3", [](const Affine3& a) { return a.matrix3; }>,
+                        Getter<"translation", [](const Affine3& a) { return a.translation; }>>;
 
 const PyType_Slot slots[] = {
     {Py_tp_new, slot_fn(&new_entry<&construct>)},
     {Py_tp_repr, slot_fn(&unary_entry<&repr>)},
-    {Py_tp_hash, slot_fn(&hash_entry<&value_protocol::hash<Affine3>>)},
-    {Py_tp_richcompare, slot_fn(&compare_entry<&value_protocol::richcompare<Affine3, &extract_affine3>>)},
+    {Py_tp_hash, slot_fn(&hash_entry<&value_class::hash<Affine3>>)},
+    {Py_tp_richcompare, slot_fn(&compare_entry<&value_class::richcompare<Affine3>>)},
     {Py_nb_multiply, slot_fn(&binary_entry<&multiply>)},
 };
 
-const PyMethodDef frame_methods[] = {
-    StaticMethod<"Affine3", "just", [](PyObject* component) { return just(component); }, "component">::def(),
-    Method<"Affine3", "is_finite", [](const Affine3& a) { return vmath::is_finite(a); }>::def(),
-    Method<"Affine3", "is_nan", [](const Affine3& a) { return vmath::is_nan(a); }>::def(),
-    Method<"Affine3", "abs_diff_eq",
-           [](const Affine3& a, const Affine3& rhs, double max_abs_diff) { return vmath::abs_diff_eq(a, rhs, max_abs_diff); },
-           "rhs", "max_abs_diff">::def(),
-    noargs_method<&value_protocol::getnewargs<Affine3>>("__getnewargs_ex__", "__getnewargs_ex__($self)\n--\n\n"),
-};
-const MethodBlock frame_block{.methods = frame_methods, .getters = getters, .attrs = constants, .slots = slots};
-BlockRegistration frame_registration(affine3_class, frame_block);
-
 namespace a3 = vmath::affine3;
 
-const PyMethodDef constructor_methods[] = {
-    StaticMethod<"Affine3", "from_cols",
+const MethodBlock own{
+    .methods = Methods<Affine3,
+    Static<"just", [](PyObject* component) { return just(component); }, "component">,
+    Method<"is_finite", [](const Affine3& a) { return vmath::is_finite(a); }>,
+    Method<"is_nan", [](const Affine3& a) { return vmath::is_nan(a); }>,
+    Method<"abs_diff_eq",
+           [](const Affine3& a, const Affine3& rhs, double max_abs_diff) { return vmath::abs_diff_eq(a, rhs, max_abs_diff); },
+           "rhs", "max_abs_diff">,
+    Method<"__getnewargs_ex__", &value_class::state_args<Affine3>>,
+    Static<"from_cols",
                  [](const Vec3& x_axis, const Vec3& y_axis, const Vec3& z_axis, const Vec3& w_axis) {
                      return a3::from_cols(x_axis, y_axis, z_axis, w_axis);
                  },
-                 "x_axis", "y_axis", "z_axis", "w_axis">::def(),
-    StaticMethod<"Affine3", "from_cols_array", [](const ColsArray& m) { return from_values(m.v); }, "m">::def(),
-    StaticMethod<"Affine3", "from_cols_array_2d", [](const ColsArray2d& m) { return from_values(m.v); }, "m">::def(),
-    StaticMethod<"Affine3", "from_numpy",
+                 "x_axis", "y_axis", "z_axis", "w_axis">,
+    Static<"from_cols_array", [](const ColsArray& m) { return from_values(m.v); }, "m">,
+    Static<"from_cols_array_2d", [](const ColsArray2d& m) { return from_values(m.v); }, "m">,
+    Static<"from_numpy",
                  [](const TransformRows& array) {
                      if (!array.shape_ok) raise(PyExc_ValueError, "Affine3.from_numpy expected shape (3, 4) or (4, 4)");
                      return array.value;
                  },
-                 "array">::def(),
-    StaticMethod<"Affine3", "from_scale", [](const Vec3& scale) { return a3::from_scale(scale); }, "scale">::def(),
-    StaticMethod<"Affine3", "from_quat", [](const Quat& rotation) { return a3::from_quat(rotation); }, "rotation">::def(),
-    StaticMethod<"Affine3", "from_axis_angle",
-                 [](const Vec3& axis, double angle) { return a3::from_axis_angle(axis, angle); }, "axis", "angle">::def(),
-    StaticMethod<"Affine3", "from_rotation_x", [](double angle) { return a3::from_rotation_x(angle); }, "angle">::def(),
-    StaticMethod<"Affine3", "from_rotation_y", [](double angle) { return a3::from_rotation_y(angle); }, "angle">::def(),
-    StaticMethod<"Affine3", "from_rotation_z", [](double angle) { return a3::from_rotation_z(angle); }, "angle">::def(),
-    StaticMethod<"Affine3", "from_translation", [](const Vec3& translation) { return a3::from_translation(translation); },
-                 "translation">::def(),
-    StaticMethod<"Affine3", "from_mat3", [](const Mat3& mat3) { return a3::from_mat3(mat3); }, "mat3">::def(),
-    StaticMethod<"Affine3", "from_mat3_translation",
+                 "array">,
+    Static<"from_scale", [](const Vec3& scale) { return a3::from_scale(scale); }, "scale">,
+    Static<"from_quat", [](const Quat& rotation) { return a3::from_quat(rotation); }, "rotation">,
+    Static<"from_axis_angle",
+                 [](const Vec3& axis, double angle) { return a3::from_axis_angle(axis, angle); }, "axis", "angle">,
+    Static<"from_rotation_x", [](double angle) { return a3::from_rotation_x(angle); }, "angle">,
+    Static<"from_rotation_y", [](double angle) { return a3::from_rotation_y(angle); }, "angle">,
+    Static<"from_rotation_z", [](double angle) { return a3::from_rotation_z(angle); }, "angle">,
+    Static<"from_translation", [](const Vec3& translation) { return a3::from_translation(translation); },
+                 "translation">,
+    Static<"from_mat3", [](const Mat3& mat3) { return a3::from_mat3(mat3); }, "mat3">,
+    Static<"from_mat3_translation",
                  [](const Mat3& mat3, const Vec3& translation) { return a3::from_mat3_translation(mat3, translation); },
-                 "mat3", "translation">::def(),
-    StaticMethod<"Affine3", "from_scale_rotation_translation",
+                 "mat3", "translation">,
+    Static<"from_scale_rotation_translation",
                  [](const Vec3& scale, const Quat& rotation, const Vec3& translation) {
                      return a3::from_scale_rotation_translation(scale, rotation, translation);
                  },
-                 "scale", "rotation", "translation">::def(),
-    StaticMethod<"Affine3", "from_rotation_translation",
+                 "scale", "rotation", "translation">,
+    Static<"from_rotation_translation",
                  [](const Quat& rotation, const Vec3& translation) {
                      return a3::from_rotation_translation(rotation, translation);
                  },
-                 "rotation", "translation">::def(),
-    StaticMethod<"Affine3", "from_mat4", [](const Mat4& m) { return a3::from_mat4(m); }, "m">::def(),
-    StaticMethod<"Affine3", "look_to_lh",
+                 "rotation", "translation">,
+    Static<"from_mat4", [](const Mat4& m) { return a3::from_mat4(m); }, "m">,
+    Static<"look_to_lh",
                  [](const Vec3& eye, const Vec3& dir, const Vec3& up) { return a3::look_to_lh(eye, dir, up); },
-                 "eye", "dir", "up">::def(),
-    StaticMethod<"Affine3", "look_to_rh",
+                 "eye", "dir", "up">,
+    Static<"look_to_rh",
                  [](const Vec3& eye, const Vec3& dir, const Vec3& up) { return a3::look_to_rh(eye, dir, up); },
-                 "eye", "dir", "up">::def(),
-    StaticMethod<"Affine3", "look_at_lh",
+                 "eye", "dir", "up">,
+    Static<"look_at_lh",
                  [](const Vec3& eye, const Vec3& center, const Vec3& up) { return a3::look_at_lh(eye, center, up); },
-                 "eye", "center", "up">::def(),
-    StaticMethod<"Affine3", "look_at_rh",
+                 "eye", "center", "up">,
+    Static<"look_at_rh",
                  [](const Vec3& eye, const Vec3& center, const Vec3& up) { return a3::look_at_rh(eye, center, up); },
-                 "eye", "center", "up">::def(),
+                 "eye", "center", "up">,
+    Method<"transform_point3", [](const Affine3& a, const Vec3& rhs) { return vmath::transform_point3(a, rhs); },
+           "rhs">,
+    Method<"transform_vector3",
+           [](const Affine3& a, const Vec3& rhs) { return vmath::transform_vector3(a, rhs); }, "rhs">,
+    Method<"inverse", [](const Affine3& a) { return vmath::inverse(a); }>,
+    Method<"to_scale_rotation_translation", [](const Affine3& a) { return srt_tuple(a); }>,
+    Method<"to_cols_array", [](const Affine3& a) { return cols_list(a); }>,
+    Method<"to_cols_array_2d", [](const Affine3& a) { return cols_list_2d(a); }>,
+    Method<"to_numpy", [](const Affine3& a) { return numpy_rows(a); }>,
+    Method<"__array__", &value_class::array_protocol<Affine3, &numpy_rows>, "dtype", "copy">,
+    Method<"to_mat4", [](const Affine3& a) { return vmath::to_mat4(a); }>>::table,
+    .getters = getters::table,
+    .attrs = constants,
+    .slots = slots,
 };
-const MethodBlock constructor_block{.methods = constructor_methods};
-BlockRegistration constructor_registration(affine3_class, constructor_block);
-
-const PyMethodDef operation_methods[] = {
-    Method<"Affine3", "transform_point3", [](const Affine3& a, const Vec3& rhs) { return vmath::transform_point3(a, rhs); },
-           "rhs">::def(),
-    Method<"Affine3", "transform_vector3",
-           [](const Affine3& a, const Vec3& rhs) { return vmath::transform_vector3(a, rhs); }, "rhs">::def(),
-    Method<"Affine3", "inverse", [](const Affine3& a) { return vmath::inverse(a); }>::def(),
-    Method<"Affine3", "to_scale_rotation_translation", [](const Affine3& a) { return srt_tuple(a); }>::def(),
-    Method<"Affine3", "to_cols_array", [](const Affine3& a) { return cols_list(a); }>::def(),
-    Method<"Affine3", "to_cols_array_2d", [](const Affine3& a) { return cols_list_2d(a); }>::def(),
-    Method<"Affine3", "to_numpy", [](const Affine3& a) { return numpy_rows(a); }>::def(),
-    Method<"Affine3", "__array__", [](const Affine3& a) { return numpy_rows(a); }>::def(),
-    Method<"Affine3", "to_mat4", [](const Affine3& a) { return vmath::to_mat4(a); }>::def(),
-};
-const MethodBlock operation_block{.methods = operation_methods};
-BlockRegistration operation_registration(affine3_class, operation_block);
 
 // The tuple and JSON forms: the twelve values in record order.
-BlockRegistration form_registration(affine3_class,
-                                     number_forms::Methods<Affine3, "Affine3", "a sequence of 12 f64values">::block);
-
-DataclassBlock affine3_dataclass(affine3_class, "matrix3", "translation");
+const MethodBlock* const blocks[] = {&own, &number_forms::block<Affine3, "a sequence of 12 f64values">};
 
 }  // namespace
+
+constinit ClassDef affine3_class = describe<vmath::Affine3>(
+    "Affine3(translation=None, rotation=None, *, __pickle_state__=None)\n--\n\n", blocks, fields<"matrix3", "translation">);
 
 }  // namespace kv

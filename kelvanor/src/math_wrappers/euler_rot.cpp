@@ -1,13 +1,16 @@
 // EulerRot: the 24 Euler-angle orders. No constructor: the 24 variants are class attributes,
 // each one object for the life of the process.
-#include "classes.h"
+#include "math_wrappers/euler_rot.h"
+
 #include "codec/text/siphash.h"
 #include "frame/entry.h"
 #include "frame/errors.h"
+#include "frame/once.h"
 #include "vmath/euler.h"
 
 #include <atomic>
 #include <string>
+#include <string_view>
 
 namespace kv {
 
@@ -17,22 +20,52 @@ using vmath::EulerRot;
 
 std::atomic<PyObject*> variants[vmath::euler_rot_count];
 
-// The cached object of one variant, made on first request.
-PyObject* variant(const void* value) {
-    const auto order = *static_cast<const EulerRot*>(value);
-    std::atomic<PyObject*>& cell = variants[vmath::euler_rot_value(order)];
-    if (PyObject* v = cell.load(std::memory_order_acquire)) return Py_NewRef(v);
-    PyTypeObject* type = class_type_or_panic(euler_rot_class);
-    PyObject* fresh = type->tp_alloc(type, 0);
-    if (!fresh) return nullptr;
-    record<EulerRot>(fresh) = order;
-    PyObject* expected = nullptr;
-    if (!cell.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
-        Py_DECREF(fresh);
-        return Py_NewRef(expected);
-    }
-    return Py_NewRef(fresh);  // one reference stays with the cell
+// obj.__int__() as an order value 0 to 23; false (an error pending or not) otherwise.
+bool euler_rot_by_value(PyObject* obj, vmath::EulerRot& out) {
+    PyObject* method = interned<"__int__">.get();
+    PyObject* v = method ? PyObject_CallMethodObjArgs(obj, method, nullptr) : nullptr;
+    PyObject* index = v ? PyNumber_Index(v) : nullptr;
+    Py_XDECREF(v);
+    if (!index) return false;
+    const unsigned long long value = PyLong_AsUnsignedLongLong(index);
+    Py_DECREF(index);
+    if (PyErr_Occurred() || value > 23) return false;
+    out = static_cast<vmath::EulerRot>(value);
+    return true;
 }
+
+bool euler_rot_by_name(PyObject* obj, vmath::EulerRot& out) {
+    PyObject* key = interned<"name">.get();
+    PyObject* name = key ? PyObject_GetAttr(obj, key) : nullptr;
+    if (!name) return false;
+    if (!PyUnicode_Check(name)) {
+        raise_type_mismatch(name, "str");
+        Py_DECREF(name);
+        return false;
+    }
+    Py_ssize_t size = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(name, &size);
+    bool ok = false;
+    if (text) {
+        if (auto order = vmath::euler_rot_from_name(std::string_view(text, size))) {
+            out = *order;
+            ok = true;
+        } else {
+            PyErr_Format(PyExc_ValueError, "unknown EulerRot variant '%U'", name);
+        }
+    }
+    Py_DECREF(name);
+    return ok;
+}
+
+
+// The cached object of one variant (a borrowed reference), made on first request.
+PyObject* cached_variant(EulerRot order) {
+    return create_once(variants[vmath::euler_rot_value(order)],
+                       [order] { return new_instance(euler_rot_class, EulerRot(order)); });
+}
+
+PyObject* variant(const void* value) { return Py_XNewRef(cached_variant(*static_cast<const EulerRot*>(value))); }
 
 PyObject* repr(PyObject* self) {
     const std::string text = "EulerRot." + std::string(vmath::euler_rot_name(record<EulerRot>(self)));
@@ -81,14 +114,33 @@ const PyType_Slot slots[] = {
     {Py_tp_hash, slot_fn(&hash_entry<&hash>)},
 };
 
-const MethodBlock builtin{.attrs = attrs, .slots = slots};
+const MethodBlock own{.attrs = attrs, .slots = slots};
+const MethodBlock* const blocks[] = {&own};
 
 }  // namespace
 
-constinit ClassDef euler_rot_class{.name = "EulerRot",
-                                   .doc = nullptr,
-                                   .record_size = sizeof(vmath::EulerRot),
-                                   .dealloc = &dealloc_record<vmath::EulerRot>,
-                                   .builtin = &builtin};
+bool extract_euler_rot(PyObject* obj, vmath::EulerRot& out) {
+    if (is_exact<EulerRot>(obj)) [[likely]] {
+        out = record<EulerRot>(obj);
+        return true;
+    }
+    PyObject* type_name = PyType_GetName(Py_TYPE(obj));
+    if (!type_name) return false;
+    const bool named = PyUnicode_CompareWithASCIIString(type_name, "EulerRot") == 0;
+    if (!named) {
+        PyErr_Format(PyExc_TypeError, "expected an EulerRot, got %S", type_name);
+        Py_DECREF(type_name);
+        return false;
+    }
+    Py_DECREF(type_name);
+    if (euler_rot_by_value(obj, out)) return true;
+    if (!discard_probe_error()) return false;
+    return euler_rot_by_name(obj, out);
+}
+
+PyObject* ToPython<vmath::EulerRot>::make(vmath::EulerRot order) { return Py_XNewRef(cached_variant(order)); }
+
+// No constructor and no dataclass look-alike: the 24 variants are the class's only instances.
+constinit ClassDef euler_rot_class = describe<vmath::EulerRot>(nullptr, blocks, nullptr);
 
 }  // namespace kv

@@ -9,8 +9,13 @@
 #include "frame/binding.h"
 #include "frame/entry.h"
 #include "frame/errors.h"
-#include "math_wrappers/value_protocol.h"
-#include "math_wrappers/value_traits.h"
+#include "math_wrappers/euler_rot.h"
+#include "math_wrappers/mat3.h"
+#include "math_wrappers/mat4.h"
+#include "math_wrappers/quat.h"
+#include "math_wrappers/value_class.h"
+#include "math_wrappers/vec3.h"
+#include "math_wrappers/vec4.h"
 #include "numpy_api.h"
 #include "pickle_state/state_arg.h"
 #include "vmath/euler.h"
@@ -30,11 +35,8 @@ template <>
 struct Traits<vmath::Mat3> {
     using Col = vmath::Vec3;
     static constexpr std::size_t n = 3;
-    static constexpr const char* cls = "Mat3";
     static constexpr const char* axes[] = {"x_axis", "y_axis", "z_axis"};
     static constexpr const char* missing = "Mat3 requires x_axis, y_axis, z_axis arguments";
-    static ClassDef& def() { return mat3_class; }
-    static bool extract(PyObject* o, vmath::Mat3& out, Mode mode = Mode::report) { return extract_mat3(o, out, mode); }
     static constexpr auto from_quat = &vmath::mat3::from_quat;
     static constexpr auto from_axis_angle = &vmath::mat3::from_axis_angle;
     static constexpr auto from_euler = &vmath::mat3::from_euler;
@@ -47,11 +49,8 @@ template <>
 struct Traits<vmath::Mat4> {
     using Col = vmath::Vec4;
     static constexpr std::size_t n = 4;
-    static constexpr const char* cls = "Mat4";
     static constexpr const char* axes[] = {"x_axis", "y_axis", "z_axis", "w_axis"};
     static constexpr const char* missing = "Mat4 requires x_axis, y_axis, z_axis, w_axis arguments";
-    static ClassDef& def() { return mat4_class; }
-    static bool extract(PyObject* o, vmath::Mat4& out, Mode mode = Mode::report) { return extract_mat4(o, out, mode); }
     static constexpr auto from_quat = &vmath::mat4::from_quat;
     static constexpr auto from_axis_angle = &vmath::mat4::from_axis_angle;
     static constexpr auto from_euler = &vmath::mat4::from_euler;
@@ -69,8 +68,8 @@ template <class M>
 using Col = typename Traits<M>::Col;
 
 // The record in storage order: x_axis first, each column's components in order.
-using value_protocol::components;
-using value_protocol::from_components;
+using value_class::components;
+using value_class::from_components;
 // Component r of column c.
 template <class M>
 double element(const M& m, std::size_t c, std::size_t r) {
@@ -82,8 +81,8 @@ double element(const M& m, std::size_t c, std::size_t r) {
 template <class M>
 PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     using T = Traits<M>;
-    static constexpr FunctionDescription desc{T::cls, "__new__", std::span<const char* const>(T::axes, T::n), 0,
-                                              pickle_state_kw};
+    static constexpr FunctionDescription desc{Bound<M>::name.v, "__new__",
+                                              std::span<const char* const>(T::axes, T::n), 0, pickle_state_kw};
     PyObject* bound[T::n + 1];
     if (!bind(desc, args, kwargs, bound)) return nullptr;
     Col<M> cols[T::n]{};
@@ -93,7 +92,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
             all_given = false;
             continue;
         }
-        if (!extract_vector(bound[i], cols[i])) {
+        if (!Bound<Col<M>>::extract(bound[i], cols[i])) {
             add_param_note(T::axes[i]);
             return nullptr;
         }
@@ -115,16 +114,12 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return obj;
 }
 
-using value_protocol::getnewargs;
-
 template <class M, std::size_t I>
-PyObject* column(PyObject* self) {
+Col<M> column(const M& m) {
     Col<M> c;
-    std::memcpy(&c, components(record<M>(self)) + I * n<M>, sizeof(c));
-    return to_python(c);
+    std::memcpy(&c, components(m) + I * n<M>, sizeof(c));
+    return c;
 }
-
-using value_protocol::make_constant;
 
 // ---- text form, hash, equality, negation -------------------------------------------------
 
@@ -132,7 +127,7 @@ using value_protocol::make_constant;
 template <class M>
 PyObject* repr(PyObject* self) {
     const double* c = components(record<M>(self));
-    std::string s = std::string(Traits<M>::cls) + "(";
+    std::string s = std::string(Bound<M>::name.v) + "(";
     for (std::size_t col = 0; col < n<M>; ++col) {
         s += col ? ", [" : "[";
         for (std::size_t r = 0; r < n<M>; ++r) {
@@ -145,25 +140,15 @@ PyObject* repr(PyObject* self) {
     return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
 }
 
-using value_protocol::hash;
-using value_protocol::negative;
-
-template <class M>
-PyObject* richcompare(PyObject* self, PyObject* other, int op) {
-    return value_protocol::richcompare<M, &Traits<M>::extract>(self, other, op);
-}
 
 // ---- number operators --------------------------------------------------------------------
 
 // `+` and `-`: a matrix on the left and a matrix-like operand on the right, else NotImplemented.
 template <class M, bool Subtract>
 PyObject* add_or_subtract(PyObject* left, PyObject* right) {
-    if (!is_instance(left, Traits<M>::def())) Py_RETURN_NOTIMPLEMENTED;
+    if (!is_exact<M>(left)) Py_RETURN_NOTIMPLEMENTED;
     M other;
-    if (!Traits<M>::extract(right, other, Mode::quiet)) {
-        if (!discard_probe_error()) return nullptr;
-        Py_RETURN_NOTIMPLEMENTED;
-    }
+    if (const Probe p = probe(right, other); p != Probe::ok) return not_converted(p);
     const M& self = record<M>(left);
     return to_python(Subtract ? vmath::sub(self, other) : vmath::add(self, other));
 }
@@ -179,59 +164,45 @@ inline PyObject* unsupported_multiply() {
 
 // `*`: matrix × matrix, matrix × column vector, matrix × number and number × matrix, tried in
 // that order. With a matrix on either side an operand that fits none of them is a TypeError,
-// not NotImplemented.
+// not NotImplemented. An exact matrix, a column vector of an unchanged class (which never reads
+// as a matrix) and an exact float take their fast paths.
 template <class M>
 PyObject* multiply(PyObject* left, PyObject* right) {
-    if (is_instance(left, Traits<M>::def())) {
+    if (is_exact<M>(left)) {
         const M& self = record<M>(left);
+        if (is_exact<M>(right)) return to_python(vmath::mul(self, record<M>(right)));
+        if (is_pristine<Col<M>>(right)) return to_python(vmath::mul(self, record<Col<M>>(right)));
+        if (PyFloat_CheckExact(right)) return to_python(vmath::mul(self, PyFloat_AS_DOUBLE(right)));
         M m;
-        if (Traits<M>::extract(right, m, Mode::quiet)) return to_python(vmath::mul(self, m));
-        if (!discard_probe_error()) return nullptr;
+        if (const Probe p = probe(right, m); p == Probe::ok) return to_python(vmath::mul(self, m));
+        else if (p == Probe::error) return nullptr;
         Col<M> v;
-        if (extract_vector(right, v, Mode::quiet)) return to_python(vmath::mul(self, v));
-        if (!discard_probe_error()) return nullptr;
+        if (const Probe p = probe(right, v); p == Probe::ok) return to_python(vmath::mul(self, v));
+        else if (p == Probe::error) return nullptr;
         double s;
-        if (read_f64(right, s, Mode::quiet)) return to_python(vmath::mul(self, s));
-        if (!discard_probe_error()) return nullptr;
+        if (const Probe p = probe_number(right, s); p == Probe::ok) return to_python(vmath::mul(self, s));
+        else if (p == Probe::error) return nullptr;
         return unsupported_multiply();
     }
-    if (!is_instance(right, Traits<M>::def())) Py_RETURN_NOTIMPLEMENTED;
+    if (!is_exact<M>(right)) Py_RETURN_NOTIMPLEMENTED;
     double s;
-    if (read_f64(left, s, Mode::quiet)) return to_python(vmath::mul(s, record<M>(right)));
-    if (!discard_probe_error()) return nullptr;
+    if (const Probe p = probe_number(left, s); p == Probe::ok) return to_python(vmath::mul(s, record<M>(right)));
+    else if (p == Probe::error) return nullptr;
     return unsupported_multiply();
 }
 
 // `/`: a matrix divided by a number; no reflected form.
 template <class M>
 PyObject* true_divide(PyObject* left, PyObject* right) {
-    if (!is_instance(left, Traits<M>::def())) Py_RETURN_NOTIMPLEMENTED;
+    if (!is_exact<M>(left)) Py_RETURN_NOTIMPLEMENTED;
     double s;
-    if (!read_f64(right, s, Mode::quiet)) {
-        if (!discard_probe_error()) return nullptr;
-        Py_RETURN_NOTIMPLEMENTED;
-    }
+    if (const Probe p = probe_number(right, s); p != Probe::ok) return not_converted(p);
     return to_python(vmath::div(record<M>(left), s));
 }
 
-template <class M>
-struct SharedSlots {
-    static inline const PyType_Slot slots[] = {
-        {Py_tp_new, slot_fn(&new_entry<&construct<M>>)},
-        {Py_tp_repr, slot_fn(&unary_entry<&repr<M>>)},
-        {Py_tp_hash, slot_fn(&hash_entry<&hash<M>>)},
-        {Py_tp_richcompare, slot_fn(&compare_entry<&richcompare<M>>)},
-        {Py_nb_add, slot_fn(&binary_entry<&add<M>>)},
-        {Py_nb_subtract, slot_fn(&binary_entry<&subtract<M>>)},
-        {Py_nb_multiply, slot_fn(&binary_entry<&multiply<M>>)},
-        {Py_nb_true_divide, slot_fn(&binary_entry<&true_divide<M>>)},
-        {Py_nb_negative, slot_fn(&unary_entry<&negative<M>>)},
-    };
-};
-
 // ---- list and array forms ----------------------------------------------------------------
 
-PyObject* float_list(const double* values, std::size_t n);
+using value_class::float_list;
 
 template <class M>
 PyObject* cols_list(const M& m) {
@@ -263,7 +234,19 @@ PyObject* to_numpy(const M& m) {
 // storage order. Errors: NumPy's own when the object does not convert and a TypeError when it is
 // not two-dimensional (both with the note naming `array`), ValueError
 // "{cls}.from_numpy expected shape ({n}, {n})" for another shape.
-bool matrix_from_numpy(PyObject* array, std::size_t n, const char* cls, double* out);
+template <class M>
+bool matrix_from_numpy(PyObject* array, double* out) {
+    constexpr npy_intp k = static_cast<npy_intp>(n<M>);
+    const ArrayShape shape[] = {{k, k}};
+    double rows[count<M>];
+    const int r = read_float64_array(array, 2, shape, Bound<M>::name.v, rows);
+    if (r == -1) add_param_note("array");
+    if (r == -2) PyErr_Format(PyExc_ValueError, "%s.from_numpy expected shape (%zu, %zu)", Bound<M>::name.v, n<M>, n<M>);
+    if (r < 0) return false;
+    for (std::size_t row = 0; row < n<M>; ++row)
+        for (std::size_t c = 0; c < n<M>; ++c) out[c * n<M> + row] = rows[row * n<M> + c];
+    return true;
+}
 
 // Exactly n sequences of exactly n numbers each, inner sequence c being column c.
 bool read_nested_columns(PyObject* obj, std::size_t n, double* out);
@@ -286,7 +269,7 @@ struct Index {
 template <class M>
 PyObject* from_numpy(PyObject* array) {
     double c[count<M>];
-    if (!matrix_from_numpy(array, n<M>, Traits<M>::cls, c)) return nullptr;
+    if (!matrix_from_numpy<M>(array, c)) return nullptr;
     return to_python(from_components<M>(c));
 }
 
@@ -347,63 +330,76 @@ struct Arg<matrix_class::Index> {
 namespace kv::matrix_class {
 
 // The members whose Python form and formula are the same for both classes.
-template <class M, Str Cls>
-struct SharedMethods {
+template <class M>
+struct Shared {
     using C = Col<M>;
     using T = Traits<M>;
-    static inline const PyMethodDef methods[] = {
-        noargs_method<&getnewargs<M>>("__getnewargs_ex__", "__getnewargs_ex__($self)\n--\n\n"),
+    static inline const PyType_Slot slots[] = {
+        {Py_tp_new, slot_fn(&new_entry<&construct<M>>)},
+        {Py_tp_repr, slot_fn(&unary_entry<&repr<M>>)},
+        {Py_tp_hash, slot_fn(&hash_entry<&value_class::hash<M>>)},
+        {Py_tp_richcompare, slot_fn(&compare_entry<&value_class::richcompare<M>>)},
+        {Py_nb_add, slot_fn(&binary_entry<&add<M>>)},
+        {Py_nb_subtract, slot_fn(&binary_entry<&subtract<M>>)},
+        {Py_nb_multiply, slot_fn(&binary_entry<&multiply<M>>)},
+        {Py_nb_true_divide, slot_fn(&binary_entry<&true_divide<M>>)},
+        {Py_nb_negative, slot_fn(&unary_entry<&value_class::negative<M>>)},
+    };
+    using methods = Methods<M,
+        Method<"__getnewargs_ex__", &value_class::state_args<M>>,
         // predicates
-        Method<Cls, "is_nan", [](const M& m) { return vmath::is_nan(m); }>::def(),
-        Method<Cls, "is_finite", [](const M& m) { return vmath::is_finite(m); }>::def(),
-        Method<Cls, "abs_diff_eq",
+        Method<"is_nan", [](const M& m) { return vmath::is_nan(m); }>,
+        Method<"is_finite", [](const M& m) { return vmath::is_finite(m); }>,
+        Method<"abs_diff_eq",
                [](const M& m, const M& rhs, double max_abs_diff) { return vmath::abs_diff_eq(m, rhs, max_abs_diff); },
-               "rhs", "max_abs_diff">::def(),
+               "rhs", "max_abs_diff">,
         // constructors from data
-        StaticMethod<Cls, "from_cols_array", [](const FromColsArray<M>& m) { return m.m; }, "m">::def(),
-        StaticMethod<Cls, "from_cols_array_2d", [](const FromColsArray2d<M>& m) { return m.m; }, "m">::def(),
-        StaticMethod<Cls, "from_numpy", [](PyObject* array) { return from_numpy<M>(array); }, "array">::def(),
+        Static<"from_cols_array", [](const FromColsArray<M>& m) { return m.m; }, "m">,
+        Static<"from_cols_array_2d", [](const FromColsArray2d<M>& m) { return m.m; }, "m">,
+        Static<"from_numpy", [](PyObject* array) { return from_numpy<M>(array); }, "array">,
         // rotation builders
-        StaticMethod<Cls, "from_diagonal", [](const C& diagonal) { return T::from_diagonal(diagonal); },
-                     "diagonal">::def(),
-        StaticMethod<Cls, "from_quat", [](const vmath::Quat& q) { return T::from_quat(q); }, "rotation">::def(),
-        StaticMethod<Cls, "from_axis_angle",
+        Static<"from_diagonal", [](const C& diagonal) { return T::from_diagonal(diagonal); },
+                     "diagonal">,
+        Static<"from_quat", [](const vmath::Quat& q) { return T::from_quat(q); }, "rotation">,
+        Static<"from_axis_angle",
                      [](const vmath::Vec3& axis, double angle) { return T::from_axis_angle(axis, angle); },
-                     "axis", "angle">::def(),
-        StaticMethod<Cls, "from_euler",
+                     "axis", "angle">,
+        Static<"from_euler",
                      [](vmath::EulerRot order, double a, double b, double c) {
                          return T::from_euler(order, a, b, c);
                      },
-                     "order", "a", "b", "c">::def(),
-        StaticMethod<Cls, "from_rotation_x", [](double angle) { return T::from_rotation_x(angle); },
-                     "angle">::def(),
-        StaticMethod<Cls, "from_rotation_y", [](double angle) { return T::from_rotation_y(angle); },
-                     "angle">::def(),
-        StaticMethod<Cls, "from_rotation_z", [](double angle) { return T::from_rotation_z(angle); },
-                     "angle">::def(),
+                     "order", "a", "b", "c">,
+        Static<"from_rotation_x", [](double angle) { return T::from_rotation_x(angle); },
+                     "angle">,
+        Static<"from_rotation_y", [](double angle) { return T::from_rotation_y(angle); },
+                     "angle">,
+        Static<"from_rotation_z", [](double angle) { return T::from_rotation_z(angle); },
+                     "angle">,
         // accessors
-        Method<Cls, "col", [](const M& m, Index index) { return column_at(m, index); }, "index">::def(),
-        Method<Cls, "row", [](const M& m, Index index) { return row_at(m, index); }, "index">::def(),
-        Method<Cls, "to_cols_array", [](const M& m) { return cols_list(m); }>::def(),
-        Method<Cls, "to_cols_array_2d", [](const M& m) { return cols_list_2d(m); }>::def(),
-        Method<Cls, "to_numpy", [](const M& m) { return to_numpy(m); }>::def(),
-        Method<Cls, "__array__", [](const M& m) { return to_numpy(m); }>::def(),
-        Method<Cls, "diagonal", [](const M& m) { return vmath::diagonal(m); }>::def(),
-        Method<Cls, "to_euler", [](const M& m, vmath::EulerRot order) { return euler_angles(m, order); }, "order">::def(),
+        Method<"col", [](const M& m, Index index) { return column_at(m, index); }, "index">,
+        Method<"row", [](const M& m, Index index) { return row_at(m, index); }, "index">,
+        Method<"to_cols_array", [](const M& m) { return cols_list(m); }>,
+        Method<"to_cols_array_2d", [](const M& m) { return cols_list_2d(m); }>,
+        Method<"to_numpy", [](const M& m) { return to_numpy(m); }>,
+        Method<"__array__", &value_class::array_protocol<M, &to_numpy<M>>, "dtype", "copy">,
+        Method<"diagonal", [](const M& m) { return vmath::diagonal(m); }>,
+        Method<"to_euler", [](const M& m, vmath::EulerRot order) { return euler_angles(m, order); }, "order">,
         // algebra
-        Method<Cls, "determinant", [](const M& m) { return vmath::determinant(m); }>::def(),
-        Method<Cls, "inverse", [](const M& m) { return vmath::inverse(m); }>::def(),
-        Method<Cls, "try_inverse", [](const M& m) { return vmath::try_inverse(m); }>::def(),
-        Method<Cls, "inverse_or_zero", [](const M& m) { return vmath::inverse_or_zero(m); }>::def(),
-        Method<Cls, "transpose", [](const M& m) { return vmath::transpose(m); }>::def(),
-        Method<Cls, "abs", [](const M& m) { return vmath::abs(m); }>::def(),
-        Method<Cls, "recip", [](const M& m) { return vmath::recip(m); }>::def(),
-        Method<Cls, "mul_scalar", [](const M& m, double rhs) { return vmath::mul_scalar(m, rhs); }, "rhs">::def(),
-        Method<Cls, "div_scalar", [](const M& m, double rhs) { return vmath::div_scalar(m, rhs); }, "rhs">::def(),
-        Method<Cls, "mul_diagonal_scale", [](const M& m, const C& scale) { return vmath::mul_diagonal_scale(m, scale); },
-               "scale">::def(),
-    };
-    static inline const MethodBlock block{.methods = methods};
+        Method<"determinant", [](const M& m) { return vmath::determinant(m); }>,
+        Method<"inverse", [](const M& m) { return vmath::inverse(m); }>,
+        Method<"try_inverse", [](const M& m) { return vmath::try_inverse(m); }>,
+        Method<"inverse_or_zero", [](const M& m) { return vmath::inverse_or_zero(m); }>,
+        Method<"transpose", [](const M& m) { return vmath::transpose(m); }>,
+        Method<"abs", [](const M& m) { return vmath::abs(m); }>,
+        Method<"recip", [](const M& m) { return vmath::recip(m); }>,
+        Method<"mul_scalar", [](const M& m, double rhs) { return vmath::mul_scalar(m, rhs); }, "rhs">,
+        Method<"div_scalar", [](const M& m, double rhs) { return vmath::div_scalar(m, rhs); }, "rhs">,
+        Method<"mul_diagonal_scale", [](const M& m, const C& scale) { return vmath::mul_diagonal_scale(m, scale); },
+               "scale">>;
 };
+
+// The shared members of a matrix class.
+template <class M>
+inline const MethodBlock shared{.methods = Shared<M>::methods::table, .slots = Shared<M>::slots};
 
 }  // namespace kv::matrix_class

@@ -3,6 +3,7 @@
 #include "codec/text/json_array.h"
 #include "convert/number.h"
 #include "frame/errors.h"
+#include "frame/once.h"
 
 #include <atomic>
 #include <string>
@@ -15,19 +16,13 @@ std::atomic<PyObject*> abc_sequence{nullptr};
 
 // collections.abc.Sequence, imported on first use (no lock of ours is held while importing).
 PyObject* sequence_abc() {
-    PyObject* cls = abc_sequence.load(std::memory_order_acquire);
-    if (cls) return cls;
-    PyObject* module = PyImport_ImportModule("collections.abc");
-    if (!module) return nullptr;
-    PyObject* fresh = PyObject_GetAttrString(module, "Sequence");
-    Py_DECREF(module);
-    if (!fresh) return nullptr;
-    PyObject* expected = nullptr;
-    if (!abc_sequence.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
-        Py_DECREF(fresh);
-        return expected;
-    }
-    return fresh;
+    return create_once(abc_sequence, [] {
+        PyObject* module = PyImport_ImportModule("collections.abc");
+        if (!module) return static_cast<PyObject*>(nullptr);
+        PyObject* cls = PyObject_GetAttrString(module, "Sequence");
+        Py_DECREF(module);
+        return cls;
+    });
 }
 
 bool is_sequence_form(PyObject* obj) {
@@ -61,10 +56,11 @@ std::string read_dict(PyObject* obj, std::span<double> out) {
         return "!";
     }
     std::string text = std::string(Py_TYPE(exc)->tp_name) + ": ";
-    if (PyObject* msg = PyObject_Str(exc)) {
-        if (const char* s = PyUnicode_AsUTF8(msg)) text += s;
-        Py_DECREF(msg);
-    }
+    const char* described = nullptr;
+    PyObject* msg = PyObject_Str(exc);
+    if (msg) described = PyUnicode_AsUTF8(msg);
+    text += described ? described : "<exception str() failed>";
+    Py_XDECREF(msg);
     PyErr_Clear();
     Py_DECREF(exc);
     return text;

@@ -22,16 +22,17 @@ bool from_json(PyObject* json, std::span<double> out, std::string_view expected,
 
 }  // namespace kv::number_forms
 
-#include "frame/method.h"
+#include "frame/bound.h"
 
 #include <cstring>
 
 namespace kv::number_forms {
 
-// The six tuple and JSON methods of a value record R of N doubles (record order), registered as
-// one block: to_dict, from_dict, try_from_dict, to_json, from_json, try_from_json.
-template <class R, Str Cls, Str Expectation>
-struct Methods {
+// The six tuple and JSON methods of a value record R of N doubles (record order), as the block
+// `number_forms::block<R, expectation>`: to_dict, from_dict, try_from_dict, to_json, from_json,
+// try_from_json.
+template <class R, Str Expectation>
+struct Forms {
     static constexpr std::size_t n = sizeof(R) / sizeof(double);
 
     static std::span<const double> values(const R& r) { return {reinterpret_cast<const double*>(&r), n}; }
@@ -57,15 +58,16 @@ struct Methods {
         return result(ok, v);
     }
 
-    static inline const PyMethodDef methods[] = {
-        Method<Cls, "to_dict", [](const R& r) { return to_dict(values(r)); }>::def(),
-        StaticMethod<Cls, "from_dict", [](PyObject* obj) { return read_dict(obj, true); }, "obj">::def(),
-        StaticMethod<Cls, "try_from_dict", [](PyObject* obj) { return read_dict(obj, false); }, "obj">::def(),
-        Method<Cls, "to_json", [](const R& r) { return to_json(values(r)); }>::def(),
-        StaticMethod<Cls, "from_json", [](PyObject* json) { return read_json(json, true); }, "json">::def(),
-        StaticMethod<Cls, "try_from_json", [](PyObject* json) { return read_json(json, false); }, "json">::def(),
-    };
-    static inline const MethodBlock block{.methods = methods};
+    using table = Methods<R,
+                          Method<"to_dict", [](const R& r) { return to_dict(values(r)); }>,
+                          Static<"from_dict", [](PyObject* obj) { return read_dict(obj, true); }, "obj">,
+                          Static<"try_from_dict", [](PyObject* obj) { return read_dict(obj, false); }, "obj">,
+                          Method<"to_json", [](const R& r) { return to_json(values(r)); }>,
+                          Static<"from_json", [](PyObject* json) { return read_json(json, true); }, "json">,
+                          Static<"try_from_json", [](PyObject* json) { return read_json(json, false); }, "json">>;
 };
+
+template <class R, Str Expectation>
+inline const MethodBlock block{.methods = Forms<R, Expectation>::table::table};
 
 }  // namespace kv::number_forms

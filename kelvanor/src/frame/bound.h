@@ -1,0 +1,85 @@
+// The binding of a record type to its Python class: one trait per record type, declared in the
+// class's own header (see frame/registry.h, "How to add a class"):
+//
+//   extern ClassDef vec3_class;
+//   template <>
+//   struct Bound<vmath::Vec3> : BindClass<vmath::Vec3, "Vec3", vec3_class, &extract_vec3> {};
+//
+// With it, `Arg<vmath::Vec3>` converts a parameter with the class's converter, `to_python` of a
+// `vmath::Vec3` makes a new object of exactly the class, and every method entry of the class
+// takes its name from the record type.
+#pragma once
+#include "convert/number.h"
+#include "frame/method.h"
+#include "frame/registry.h"
+
+#include <type_traits>
+#include <utility>
+
+namespace kv {
+
+template <class R, Str Name, ClassDef& Cls, auto Extract>
+struct BindClass {
+    using Record = R;
+    static constexpr Str name = Name;
+    static ClassDef& cls() { return Cls; }
+    // The class's converter: an exact instance is copied, anything else read by its shape.
+    // Mode::quiet serves operators and equality (frame/probe.h).
+    static bool extract(PyObject* o, R& out, Mode mode = Mode::report) {
+        if constexpr (std::is_invocable_v<decltype(Extract), PyObject*, R&, Mode>) return Extract(o, out, mode);
+        else return Extract(o, out);
+    }
+};
+
+template <class R>
+concept BoundRecord = requires { typename Bound<R>::Record; };
+
+template <BoundRecord R>
+inline PyTypeObject* type_of() {
+    return published_type(Bound<R>::cls());
+}
+template <BoundRecord R>
+inline bool is_exact(PyObject* obj) {
+    return is_exact(obj, Bound<R>::cls());
+}
+template <BoundRecord R>
+inline bool is_pristine(PyObject* obj) {
+    return is_pristine(obj, Bound<R>::cls());
+}
+
+// A number parameter, read as the interpreter's float conversion reads it; 0.0 when an optional
+// one is absent.
+template <>
+struct Arg<double> {
+    static bool get(PyObject* o, double& out) {
+        if (!o) {
+            out = 0.0;
+            return true;
+        }
+        return read_f64(o, out);
+    }
+};
+
+template <BoundRecord R>
+struct Arg<R> {
+    static bool get(PyObject* o, R& out) { return Bound<R>::extract(o, out); }
+};
+
+template <BoundRecord R>
+struct ToPython<R> {
+    static PyObject* make(R v) { return new_instance(Bound<R>::cls(), std::move(v)); }
+};
+
+// The ClassDef of the class bound to record type R.
+template <BoundRecord R>
+constexpr ClassDef describe(const char* doc, std::span<const MethodBlock* const> blocks,
+                            const DataclassFields* dataclass_fields) {
+    return ClassDef{.name = Bound<R>::name.v,
+                    .doc = doc,
+                    .record_size = static_cast<Py_ssize_t>(sizeof(R)),
+                    .dealloc = &dealloc_record<R>,
+                    .blocks = blocks,
+                    .fields = dataclass_fields};
+}
+
+}  // namespace kv
