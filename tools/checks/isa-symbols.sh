@@ -11,7 +11,7 @@
 #   avx2             as avx; FMA only in the calibration routines
 #   avx512           also EVEX, zmm and opmask; FMA only in the calibration routines
 #
-# Checks the files given as arguments, or else the lanewright library of
+# Checks the files given as arguments, or else the lanewright and vrell libraries of
 # $KELVANOR_NATIVE_BUILD and the extension $KELVANOR_EXTENSION. A stripped file passes only
 # when it holds no such instructions at all (nothing can be attributed without symbols).
 set -euo pipefail
@@ -19,11 +19,11 @@ set -euo pipefail
 files=("$@")
 if [ ${#files[@]} -eq 0 ]; then
   : "${KELVANOR_NATIVE_BUILD:?KELVANOR_NATIVE_BUILD is not set}"
-  files+=("$KELVANOR_NATIVE_BUILD/lanewright/liblanewright.a")
+  files+=("$KELVANOR_NATIVE_BUILD/lanewright/liblanewright.a" "$KELVANOR_NATIVE_BUILD/vrell/libvrell.a")
   if [ -n "${KELVANOR_EXTENSION:-}" ]; then
     files+=("$KELVANOR_EXTENSION")
   else
-    echo "isa-symbols: KELVANOR_EXTENSION is not set; checking the lanewright library only"
+    echo "isa-symbols: KELVANOR_EXTENSION is not set; checking the libraries only"
   fi
 fi
 

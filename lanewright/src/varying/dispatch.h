@@ -1,41 +1,58 @@
-// Kernel dispatch: the level read and the accumulator-count selection that every family's
-// `_dispatch` entry performs. Baseline code.
+// Kernel dispatch: the level read, the accumulator-count selection and the call of the
+// instance that every family's `_dispatch` entry performs, written once over a table of the
+// family's instances. Baseline code.
 //
-// Adding a kernel family `<set>s_vs_<shape>` (e.g. in vrell/src/soa):
+// How to add a kernel family `<set>s_vs_<shape>`. The worked example is spheres_vs_sphere in
+// vrell/src/soa; the excerpts below are its code.
 //
-//   1. Shared source `<family>.inc`, written once against the lane policy `Lanes` of the set
-//      header included before it (set_sse41.h, set_avx.h, set_avx2.h or set_avx512.h). Put
-//      helpers and templates in `namespace LANEWRIGHT_SET_NAMESPACE { namespace { ... } }` and
-//      name every exported instance with LANEWRIGHT_SET_NAME(<family>), which pastes the set
-//      suffix (_sse41, _avx, _avx2, _avx512). Use P::width, P::load, P::load_partial,
-//      P::tail_mask, P::any and the lane loop of lane_loop.h; keep accumulator counts as
-//      template parameters and fold with fold_accumulators<P, K> (accumulate.h). The policy's
-//      members are the lane operations of the set (the AVX2 policy: AVX members with the AVX2
-//      splat, abs and not); P::select(mask, a, b) gives b where the mask is set. Do not
-//      instantiate std:: templates that might stay out of line (they would be emitted as
-//      shared weak symbols built with the set's flags); plain loops and the lane operations
-//      only.
-//   2. One unit per set, `<family>_<set>.cpp`, of two lines:
-//          #include "varying/set_avx2.h"
-//          #include "<family>.inc"
-//      and in CMake: lanewright_isa_sources(avx2 <family>_avx2.cpp) (one call per set), which
-//      gives the unit the set's compile flags.
-//   3. The scalar instance `<family>_scalar` and `<family>_dispatch` in ordinary baseline units:
+//   1. The shared source `<family>.inc`, written once against the lane policy of the set header
+//      that each generated per-set unit includes before it (lanes_sse41.h, lanes_avx.h,
+//      lanes_avx2.h or lanes_avx512.h; lane_policy.h lists the members). Name every exported
+//      instance LANEWRIGHT_SET_NAME(<family>), which pastes the set suffix, and keep helpers
+//      in a namespace carrying the set (vrell::LANEWRIGHT_SET, LANEWRIGHT_SET_NAMESPACE)
+//      inside an unnamed one:
 //
-//          bool family_dispatch(const SphereSoa& s, ...) {
-//            if (s.count == 0) return false;                      // where the family has one
-//            auto x = column_slice(buffer, s.stride, s.count, 0);  // columns.h, then y, z, r
-//            switch (current_isa_level()) {
-//              case IsaLevel::sse41: return pick(accumulator_arm(IsaLevel::sse41), ...);
-//              case IsaLevel::avx:   ...
-//              case IsaLevel::avx2:  ...
-//              case IsaLevel::avx512: ...
-//              default: return family_scalar(...);
-//            }
+//          bool LANEWRIGHT_SET_NAME(spheres_vs_sphere)(const float* x, const float* y,
+//              const float* z, const float* r, std::size_t n, const Vec3f& center, float radius) {
+//            using namespace vrell::LANEWRIGHT_SET;  // P = the set's Lanes
+//            const P::F R = P::splat(radius);
+//            const P::F cx = P::splat(center.x);
+//            const P::F cy = P::splat(center.y);
+//            const P::F cz = P::splat(center.z);
+//            return lanewright::any_lane_hits<P>(n, [&](auto load) {
+//              return LANEWRIGHT_SET_NAME(sphere_lanes_overlap)(R, cx, cy, cz, load(x), load(y),
+//                                                               load(z), load(r));
+//            });
 //          }
 //
-//      where `pick` switches over AccumulatorArm (every arm may name the same instance).
-//   4. Tests: tests/native/harness/differential.h runs every instance the processor supports
+//      Widths, loads, tail masks and the any-lane test come from P (P::width, P::load,
+//      P::load_partial, P::tail_mask, P::any); the lane loop is lane_loop.h, the accumulator
+//      fold accumulate.h (keep counts as template parameters). P::select(mask, a, b) and
+//      P::blend(a, mask, b) give b where the mask is set; the mask type is never the value
+//      type, so the operands cannot be swapped unnoticed. Use no std:: template that might
+//      stay out of line (it would be emitted as a shared weak symbol built with the set's
+//      flags): plain loops, pointers and the policy only.
+//   2. The scalar instance `<family>_scalar`, written by hand in a baseline unit: the
+//      differential tests use it as the independent reference of the four SIMD instances.
+//   3. The dispatcher in the same baseline unit: one table and one call.
+//
+//          constexpr lanewright::KernelInstances<SpheresVsSphere> instances = {
+//              spheres_vs_sphere_scalar, spheres_vs_sphere_sse41, spheres_vs_sphere_avx,
+//              spheres_vs_sphere_avx2, spheres_vs_sphere_avx512};
+//
+//          bool spheres_vs_sphere_dispatch(const SphereSoa& spheres, const Sphere& query) {
+//            if (spheres.count == 0) return false;  // the family's empty answer, if it has one
+//            const SphereColumns c = sphere_columns(spheres);  // the checked column slices
+//            return lanewright::dispatch(instances, c.x, c.y, c.z, c.r, c.n, query.center,
+//                                        query.radius);
+//          }
+//
+//      A family unrolled per accumulator count fills a KernelArms table instead, one
+//      arms_by_count(...) per SIMD level (tests/native/lanewright/sample_family.cpp).
+//   4. One line in the package's CMakeLists.txt, which generates the four per-set units in the
+//      build directory and builds each with its set's flags:
+//          lanewright_family(vrell src/soa/spheres_vs_sphere.inc)
+//   5. Tests: tests/native/harness/differential.h runs every instance the processor supports
 //      against the scalar one; tools/checks/isa-symbols.sh requires AVX and AVX-512 code to lie
 //      in symbols carrying a set suffix or namespace.
 #pragma once
@@ -49,6 +66,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 #include "varying/calibrate.h"
 #include "varying/fault.h"
@@ -92,6 +111,68 @@ inline AccumulatorArm accumulator_arm_from_count(std::uint64_t k) {
 // Count selection of a SIMD arm: read (or calibrate) the count, then pick the arm.
 inline AccumulatorArm accumulator_arm(IsaLevel level) {
   return accumulator_arm_from_count(accumulator_count_for(level));
+}
+
+// The instances of a family with one instance per level: every accumulator arm of a SIMD
+// level calls that level's instance. Fn is the instances' function pointer type.
+template <class Fn>
+struct KernelInstances {
+  Fn scalar, sse41, avx, avx2, avx512;
+};
+
+// One SIMD level's instances of a family unrolled per accumulator count, by AccumulatorArm.
+template <class Fn>
+struct ArmInstances {
+  Fn by_arm[9];
+};
+
+// Arms for a family with instances of its own for some counts: `own` pairs a count (2, 4, ...,
+// 16) with its instance; every other arm, the fallback included, calls `fallback`. E.g.
+// arms_by_count(count1, {{2, count2}, {4, count4}, {8, count8}, {12, count12}, {16, count16}}).
+template <class Fn>
+constexpr ArmInstances<Fn> arms_by_count(Fn fallback, std::initializer_list<std::pair<unsigned, Fn>> own) {
+  ArmInstances<Fn> arms{};
+  for (Fn& f : arms.by_arm) f = fallback;
+  for (const auto& [count, instance] : own) {
+    if (count < 2 || count > 16 || count % 2 != 0) throw "an arm of its own needs an even count from 2 to 16";
+    arms.by_arm[(count - 2) / 2] = instance;
+  }
+  return arms;
+}
+
+// The instances of a family unrolled per accumulator count: the scalar one and the arms of
+// each SIMD level.
+template <class Fn>
+struct KernelArms {
+  Fn scalar;
+  ArmInstances<Fn> sse41, avx, avx2, avx512;
+};
+
+// The dispatch of a family with one instance per level: the level read; in a SIMD arm the
+// count selection (it may calibrate, though every arm calls the level's one instance) and the
+// call; any level outside sse41 .. avx512 calls the scalar instance, which reads no count.
+template <class Fn, class... Args>
+inline auto dispatch(const KernelInstances<Fn>& instances, Args&&... args) {
+  switch (const IsaLevel level = current_isa_level()) {
+    case IsaLevel::sse41: (void)accumulator_arm(level); return instances.sse41(std::forward<Args>(args)...);
+    case IsaLevel::avx: (void)accumulator_arm(level); return instances.avx(std::forward<Args>(args)...);
+    case IsaLevel::avx2: (void)accumulator_arm(level); return instances.avx2(std::forward<Args>(args)...);
+    case IsaLevel::avx512: (void)accumulator_arm(level); return instances.avx512(std::forward<Args>(args)...);
+    default: return instances.scalar(std::forward<Args>(args)...);
+  }
+}
+
+// The dispatch of a family unrolled per accumulator count: as above, with the instance of the
+// selected arm.
+template <class Fn, class... Args>
+inline auto dispatch(const KernelArms<Fn>& instances, Args&&... args) {
+  switch (const IsaLevel level = current_isa_level()) {
+    case IsaLevel::sse41: return instances.sse41.by_arm[unsigned(accumulator_arm(level))](std::forward<Args>(args)...);
+    case IsaLevel::avx: return instances.avx.by_arm[unsigned(accumulator_arm(level))](std::forward<Args>(args)...);
+    case IsaLevel::avx2: return instances.avx2.by_arm[unsigned(accumulator_arm(level))](std::forward<Args>(args)...);
+    case IsaLevel::avx512: return instances.avx512.by_arm[unsigned(accumulator_arm(level))](std::forward<Args>(args)...);
+    default: return instances.scalar(std::forward<Args>(args)...);
+  }
 }
 
 }  // namespace lanewright

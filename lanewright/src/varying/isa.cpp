@@ -86,6 +86,16 @@ void detect_isa_features(IsaFeatures& out) {
   out = unpack(word);
 }
 
+std::size_t lane_width(IsaLevel level) {
+  switch (level) {
+    case IsaLevel::sse41: return lane_width_sse41;
+    case IsaLevel::avx: return lane_width_avx;
+    case IsaLevel::avx2: return lane_width_avx2;
+    case IsaLevel::avx512: return lane_width_avx512;
+    default: return 1;
+  }
+}
+
 IsaLevel probe_isa_level() {
   IsaFeatures features;
   detect_isa_features(features);

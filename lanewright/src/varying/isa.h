@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace lanewright {
@@ -43,6 +44,13 @@ void detect_isa_features(IsaFeatures& out);
 
 // The level of this processor (probe plus derivation); does not touch cached_isa_level.
 IsaLevel probe_isa_level();
+
+// Lanes per vector at `level`: the width of the set's lane policy (lanes_<set>.h), 1 for the
+// scalar level and every value outside sse41 .. avx512.
+std::size_t lane_width(IsaLevel level);
+
+// The policies' widths as the per-set units of lane_width.inc export them.
+extern const std::size_t lane_width_sse41, lane_width_avx, lane_width_avx2, lane_width_avx512;
 
 // 0 until the first dispatch that reads it; then the level of this processor. Relaxed loads
 // and stores: racing first readers all store the same value.

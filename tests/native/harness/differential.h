@@ -46,15 +46,8 @@ inline const char* level_name(IsaLevel level) {
   }
 }
 
-inline std::size_t lanes_of(IsaLevel level) {
-  switch (level) {
-    case IsaLevel::sse41: return 4;
-    case IsaLevel::avx:
-    case IsaLevel::avx2: return 8;
-    case IsaLevel::avx512: return 16;
-    default: return 1;
-  }
-}
+// The lane width of a level's policy (1 for scalar).
+inline std::size_t lanes_of(IsaLevel level) { return lanewright::lane_width(level); }
 
 // Whether this processor (and operating system) can run the instances of `level`.
 inline bool level_supported(IsaLevel level) {

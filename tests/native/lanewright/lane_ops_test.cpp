@@ -30,6 +30,9 @@ const LaneProbes& probes_for(IsaLevel level) {
   }
 }
 
+// The calibration step rounds once (fma) at the levels with FMA, twice elsewhere.
+bool fused_step(IsaLevel level) { return level == IsaLevel::avx2 || level == IsaLevel::avx512; }
+
 float mask_lane(bool set) { return float_from_bits(set ? all_ones : 0u); }
 bool sign(float x) { return (bits_of(x) >> 31) != 0; }
 
@@ -143,7 +146,8 @@ const std::vector<OpCase>& op_cases() {
        Shape::lanes, false},
       {"or", &LaneProbes::mask_or, mask_op([](std::uint32_t a, std::uint32_t b) { return a | b; }, [](bool a, bool b) { return a || b; }),
        Shape::lanes, false},
-      {"xor", &LaneProbes::mask_xor, mask_op([](std::uint32_t a, std::uint32_t b) { return a ^ b; }, [](bool a, bool b) { return a != b; }),
+      {"bit_xor", &LaneProbes::bit_xor,
+       per_lane([](float a, float b, float, const LaneProbes&) { return float_from_bits(bits_of(a) ^ bits_of(b)); }),
        Shape::lanes, false},
       {"not", &LaneProbes::mask_not, mask_op([](std::uint32_t a, std::uint32_t) { return ~a; }, [](bool a, bool) { return !a; }),
        Shape::lanes, false},
@@ -171,7 +175,7 @@ const std::vector<OpCase>& op_cases() {
        [](const Inputs& in, const LaneProbes& p, float* out) { out[0] = ignoring_nan_ref(in.a, p.width, false); }, Shape::first,
        false},
       {"calibration_step", &LaneProbes::calibration_step,
-       per_lane([](float a, float b, float c, const LaneProbes& p) { return p.fused_step ? std::fma(a, b, c) : c + a * b; }),
+       per_lane([](float a, float b, float c, const LaneProbes& p) { return fused_step(p.level) ? std::fma(a, b, c) : c + a * b; }),
        Shape::lanes, true},
       {"index", &LaneProbes::index, per_lane([](float, float, float, const LaneProbes&) { return 0.0f; }), Shape::lanes, false},
   };
@@ -222,11 +226,10 @@ class LaneOps : public kelvanor_test::LevelTest {};
 TEST_P(LaneOps, EveryOperationMatchesTheScalarReference) {
   KELVANOR_REQUIRE_LEVEL(level());
   const LaneProbes& p = probes_for(level());
-  ASSERT_EQ(p.width, kelvanor_test::lanes_of(level()));
+  ASSERT_EQ(p.level, level());
   kelvanor_test::FloatSource src(0x5eed0000u + unsigned(level()));
   for (const OpCase& op : op_cases()) {
     const LaneProbe probe = p.*op.probe;
-    if (probe == nullptr) continue;  // a member this level does not have
     int failures = 0;
     for (int iter = 0; iter < 4000 && failures < 5; ++iter) {
       const Inputs in = random_inputs(src);
@@ -350,8 +353,7 @@ TEST_P(LaneOps, CalibrationStepFusesOnlyAtTheFmaLevels) {
   for (int i = 0; i < 16; ++i) a[i] = 1.0f + 0x1p-12f, c[i] = -1.0f;
   p.calibration_step(a, a, c, out);
   const float fused = 0x1p-11f + 0x1p-24f, twice = 0x1p-11f;
-  EXPECT_EQ(out[0], p.fused_step ? fused : twice) << p.set;
-  EXPECT_EQ(p.fused_step, level() == IsaLevel::avx2 || level() == IsaLevel::avx512);
+  EXPECT_EQ(out[0], fused_step(level()) ? fused : twice) << p.set;
 }
 
 KELVANOR_INSTANTIATE_LEVELS(LaneOps);

@@ -3,7 +3,7 @@
 // a, b, c of the set's width and writes `out`. Masks are written as lanes of all-ones or
 // all-zero bits at every level (a LaneMask16 is expanded); mask operands are the operand
 // lanes' bits at levels 2 to 4 and their sign bits at level 5. Reductions and sign_bits write
-// out[0]. Operations a set lacks are null.
+// out[0].
 #pragma once
 
 #include <cstddef>
@@ -22,13 +22,12 @@ struct LaneProbes {
   LaneProbe splat, zero, load, store;
   LaneProbe add, sub, mul, div, sqrt, abs, max, min;
   LaneProbe lt, le, gt, unordered;
-  LaneProbe mask_and, mask_or, mask_xor, mask_not, select, blend, sign_bits;
+  LaneProbe mask_and, mask_or, bit_xor, mask_not, select, blend, sign_bits;
   LaneProbe hsum, hmin, hmax, hmin_ignoring_nan, hmax_ignoring_nan;
   LaneProbe calibration_step;  // out = step(acc = c, a, b)
   LaneProbe index;
   LaneProbe tail_mask;  // remaining count in a[0]
   void (*load_partial)(const float* p, std::size_t n, float pad, float* out);
-  bool fused_step;  // calibration_step rounds once (fma)
 };
 
 const LaneProbes& lane_probes_sse41();

@@ -8,10 +8,16 @@
 
 namespace lanewright_test {
 
+// A count and the accumulators of the instance that computed it (1 for scalar), so that tests
+// see which instance a dispatcher chose.
+struct CountAnswer {
+  float count;
+  unsigned accumulators;
+};
+
 using PointsWithin = bool (*)(const float* x, const float* y, std::size_t n, float cx, float cy, float r);
-// `accumulators` is 1, 2, 4, 8, 12 or 16.
-using PointsCountWithin = float (*)(const float* x, const float* y, std::size_t n, float cx, float cy, float r,
-                                    unsigned accumulators);
+using PointsCountWithin = CountAnswer (*)(const float* x, const float* y, std::size_t n, float cx, float cy,
+                                          float r);
 
 bool points_within_scalar(const float* x, const float* y, std::size_t n, float cx, float cy, float r);
 bool points_within_sse41(const float* x, const float* y, std::size_t n, float cx, float cy, float r);
@@ -19,23 +25,19 @@ bool points_within_avx(const float* x, const float* y, std::size_t n, float cx, 
 bool points_within_avx2(const float* x, const float* y, std::size_t n, float cx, float cy, float r);
 bool points_within_avx512(const float* x, const float* y, std::size_t n, float cx, float cy, float r);
 
-float points_count_within_scalar(const float* x, const float* y, std::size_t n, float cx, float cy, float r,
-                                 unsigned accumulators);
-float points_count_within_sse41(const float* x, const float* y, std::size_t n, float cx, float cy, float r,
-                                unsigned accumulators);
-float points_count_within_avx(const float* x, const float* y, std::size_t n, float cx, float cy, float r,
-                              unsigned accumulators);
-float points_count_within_avx2(const float* x, const float* y, std::size_t n, float cx, float cy, float r,
-                               unsigned accumulators);
-float points_count_within_avx512(const float* x, const float* y, std::size_t n, float cx, float cy, float r,
-                                 unsigned accumulators);
-
-struct CountAnswer {
-  float count;
-  unsigned accumulators;  // the instance the dispatcher chose (1 for scalar and fallback)
-};
+CountAnswer points_count_within_scalar(const float* x, const float* y, std::size_t n, float cx, float cy, float r);
+// The count with K lane accumulators, K = 1, 2, 4, 8, 12 or 16.
+template <unsigned K>
+CountAnswer points_count_within_sse41(const float* x, const float* y, std::size_t n, float cx, float cy, float r);
+template <unsigned K>
+CountAnswer points_count_within_avx(const float* x, const float* y, std::size_t n, float cx, float cy, float r);
+template <unsigned K>
+CountAnswer points_count_within_avx2(const float* x, const float* y, std::size_t n, float cx, float cy, float r);
+template <unsigned K>
+CountAnswer points_count_within_avx512(const float* x, const float* y, std::size_t n, float cx, float cy, float r);
 
 bool points_within_dispatch(const float* x, const float* y, std::size_t n, float cx, float cy, float r);
+// Its own instance for 2, 4, 8, 12 and 16 accumulators, one accumulator for every other count.
 CountAnswer points_count_within_dispatch(const float* x, const float* y, std::size_t n, float cx, float cy, float r);
 
 }  // namespace lanewright_test

@@ -16,10 +16,17 @@ using kelvanor_test::LevelInstances;
 const LevelInstances<lanewright_test::PointsWithin> within = {
     lanewright_test::points_within_scalar, lanewright_test::points_within_sse41, lanewright_test::points_within_avx,
     lanewright_test::points_within_avx2, lanewright_test::points_within_avx512};
-const LevelInstances<lanewright_test::PointsCountWithin> count_within = {
-    lanewright_test::points_count_within_scalar, lanewright_test::points_count_within_sse41,
-    lanewright_test::points_count_within_avx, lanewright_test::points_count_within_avx2,
-    lanewright_test::points_count_within_avx512};
+// The count instances with K accumulators, for K = 1, 2, 4, 8, 12, 16.
+template <unsigned K>
+constexpr LevelInstances<lanewright_test::PointsCountWithin> count_within_k = {
+    lanewright_test::points_count_within_scalar, lanewright_test::points_count_within_sse41<K>,
+    lanewright_test::points_count_within_avx<K>, lanewright_test::points_count_within_avx2<K>,
+    lanewright_test::points_count_within_avx512<K>};
+const struct {
+  unsigned k;
+  const LevelInstances<lanewright_test::PointsCountWithin>& instances;
+} count_within[] = {{1, count_within_k<1>}, {2, count_within_k<2>},   {4, count_within_k<4>},
+                    {8, count_within_k<8>}, {12, count_within_k<12>}, {16, count_within_k<16>}};
 
 struct Case {
   std::string what;
@@ -72,11 +79,12 @@ TEST_P(SampleFamily, AnyHitMatchesScalar) {
 TEST_P(SampleFamily, CountsMatchScalarForEveryAccumulatorCount) {
   KELVANOR_REQUIRE_LEVEL(level());
   const auto cases = cases_for(kelvanor_test::lanes_of(level()), 12);
-  for (unsigned k : {1u, 2u, 4u, 8u, 12u, 16u}) {
+  for (const auto& [k, instances] : count_within) {
+    EXPECT_EQ(instances.at(level())(nullptr, nullptr, 0, 0, 0, 0).accumulators, k);
     kelvanor_test::expect_matches_scalar(
-        level(), count_within, cases,
-        [k](lanewright_test::PointsCountWithin fn, const Case& c) {
-          return fn(c.points->column(0), c.points->column(1), c.points->size(), c.cx, c.cy, c.r, k);
+        level(), instances, cases,
+        [](lanewright_test::PointsCountWithin fn, const Case& c) {
+          return fn(c.points->column(0), c.points->column(1), c.points->size(), c.cx, c.cy, c.r).count;
         },
         [k](const Case& c) { return c.what + ", k = " + std::to_string(k); });
   }
@@ -90,7 +98,7 @@ TEST_P(SampleFamily, PaddedLanesNeverHit) {
     kelvanor_test::GuardedFloats x(n), y(n);
     for (std::size_t i = 0; i < n; ++i) x.data()[i] = 100.0f, y.data()[i] = 100.0f;
     EXPECT_FALSE(within.at(level())(x.data(), y.data(), n, 0.0f, 0.0f, 1.0f)) << n;
-    for (unsigned k : {1u, 16u}) EXPECT_EQ(count_within.at(level())(x.data(), y.data(), n, 0.0f, 0.0f, 1.0f, k), 0.0f);
+    for (const auto& c : count_within) EXPECT_EQ(c.instances.at(level())(x.data(), y.data(), n, 0.0f, 0.0f, 1.0f).count, 0.0f);
     // The last element hits: found through the tail group, reading nothing past it.
     x.data()[n - 1] = 0.0f, y.data()[n - 1] = 0.0f;
     EXPECT_TRUE(within.at(level())(x.data(), y.data(), n, 0.0f, 0.0f, 1.0f)) << n;

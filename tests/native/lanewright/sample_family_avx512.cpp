@@ -1,2 +1,0 @@
-#include "varying/set_avx512.h"
-#include "sample_family.inc"

@@ -1,2 +1,0 @@
-#include "varying/set_sse41.h"
-#include "sample_family.inc"

@@ -1,0 +1,23 @@
+// The four columns of a sphere store cut to its count, with the range checks every kernel
+// dispatcher makes: x checks count <= buffer length; y, z and r compute their start c * stride,
+// add count with an overflow check and require the end to lie inside the buffer. A failed
+// check (a corrupted store) is an internal fault ("index out of range").
+#pragma once
+
+#include <cstddef>
+
+#include "soa/sphere_soa.h"
+
+namespace vrell {
+
+struct SphereColumns {
+  const float* x;
+  const float* y;
+  const float* z;
+  const float* r;
+  std::size_t n;  // rows in every column
+};
+
+SphereColumns sphere_columns(const SphereSoa& spheres);
+
+}  // namespace vrell
