@@ -316,7 +316,9 @@ TEST(ColliderGrowth, RandomAddsAndMergesKeepEveryMemberEnclosed) {
       case 0: collider_add_sphere(c, {p, size * u(rng)}); break;
       case 1: collider_add_capsule(c, derive_capsule_fields<CapsuleKind>(p, q, size * u(rng))); break;
       case 2: collider_add_cylinder(c, derive_capsule_fields<CylinderKind>(p, {p.x, p.y, q.z}, size * u(rng))); break;
-      case 3: collider_add_cuboid(c, {p, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, vrell_test::random_point(rng, size), true}); break;
+      case 3:
+        collider_add_cuboid(c, {p, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, vrell_test::random_point(rng, size), true});
+        break;
       case 4: collider_add_segment(c, {p, q}); break;
       case 5: collider_add_polygon(c, convex_polygon_new(p, {0, 0, 1}, {{0, 0}, {size, 0}, {0, size}})); break;
       case 6: {

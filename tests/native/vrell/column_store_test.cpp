@@ -265,7 +265,7 @@ TEST(MemberSetBuilders, ConvexListsKeepTheirRecordsInOrder) {
   expect_sphere_rows(polytope_set.bounds, polytope_bounds);
 }
 
-TEST(MemberSetPushes, PartsUpToTheFirstAbsentSlot) {
+TEST(MemberSetPushes, SlotsUpToTheFirstAbsentOne) {
   const struct {
     std::array<bool, 4> present;
     int pushed;

@@ -129,7 +129,8 @@ TEST(ConvexPolygon, RandomPolygonsAgainstF64Geometry) {
       EXPECT_NEAR(double(en.x) * en.x + double(en.y) * en.y, 1, 1e-6);
       EXPECT_NEAR(double(en.x) * (double(b.x) - a.x) + double(en.y) * (double(b.y) - a.y), 0, 1e-5);
       EXPECT_NEAR(p.edge_offsets_2d[i], double(en.x) * b.x + double(en.y) * b.y, 1e-5);
-      for (const Vec2f c : p.vertices_2d) EXPECT_LE(double(en.x) * c.x + double(en.y) * c.y, p.edge_offsets_2d[i] + 1e-5);
+      for (const Vec2f c : p.vertices_2d)
+        EXPECT_LE(double(en.x) * c.x + double(en.y) * c.y, p.edge_offsets_2d[i] + 1e-5);
       // The world corner.
       const D3 w{center.x + a.x * nu.x + a.y * nv.x, center.y + a.x * nu.y + a.y * nv.y,
                  center.z + a.x * nu.z + a.y * nv.z};

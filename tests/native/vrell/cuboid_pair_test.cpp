@@ -104,7 +104,7 @@ double box_signed_distance(const Cuboid& b, const D3& p) {
   return inside > 0 ? std::sqrt(outside) : inside;
 }
 
-TEST(CuboidPointDistSq, PartCases) {
+TEST(CuboidPointDistSq, InsideOnAxesAndAlignedShortcut) {
   const Cuboid unit = make_box({1, 2, 3}, {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}, {1, 1, 1});
   const Vec3f a0 = unit.axes[0], a1 = unit.axes[1];
   EXPECT_EQ(cuboid_point_dist_sq(unit, unit.center), 0.0f);
@@ -132,7 +132,7 @@ TEST(CuboidPointDistSq, RandomBoxesAgainstF64) {
   }
 }
 
-TEST(CuboidVsCuboid, PartCases) {
+TEST(CuboidVsCuboid, TouchingEdgeToEdgeAndNaN) {
   const Cuboid a = make_box({0, 0, 0}, kIdentity, {1, 2, 3});
   const Cuboid touching = make_box({3, 0, 0}, kIdentity, {2, 1, 1});
   EXPECT_TRUE(cuboid_vs_cuboid(a, touching));
@@ -182,7 +182,7 @@ TEST(CuboidVsCuboid, RandomPairsAgainstCornerProjections) {
   EXPECT_LT(overlapping, checked * 9 / 10);
 }
 
-TEST(LineRangeVsCuboid, PartCases) {
+TEST(LineRangeVsCuboid, PointsFacesAndRanges) {
   const Cuboid box = make_box({0, 0, 0}, kIdentity, {1, 1, 1});
   EXPECT_TRUE(line_range_vs_cuboid({0.5f, 0, 0}, {0, 0, 0}, box, -inf, inf));  // a point inside
   EXPECT_TRUE(line_range_vs_cuboid({0.5f, 0, 0}, {0, 0, 0}, box, 3, 3));
@@ -213,8 +213,11 @@ TEST(LineRangeVsCuboid, RandomRangesAgainstASignedDistanceSearch) {
     const double dd = dot3(dw, dw);
     const D3 to_c{box.center.x - pw[0], box.center.y - pw[1], box.center.z - pw[2]};
     const double sc = dot3(to_c, dw) / dd, reach = 2 * (std::sqrt(dot3(to_c, to_c)) + 6) / std::sqrt(dd);
-    double lo = std::clamp(sc - reach, double(r.s0), double(r.s1)), hi = std::clamp(sc + reach, double(r.s0), double(r.s1));
-    const auto f = [&](double s) { return box_signed_distance(box, {pw[0] + s * dw[0], pw[1] + s * dw[1], pw[2] + s * dw[2]}); };
+    double lo = std::clamp(sc - reach, double(r.s0), double(r.s1));
+    double hi = std::clamp(sc + reach, double(r.s0), double(r.s1));
+    const auto f = [&](double s) {
+      return box_signed_distance(box, {pw[0] + s * dw[0], pw[1] + s * dw[1], pw[2] + s * dw[2]});
+    };
     for (int k = 0; k < 200; ++k) {
       const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
       if (f(m1) < f(m2)) hi = m2; else lo = m1;

@@ -85,7 +85,7 @@ double slack(Vec3f p, Vec3f d1, double s, Vec3f q, Vec3f d2, double ref_dist_sq)
   return tol;
 }
 
-TEST(SegmentDistance, PartEdgeCases) {
+TEST(SegmentDistance, CrossingParallelAndDegenerate) {
   const struct {
     Vec3f p, d1, q, d2;
     float want;

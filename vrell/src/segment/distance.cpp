@@ -38,7 +38,8 @@ float closest_dist_sq(Vec3f p, Vec3f d1, float lo, float hi, Vec3f q, Vec3f d2) 
       const float b = dot(d1, d2);
       const float ae = a * e;
       const float denom = ae - b * b;
-      s = std::fabs(denom) > kDegenerate * ae ? clamp_range((b * f - c * e) / denom, lo, hi) : clamp_range(0.0f, lo, hi);
+      s = std::fabs(denom) > kDegenerate * ae ? clamp_range((b * f - c * e) / denom, lo, hi)
+                                              : clamp_range(0.0f, lo, hi);
       t = (f + b * s) / e;
       if (t < 0.0f) {
         t = 0.0f;
@@ -57,7 +58,9 @@ float closest_dist_sq(Vec3f p, Vec3f d1, float lo, float hi, Vec3f q, Vec3f d2) 
 
 }  // namespace
 
-float segment_segment_dist_sq(Vec3f p, Vec3f d1, Vec3f q, Vec3f d2) { return closest_dist_sq(p, d1, 0.0f, 1.0f, q, d2); }
+float segment_segment_dist_sq(Vec3f p, Vec3f d1, Vec3f q, Vec3f d2) {
+  return closest_dist_sq(p, d1, 0.0f, 1.0f, q, d2);
+}
 
 float line_range_segment_dist_sq(Vec3f p, Vec3f d1, float s0, float s1, Vec3f q, Vec3f d2) {
   if (!(s0 <= s1)) lanewright::internal_fault("line range out of order");

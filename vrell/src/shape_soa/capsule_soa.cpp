@@ -12,7 +12,8 @@ void capsule_soa_push_row(CapsuleSoa& store, const float (&row)[kCapsuleColumns]
 }
 
 void capsule_soa_read_row(const CapsuleSoa& store, std::uint64_t i, float (&row)[kCapsuleColumns]) {
-  for (std::uint64_t c = 0; c < kCapsuleColumns; ++c) row[c] = store.buffer[column_element(store.buffer, store.stride, c, i)];
+  for (std::uint64_t c = 0; c < kCapsuleColumns; ++c)
+    row[c] = store.buffer[column_element(store.buffer, store.stride, c, i)];
 }
 
 }  // namespace vrell
