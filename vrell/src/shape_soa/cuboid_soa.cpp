@@ -7,7 +7,7 @@
 namespace vrell {
 
 void cuboid_soa_push(CuboidSoa& store, const Cuboid& b) {
-  const float row[kCuboidColumns] = {b.center.x,       b.center.y,       b.center.z,       //
+  const float row[kCuboidColumns] = {b.center.x,       b.center.y,       b.center.z,
                                      b.axes[0].x,      b.axes[0].y,      b.axes[0].z,
                                      b.axes[1].x,      b.axes[1].y,      b.axes[1].z,
                                      b.axes[2].x,      b.axes[2].y,      b.axes[2].z,
