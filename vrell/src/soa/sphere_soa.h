@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "shapes/records.h"
+
 namespace vrell {
 
 struct SphereSoa {
@@ -13,5 +15,13 @@ struct SphereSoa {
   std::uint64_t stride = 0;
   std::uint64_t count = 0;
 };
+
+// Appends one row. A full store grows to max(stride + 32, 2 * stride) rows rounded up to a
+// multiple of 32, so n pushes copy O(n) values in all.
+void sphere_soa_push(SphereSoa& store, const Sphere& sphere);
+
+// Appends every row of b to a in one new buffer of (a.count + b.count) rounded up to a multiple
+// of 32 rows, then empties b (which keeps its buffer and stride). An empty b changes nothing.
+void sphere_soa_append(SphereSoa& a, SphereSoa& b);
 
 }  // namespace vrell

@@ -1,0 +1,165 @@
+#include "collider/adds.h"
+
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <utility>
+
+#include "shape_soa/capsule_soa.h"
+#include "shape_soa/cuboid_soa.h"
+#include "shapes/bounding.h"
+#include "shapes/derive.h"
+#include "soa/sphere_soa.h"
+
+namespace vrell {
+
+namespace {
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+bool is_finite(const Sphere& s) {
+  return std::isfinite(s.center.x) && std::isfinite(s.center.y) && std::isfinite(s.center.z) &&
+         std::isfinite(s.radius);
+}
+
+// The smallest sphere around `bound` and `item`. `has_bound` false: there is no sphere yet.
+void grow_sphere(Sphere& bound, bool has_bound, const Sphere& item) {
+  if (bound.radius == kInfinity) return;
+  if (!is_finite(item)) {
+    bound.radius = kInfinity;
+    return;
+  }
+  if (!has_bound) {
+    bound = item;
+    return;
+  }
+  const float r = item.radius, big_r = bound.radius;
+  const Vec3f v = sub(item.center, bound.center);
+  const float d = length(v);
+  const float s = r + d;
+  if (!(s > big_r)) return;  // the sphere already reaches over the item
+  Sphere grown;
+  if (r >= d + big_r) {
+    grown = item;  // the item sphere encloses the old sphere
+  } else {
+    const float next_r = (s + big_r) * 0.5f;
+    grown = {bound.center, next_r};
+    if (d > kDegenerate) {
+      const float k = (next_r - big_r) / d;
+      grown.center = {bound.center.x + v.x * k, bound.center.y + v.y * k, bound.center.z + v.z * k};
+    }
+  }
+  if (is_finite(grown))
+    bound = grown;
+  else
+    bound.radius = kInfinity;
+}
+
+template <class Items>
+void append_list(Items& a, Items& b) {
+  a.insert(a.end(), std::make_move_iterator(b.begin()), std::make_move_iterator(b.end()));
+  b.clear();
+}
+
+template <class Items>
+void merge_list_set(BoundedSet<Items>& a, BoundedSet<Items>& b) {
+  append_list(a.items, b.items);
+  sphere_soa_append(a.bounds, b.bounds);
+}
+
+void merge_capsule_set(CapsuleSet& a, CapsuleSet& b) {
+  for (std::uint64_t i = 0; i < b.items.count; ++i) capsule_soa_push(a.items, capsule_soa_get<CapsuleKind>(b.items, i));
+  b.items.count = 0;
+  sphere_soa_append(a.bounds, b.bounds);
+}
+
+void merge_cuboid_set(CuboidSet& a, CuboidSet& b) {
+  for (std::uint64_t i = 0; i < b.items.count; ++i) cuboid_soa_push(a.items, cuboid_soa_get(b.items, i));
+  b.items.count = 0;
+  sphere_soa_append(a.bounds, b.bounds);
+}
+
+}  // namespace
+
+void grow_bounding_sphere(Collider& collider, const Sphere& item) {
+  grow_sphere(collider.bounding_sphere, collider_has_bounded_member(collider), item);
+}
+
+void collider_add_sphere(Collider& collider, const Sphere& sphere) {
+  grow_bounding_sphere(collider, sphere);
+  sphere_soa_push(collider.spheres, sphere);
+  collider.mask |= kMaskSpheres;
+}
+
+void collider_add_capsule(Collider& collider, const Capsule& capsule) {
+  const Sphere item = item_bounding_sphere(capsule);
+  grow_bounding_sphere(collider, item);
+  sphere_soa_push(collider.capsules.bounds, item);
+  capsule_soa_push(collider.capsules.items, capsule);
+  collider.mask |= kMaskCapsules;
+}
+
+void collider_add_cuboid(Collider& collider, const Cuboid& cuboid) {
+  const Sphere item = item_bounding_sphere(cuboid);
+  grow_bounding_sphere(collider, item);
+  sphere_soa_push(collider.cuboids.bounds, item);
+  cuboid_soa_push(collider.cuboids.items, cuboid);
+  collider.mask |= kMaskCuboids;
+}
+
+void collider_add_cylinder(Collider& collider, const Cylinder& cylinder) {
+  const Sphere item = item_bounding_sphere(cylinder);
+  grow_bounding_sphere(collider, item);
+  sphere_soa_push(collider.cylinders.bounds, item);
+  capsule_soa_push(collider.cylinders.items, cylinder);
+  collider.mask |= kMaskCylinders;
+}
+
+void collider_add_polygon(Collider& collider, ConvexPolygon polygon) {
+  const Sphere item = item_bounding_sphere(polygon);
+  grow_bounding_sphere(collider, item);
+  sphere_soa_push(collider.polygons.bounds, item);
+  collider.polygons.items.push_back(std::move(polygon));
+  collider.mask |= kMaskPolygons;
+}
+
+void collider_add_polytope(Collider& collider, ConvexPolytope polytope) {
+  const Sphere item = item_bounding_sphere(polytope);
+  grow_bounding_sphere(collider, item);
+  sphere_soa_push(collider.polytopes.bounds, item);
+  collider.polytopes.items.push_back(std::move(polytope));
+  collider.mask |= kMaskPolytopes;
+}
+
+void collider_add_segment(Collider& collider, const LineSegment& segment) {
+  const Sphere item = item_bounding_sphere(segment);
+  grow_bounding_sphere(collider, item);
+  sphere_soa_push(collider.segments.bounds, item);
+  collider.segments.items.push_back(segment);
+  collider.mask |= kMaskSegments;
+}
+
+void collider_merge(Collider& a, Collider&& b) {
+  const bool a_bounded = collider_has_bounded_member(a);
+  const bool b_bounded = collider_has_bounded_member(b);
+  merge_capsule_set(a.capsules, b.capsules);
+  merge_cuboid_set(a.cuboids, b.cuboids);
+  merge_capsule_set(a.cylinders, b.cylinders);
+  merge_list_set(a.polygons, b.polygons);
+  merge_list_set(a.polytopes, b.polytopes);
+  merge_list_set(a.points, b.points);
+  sphere_soa_append(a.spheres, b.spheres);
+  merge_list_set(a.segments, b.segments);
+  merge_list_set(a.pointclouds, b.pointclouds);
+  append_list(a.planes, b.planes);
+  append_list(a.lines, b.lines);
+  append_list(a.rays, b.rays);
+  a.mask |= b.mask;
+  if (b.bounding_sphere.radius >= kInfinity)
+    a.bounding_sphere.radius = kInfinity;
+  else if (b_bounded)
+    grow_sphere(a.bounding_sphere, a_bounded, b.bounding_sphere);
+  b = Collider{};
+}
+
+}  // namespace vrell

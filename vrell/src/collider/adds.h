@@ -1,0 +1,34 @@
+// Adding one bounded shape to a collider, the growth of its bounding sphere, and the merge of a
+// whole second collider. The caller holds the collider's exclusive borrow.
+#pragma once
+
+#include "collider/collider.h"
+#include "convex_polytope/record.h"
+#include "plane/convex.h"
+#include "shapes/records.h"
+
+namespace vrell {
+
+// Grows the collider's bounding sphere to the smallest sphere around it and the item sphere.
+// A collider without bounded members takes the item sphere as it is. An item sphere with a
+// NaN or infinite value, or a growth that overflows, makes the radius +infinity (centre kept),
+// so that the sphere still encloses every member; an infinite radius never changes again.
+// Call it before the item's bound is pushed.
+void grow_bounding_sphere(Collider& collider, const Sphere& item);
+
+// Each add: item sphere, grow, push the bound (the sphere itself for spheres), push the item,
+// set the kind's mask bit.
+void collider_add_sphere(Collider& collider, const Sphere& sphere);
+void collider_add_capsule(Collider& collider, const Capsule& capsule);
+void collider_add_cuboid(Collider& collider, const Cuboid& cuboid);
+void collider_add_cylinder(Collider& collider, const Cylinder& cylinder);
+void collider_add_polygon(Collider& collider, ConvexPolygon polygon);
+void collider_add_polytope(Collider& collider, ConvexPolytope polytope);
+void collider_add_segment(Collider& collider, const LineSegment& segment);
+
+// Moves every member of b behind a's members of the same set (bounds rows kept with their
+// items), ORs the masks and grows a's sphere by b's. A b without bounded members leaves a's
+// sphere as it is; an infinite radius of b makes a's radius infinite.
+void collider_merge(Collider& a, Collider&& b);
+
+}  // namespace vrell

@@ -1,0 +1,56 @@
+// The collider record: twelve member sets in a fixed order, the bounding sphere of all bounded
+// members, and the mask of the member kinds present.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "shape_soa/bounded_set.h"
+#include "shapes/records.h"
+#include "soa/sphere_soa.h"
+
+namespace vrell {
+
+// One bit per member set, in the member order.
+using ShapeKindMask = std::uint16_t;
+inline constexpr ShapeKindMask kMaskCapsules = 0x001;
+inline constexpr ShapeKindMask kMaskCuboids = 0x002;
+inline constexpr ShapeKindMask kMaskCylinders = 0x004;
+inline constexpr ShapeKindMask kMaskPlanes = 0x008;
+inline constexpr ShapeKindMask kMaskPolygons = 0x010;
+inline constexpr ShapeKindMask kMaskPolytopes = 0x020;
+inline constexpr ShapeKindMask kMaskPoints = 0x040;
+inline constexpr ShapeKindMask kMaskSpheres = 0x080;
+inline constexpr ShapeKindMask kMaskLines = 0x100;
+inline constexpr ShapeKindMask kMaskRays = 0x200;
+inline constexpr ShapeKindMask kMaskSegments = 0x400;
+inline constexpr ShapeKindMask kMaskPointclouds = 0x800;
+
+struct Collider {
+  CapsuleSet capsules;
+  CuboidSet cuboids;
+  CapsuleSet cylinders;
+  std::vector<Plane> planes;
+  PolygonSet polygons;
+  PolytopeSet polytopes;
+  PointListSet points;
+  SphereSoa spheres;  // a sphere is its own bound
+  std::vector<Line> lines;
+  std::vector<Ray> rays;
+  SegmentSet segments;
+  PointcloudSet pointclouds;
+  // Encloses the item sphere of every bounded member; radius +infinity once the collider holds
+  // a plane, a line or a ray, or a member whose item sphere is not finite. Its value means
+  // nothing while the collider has no bounded member (collider_has_bounded_member).
+  Sphere bounding_sphere{{0, 0, 0}, 0.0f};
+  ShapeKindMask mask = 0;
+};
+
+// Some member set with bounds (or the spheres) has a row.
+inline bool collider_has_bounded_member(const Collider& c) {
+  return c.capsules.bounds.count != 0 || c.cuboids.bounds.count != 0 || c.cylinders.bounds.count != 0 ||
+         c.polygons.bounds.count != 0 || c.polytopes.bounds.count != 0 || c.points.bounds.count != 0 ||
+         c.spheres.count != 0 || c.segments.bounds.count != 0 || c.pointclouds.bounds.count != 0;
+}
+
+}  // namespace vrell

@@ -1,0 +1,19 @@
+// In-place maps of a polytope record: planes, vertices and box move together; the box is not
+// fitted again.
+#pragma once
+
+#include "convex_polytope/record.h"
+#include "geom/vec3f.h"
+
+namespace vrell {
+
+// Normals n' = M n with offsets d' = dot(n', t) + d (exact for a rotation with a translation;
+// the normals are not carried by the inverse transpose); vertices and the box centre M v + t;
+// box axes M a; axis_aligned re-derived.
+void transform_polytope(ConvexPolytope& polytope, const Affine3f& map);
+
+// Rotation about the origin by an unnormalised quaternion: normals, vertices, box centre and
+// axes rotated; offsets and half extents kept; axis_aligned re-derived.
+void rotate_polytope_quat(ConvexPolytope& polytope, const Quatf& q);
+
+}  // namespace vrell

@@ -1,0 +1,120 @@
+#include "cuboid/pair_tests.h"
+
+#include <cmath>
+
+#include "shapes/derive.h"
+
+namespace vrell {
+
+namespace {
+
+// 1e-6 as f32: keeps the edge-product axes usable for nearly parallel edges.
+constexpr float kSatSlack = 1e-6f;
+
+float component(Vec3f v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
+
+// The larger or smaller of x and y, the other one when either is NaN.
+float max_ignoring_nan(float x, float y) {
+  if (std::isnan(x)) return y;
+  if (std::isnan(y)) return x;
+  return x > y ? x : y;
+}
+float min_ignoring_nan(float x, float y) {
+  if (std::isnan(x)) return y;
+  if (std::isnan(y)) return x;
+  return x < y ? x : y;
+}
+
+// sqrt((h1^2 + h0^2) + h2^2).
+float half_diagonal(Vec3f h) { return std::sqrt((h.y * h.y + h.x * h.x) + h.z * h.z); }
+
+bool separated_on_axes(const Cuboid& a, const Cuboid& b, Vec3f t) {
+  const float ha[3] = {a.half_extents.x, a.half_extents.y, a.half_extents.z};
+  const float hb[3] = {b.half_extents.x, b.half_extents.y, b.half_extents.z};
+  float tt[3], r[3][3], q[3][3];
+  for (int i = 0; i < 3; ++i) {
+    tt[i] = dot(t, a.axes[i]);
+    for (int j = 0; j < 3; ++j) {
+      r[i][j] = dot(a.axes[i], b.axes[j]);
+      q[i][j] = std::fabs(r[i][j]) + kSatSlack;
+    }
+  }
+  // The axes of A, then of B.
+  for (int i = 0; i < 3; ++i)
+    if (std::fabs(tt[i]) > ((hb[0] * q[i][0] + hb[1] * q[i][1]) + hb[2] * q[i][2]) + ha[i]) return true;
+  for (int j = 0; j < 3; ++j) {
+    const float left = std::fabs((tt[0] * r[0][j] + tt[1] * r[1][j]) + tt[2] * r[2][j]);
+    if (left > ((ha[0] * q[0][j] + ha[1] * q[1][j]) + ha[2] * q[2][j]) + hb[j]) return true;
+  }
+  // a_i x b_j, with (i1, i2) and (j1, j2) the other two indices in cyclic order.
+  for (int i = 0; i < 3; ++i) {
+    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    for (int j = 0; j < 3; ++j) {
+      const int j1 = j == 0 ? 1 : 0, j2 = j == 2 ? 1 : 2;
+      const float left = std::fabs(tt[i2] * r[i1][j] - tt[i1] * r[i2][j]);
+      const float right_b = hb[j1] * q[i][j2] + hb[j2] * q[i][j1];
+      const float right_a = i == 0 ? ha[1] * q[2][j] + ha[2] * q[1][j]
+                                   : (i == 1 ? ha[0] * q[2][j] + ha[2] * q[0][j] : ha[0] * q[1][j] + ha[1] * q[0][j]);
+      if (left > right_b + right_a) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+float cuboid_point_dist_sq(const Cuboid& box, Vec3f p) {
+  const Vec3f w = sub(p, box.center);
+  float sum = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    const float q = box.axis_aligned ? component(w, k) : dot(box.axes[k], w);
+    const float e = std::fabs(q) - component(box.half_extents, k);
+    if (0.0f < e) sum = k == 0 ? e * e : e * e + sum;
+  }
+  return sum;
+}
+
+bool cuboid_vs_cuboid(const Cuboid& a, const Cuboid& b) {
+  if (a.axis_aligned && b.axis_aligned) {
+    for (int k = 0; k < 3; ++k) {
+      const float reach = component(a.half_extents, k) + component(b.half_extents, k);
+      if (!(reach >= std::fabs(component(b.center, k) - component(a.center, k)))) return false;
+    }
+    return true;
+  }
+  const Vec3f t = sub(b.center, a.center);
+  const float reach = half_diagonal(b.half_extents) + half_diagonal(a.half_extents);
+  if ((t.y * t.y + t.x * t.x) + t.z * t.z > reach * reach) return false;
+  return !separated_on_axes(a, b, t);
+}
+
+bool line_range_vs_cuboid(Vec3f p, Vec3f d, const Cuboid& box, float s0, float s1) {
+  const Vec3f w = sub(p, box.center);
+  for (int k = 0; k < 3; ++k) {
+    const float q = dot(w, box.axes[k]);
+    const float v = dot(d, box.axes[k]);
+    const float h = component(box.half_extents, k);
+    if (std::fabs(v) > kDegenerate) {
+      const float inv = 1.0f / v;
+      const float t1 = (-h - q) * inv, t2 = (h - q) * inv;
+      const float t_min = t1 < t2 ? t1 : t2, t_max = t1 < t2 ? t2 : t1;
+      s0 = max_ignoring_nan(s0, t_min);
+      s1 = min_ignoring_nan(s1, t_max);
+      if (s0 > s1) return false;
+    } else if (std::fabs(q) > h) {
+      return false;
+    }
+  }
+  return s1 >= s0;
+}
+
+bool cuboid_abs_diff_eq(const Cuboid& a, const Cuboid& b, float m) {
+  const Vec3f va[5] = {a.center, a.axes[0], a.axes[1], a.axes[2], a.half_extents};
+  const Vec3f vb[5] = {b.center, b.axes[0], b.axes[1], b.axes[2], b.half_extents};
+  for (int i = 0; i < 5; ++i)
+    for (int k = 0; k < 3; ++k)
+      if (!(m >= std::fabs(component(va[i], k) - component(vb[i], k)))) return false;
+  return true;
+}
+
+}  // namespace vrell

@@ -1,0 +1,24 @@
+// Point, box and line-range tests against cuboid records, in f32 with a fixed order of
+// operations. Comparisons are ordered (false with a NaN); touching counts as contact.
+#pragma once
+
+#include "geom/vec3f.h"
+#include "shapes/records.h"
+
+namespace vrell {
+
+// 0 inside the box, else the squared distance. An axis_aligned box is taken as the world box
+// [center - h, center + h] whatever its stored axes; a NaN excess adds nothing.
+float cuboid_point_dist_sq(const Cuboid& box, Vec3f p);
+
+// The boxes overlap or touch: world extents when both are axis_aligned, else a bounding-sphere
+// reject and the fifteen separating axes with a small slack on the axis products.
+bool cuboid_vs_cuboid(const Cuboid& a, const Cuboid& b);
+
+// Some point p + s d with s0 <= s <= s1 lies in the box (slab clipping on the stored axes).
+bool line_range_vs_cuboid(Vec3f p, Vec3f d, const Cuboid& box, float s0, float s1);
+
+// Centre, axes and half extents all within m of each other (axis_aligned not compared).
+bool cuboid_abs_diff_eq(const Cuboid& a, const Cuboid& b, float m);
+
+}  // namespace vrell

@@ -1,0 +1,43 @@
+// The capsule column store, also used for cylinders: eight f32 columns p1.x, p1.y, p1.z, dir.x,
+// dir.y, dir.z, radius, rdv; column c of row i is buffer[c * stride + i]. z_aligned is not
+// stored: a row read back re-derives it from dir.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "shapes/derive.h"
+#include "shapes/records.h"
+
+namespace vrell {
+
+struct CapsuleSoa {
+  std::vector<float> buffer;  // 8 * stride values
+  std::uint64_t stride = 0;
+  std::uint64_t count = 0;
+};
+
+inline constexpr std::uint64_t kCapsuleColumns = 8;
+
+// Writes the eight stored fields at row `count`; a full store grows to 8 rows, then doubles.
+void capsule_soa_push_row(CapsuleSoa& store, const float (&row)[kCapsuleColumns]);
+
+// Reads the eight values of row i (each element index checked against the buffer).
+void capsule_soa_read_row(const CapsuleSoa& store, std::uint64_t i, float (&row)[kCapsuleColumns]);
+
+template <class Kind>
+void capsule_soa_push(CapsuleSoa& store, const AxisShape<Kind>& c) {
+  const float row[kCapsuleColumns] = {c.p1.x, c.p1.y, c.p1.z, c.dir.x, c.dir.y, c.dir.z, c.radius, c.rdv};
+  capsule_soa_push_row(store, row);
+}
+
+// The record of row i: rdv as stored, z_aligned re-derived.
+template <class Kind>
+AxisShape<Kind> capsule_soa_get(const CapsuleSoa& store, std::uint64_t i) {
+  float v[kCapsuleColumns];
+  capsule_soa_read_row(store, i, v);
+  const Vec3f dir{v[3], v[4], v[5]};
+  return {{v[0], v[1], v[2]}, dir, v[6], v[7], z_aligned_of(dir)};
+}
+
+}  // namespace vrell

@@ -1,0 +1,78 @@
+#include "shape_soa/member_sets.h"
+
+#include <utility>
+
+#include "soa/column_buffer.h"
+
+namespace vrell {
+
+namespace {
+
+// The bounds of a record list, allocated once at their final size.
+template <class Record>
+SphereSoa bounds_of(const std::vector<Record>& records) {
+  const std::uint64_t n = records.size();
+  SphereSoa bounds{std::vector<float>(column_buffer_size(4, round_up_32(n)), 0.0f), round_up_32(n), 0};
+  for (const Record& r : records) sphere_soa_push(bounds, item_bounding_sphere(r));
+  return bounds;
+}
+
+template <class Record>
+CapsuleSet axis_set_from_records(const std::vector<Record>& records) {
+  const std::uint64_t n = records.size();
+  CapsuleSet set{{std::vector<float>(column_buffer_size(kCapsuleColumns, n), 0.0f), n, 0}, bounds_of(records)};
+  for (const Record& r : records) capsule_soa_push(set.items, r);
+  return set;
+}
+
+template <class Record>
+BoundedSet<std::vector<Record>> list_set_from_records(std::vector<Record> records) {
+  SphereSoa bounds = bounds_of(records);
+  return {std::move(records), std::move(bounds)};
+}
+
+template <class Record>
+void push_parts(CapsuleSet& set, const std::array<std::optional<Record>, 4>& parts) {
+  for (const std::optional<Record>& part : parts) {
+    if (!part) return;
+    sphere_soa_push(set.bounds, item_bounding_sphere(*part));
+    capsule_soa_push(set.items, *part);
+  }
+}
+
+}  // namespace
+
+CuboidSet cuboid_set_from_records(std::vector<Cuboid> records) {
+  const std::uint64_t n = records.size();
+  CuboidSet set{{std::vector<float>(column_buffer_size(kCuboidColumns, n), 0.0f), n, 0}, bounds_of(records)};
+  for (const Cuboid& r : records) cuboid_soa_push(set.items, r);
+  return set;
+}
+
+CapsuleSet capsule_set_from_records(std::vector<Capsule> records) { return axis_set_from_records(records); }
+CapsuleSet capsule_set_from_records(std::vector<Cylinder> records) { return axis_set_from_records(records); }
+
+PolygonSet polygon_set_from_records(std::vector<ConvexPolygon> records) {
+  return list_set_from_records(std::move(records));
+}
+PolytopeSet polytope_set_from_records(std::vector<ConvexPolytope> records) {
+  return list_set_from_records(std::move(records));
+}
+PointListSet point_list_set_from_records(std::vector<Vec3f> points) { return list_set_from_records(std::move(points)); }
+SegmentSet segment_set_from_records(std::vector<LineSegment> records) {
+  return list_set_from_records(std::move(records));
+}
+
+void capsule_set_push_parts(CapsuleSet& set, const std::array<std::optional<Capsule>, 4>& parts) {
+  push_parts(set, parts);
+}
+void capsule_set_push_parts(CapsuleSet& set, const std::array<std::optional<Cylinder>, 4>& parts) {
+  push_parts(set, parts);
+}
+
+void polytope_set_push(PolytopeSet& set, ConvexPolytope polytope) {
+  sphere_soa_push(set.bounds, item_bounding_sphere(polytope));
+  set.items.push_back(std::move(polytope));
+}
+
+}  // namespace vrell

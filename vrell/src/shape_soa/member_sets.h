@@ -1,0 +1,31 @@
+// Builders of collider member sets from record lists (each list is taken over), and the pushes
+// of the collider sweep. None of them touches a collider's bounding sphere or kind mask.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "shape_soa/bounded_set.h"
+#include "shapes/bounding.h"
+
+namespace vrell {
+
+// Bounds with stride n rounded up to a multiple of 32 and one item sphere per record; the
+// capsule and cuboid stores get stride exactly n.
+CuboidSet cuboid_set_from_records(std::vector<Cuboid> records);
+CapsuleSet capsule_set_from_records(std::vector<Capsule> records);
+CapsuleSet capsule_set_from_records(std::vector<Cylinder> records);
+PolygonSet polygon_set_from_records(std::vector<ConvexPolygon> records);
+PolytopeSet polytope_set_from_records(std::vector<ConvexPolytope> records);
+PointListSet point_list_set_from_records(std::vector<Vec3f> points);
+SegmentSet segment_set_from_records(std::vector<LineSegment> records);
+
+// Pushes the present parts in slot order with their bounds; the first absent slot ends it.
+void capsule_set_push_parts(CapsuleSet& set, const std::array<std::optional<Capsule>, 4>& parts);
+void capsule_set_push_parts(CapsuleSet& set, const std::array<std::optional<Cylinder>, 4>& parts);
+
+// Pushes the polytope's item sphere to the bounds, then the polytope.
+void polytope_set_push(PolytopeSet& set, ConvexPolytope polytope);
+
+}  // namespace vrell
