@@ -83,9 +83,11 @@ Vec3f unit_or_zero(Vec3f a) {
 }  // namespace
 
 ConvexPolytope convex_polytope_new(std::vector<Plane> planes, std::vector<Vec3f> vertices) {
-  ConvexPolytope polytope{std::move(planes), std::move(vertices), {}};
+  ConvexPolytope polytope;  // with the box of a polytope without vertices
+  polytope.planes = std::move(planes);
+  polytope.vertices = std::move(vertices);
   const std::vector<Vec3f>& v = polytope.vertices;
-  if (v.empty()) return polytope;  // the record's default box
+  if (v.empty()) return polytope;
   Vec3f axes[3];
   jacobi_eigenvectors(covariance(v), axes);
   for (Vec3f& axis : axes) axis = unit_or_zero(axis);
