@@ -2,7 +2,9 @@
 // random inputs that mix ordinary values with the float edge values.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -64,5 +66,12 @@ inline std::vector<Vec3f> points(kelvanor_test::FloatSource& src, std::size_t n,
 
 // -0 read as +0: the instances may differ in the sign of a zero extreme.
 inline float unsigned_zero(float x) { return x == 0.0f ? 0.0f : x; }
+
+// The bits of x with every NaN as one pattern and -0 as +0, for comparing lists of results
+// that may hold NaN (copied through from NaN inputs).
+inline std::uint32_t canonical_bits(float x) {
+  if (x != x) return 0x7FC00000u;
+  return std::bit_cast<std::uint32_t>(unsigned_zero(x));
+}
 
 }  // namespace convex_test
