@@ -159,7 +159,7 @@ void plane_sets(benchmark::State& state, const ProjectionInstances& in, int whic
 
 int register_all() {
   for (bool overlap : {false, true}) {
-    const std::string mode = overlap ? "overlap/" : "gap/";
+    const std::string mode = overlap ? "overlap" : "gap";
     for (int kind = 0; kind < 5; ++kind) {
       const std::string name = "gjk/point_set_vs_" + std::string(kind_names[kind]) + "/" + mode;
       auto* b = benchmark::RegisterBenchmark(name.c_str(), [kind, overlap](benchmark::State& s) {

@@ -1,7 +1,8 @@
 // Loading points {x, y, z} (three consecutive floats each) into lanes, for per-set units
-// (include it after the set header, i.e. from a family's shared source): a whole chunk of L
-// points is read as 3L consecutive floats and taken apart with the set's shuffles; a partial
-// chunk goes through a zero-filled stack scratch.
+// (include it after the set header, i.e. from a family's shared source): a chunk of L points
+// is read as 3L consecutive floats and taken apart with the set's shuffles; a partial chunk of
+// c points reads only its 3c floats (masked loads at AVX-512, else a copy into a zero-filled
+// scratch), so lanes from c on hold 0.
 #pragma once
 
 #if !defined(LANEWRIGHT_SET)
@@ -22,19 +23,6 @@ using PointLanesPolicy = LANEWRIGHT_SET_NAMESPACE::Lanes;
 struct PointLanes {
   PointLanesPolicy::F x, y, z;
 };
-
-// Lanes k < c hold point k, the others 0.
-inline PointLanes load_points_partial(const Vec3f* points, std::size_t c) {
-  using P = PointLanesPolicy;
-  alignas(64) float xs[P::width], ys[P::width], zs[P::width];
-  for (std::size_t j = 0; j < P::width; ++j) {
-    const bool in = j < c;
-    xs[j] = in ? points[j].x : 0.0f;
-    ys[j] = in ? points[j].y : 0.0f;
-    zs[j] = in ? points[j].z : 0.0f;
-  }
-  return {P::load(xs), P::load(ys), P::load(zs)};
-}
 
 static_assert(sizeof(Vec3f) == 3 * sizeof(float), "points are three packed floats");
 
@@ -90,6 +78,30 @@ inline PointLanes load_points(const Vec3f* points) {
   const __m128 z = _mm_blend_ps(_mm_blend_ps(a, b, 0x2), c, 0x9);  // z2 z1 z0 z3
   return {_mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 2, 3, 0)), _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 3, 0, 1)),
           _mm_shuffle_ps(z, z, _MM_SHUFFLE(3, 0, 1, 2))};
+#endif
+}
+
+// Lanes k < c (c < L) hold point k, the others 0.
+inline PointLanes load_points_partial(const Vec3f* points, std::size_t c) {
+  const float* f = &points[0].x;
+  const std::size_t floats = 3 * c;
+#if defined(__AVX512F__)
+  const auto part = [&](std::size_t i) {
+    const std::size_t live = floats > 16 * i ? floats - 16 * i : 0;
+    const __mmask16 m = live >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << live) - 1u);
+    return _mm512_maskz_loadu_ps(m, f + 16 * i);
+  };
+  const __m512 a = part(0), b = part(1), cc = part(2);
+  __m512 column[3];
+  for (int j = 0; j < 3; ++j) {
+    const __m512 ab = _mm512_permutex2var_ps(a, _mm512_load_si512(kPermute.first[j]), b);
+    column[j] = _mm512_permutex2var_ps(ab, _mm512_load_si512(kPermute.second[j]), cc);
+  }
+  return {column[0], column[1], column[2]};
+#else
+  alignas(64) float staged[3 * PointLanesPolicy::width] = {};
+  for (std::size_t i = 0; i < floats; ++i) staged[i] = f[i];
+  return load_points(reinterpret_cast<const Vec3f*>(staged));
 #endif
 }
 
