@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "curve/control_points.h"
+#include "curve/frame.h"
 #include "geom/vec3f.h"
 
 namespace curlavon {
@@ -48,8 +49,7 @@ std::vector<Vec3f> uniform_subcurve(Points points, float t0, float t1, const Poi
     lo = b < a ? b : a;
     hi = b > a ? b : a;
   }
-  constexpr float eps = 1.1920929e-7f;
-  const float above = lo + eps, below = hi - eps;
+  const float above = lo + curve_epsilon, below = hi - curve_epsilon;
   const float m = float(n - 1);
   std::vector<Vec3f> out;
   out.reserve(n);
