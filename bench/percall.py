@@ -38,12 +38,28 @@ def main():
         ("Vec3.from_array(tuple)", "k.Vec3.from_array(t)", "method, 1 arg"),
         ("Vec3.dot(tuple)", "v.dot(t)", "method, 1 arg"),
     ]
+    operators = [
+        ("Vec3 + Vec3", "v + w"), ("Vec3 - Vec3", "v - w"), ("Vec3 * Vec3", "v * w"), ("Vec3 / Vec3", "v / w"),
+        ("Vec3 % Vec3", "v % w"), ("Vec3 * 2.0", "v * 2.0"), ("2.0 * Vec3", "2.0 * v"), ("Vec3 * 2", "v * 2"),
+        ("-Vec3", "-v"), ("+Vec3", "+v"), ("Vec3 == Vec3", "v == w"), ("Vec2 + Vec2", "v2 + v2"),
+        ("Vec4 + Vec4", "v4 + v4"), ("Quat * Vec3", "q * v"), ("Quat * Quat", "q * q"), ("Quat + Quat", "q + q"),
+        ("Quat * 2.0", "q * 2.0"), ("Mat3 * Vec3", "m3 * v"), ("Mat3 * Mat3", "m3 * m3"), ("Mat4 * Vec4", "m * v4"),
+        ("Mat4 * Mat4", "m * m"), ("Affine3 * Affine3", "a * a"), ("Vec3.x", "v.x"), ("Quat.w", "q.w"),
+        ("Mat4.x_axis", "m.x_axis"), ("Affine3.translation", "a.translation"),
+    ]
+    g.update(q=k.Quat.from_rotation_x(0.3), m=k.Mat4.IDENTITY, m3=k.Mat3.IDENTITY, a=k.Affine3.IDENTITY,
+             v2=k.Vec2(1, 2), v4=k.Vec4(1, 2, 3, 1))
     floor_ns = {kind: ns_per_call(stmt, g) for kind, (stmt, _) in floors.items()}
     print(f"Python {sys.version.split()[0]}, GIL {'on' if getattr(sys, '_is_gil_enabled', lambda: True)() else 'off'}")
     print(f"{'call':28} {'ns/call':>9} {'floor':>9}  ratio  floor call")
     for name, stmt, kind in cases:
         ns = ns_per_call(stmt, g)
         print(f"{name:28} {ns:9.1f} {floor_ns[kind]:9.1f}  {ns / floor_ns[kind]:5.2f}  {floors[kind][1]}")
+    print()
+    print(f"{'operator or property':28} {'ns/call':>9} {'floor':>9}  ratio  floor call")
+    for name, stmt in operators:
+        ns = ns_per_call(stmt, g)
+        print(f"{name:28} {ns:9.1f} {floor_ns['binary op']:9.1f}  {ns / floor_ns['binary op']:5.2f}  complex + complex")
     rotations_and_matrices()
 
 
