@@ -170,7 +170,8 @@ TEST(ExtractShape, StructuralObjectsGiveTheSameRecords) {
     EXPECT_EQ(c.rdv, 0.25f);
     EXPECT_TRUE(c.z_aligned);
     EXPECT_EQ(viewed<vrell::Cylinder>(read("named_cylinder", ShapeKind::cylinder)).radius, 1.0f);
-    const vrell::Cuboid& b = viewed<vrell::Cuboid>(read("box", ShapeKind::cuboid));
+    const kv::ShapeArg box = read("box", ShapeKind::cuboid);
+    const vrell::Cuboid& b = viewed<vrell::Cuboid>(box);
     const vrell::Cuboid& exact_box = kv::record<vrell::Cuboid>(o["cuboid"]);
     EXPECT_TRUE(same_bytes(b.axes, exact_box.axes) && same_bytes(b.half_extents, exact_box.half_extents));
     EXPECT_EQ(b.axis_aligned, exact_box.axis_aligned);
