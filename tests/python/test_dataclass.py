@@ -10,6 +10,8 @@ FIELDS = {
     "Vec2": ["x", "y"], "Vec3": ["x", "y", "z"], "Vec4": ["x", "y", "z", "w"], "Quat": ["x", "y", "z", "w"],
     "Mat3": ["x_axis", "y_axis", "z_axis"], "Mat4": ["x_axis", "y_axis", "z_axis", "w_axis"],
     "Affine3": ["matrix3", "translation"], "Shape": [],
+    "Interval": ["min", "max"], "Nearest": ["t", "point", "dist_sq"], "QuadraticBezier": ["points"],
+    "CubicBezier": ["points"], "Polyline": ["points"], "Spline": ["points"],
 }
 
 
