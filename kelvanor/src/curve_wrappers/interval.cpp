@@ -8,12 +8,8 @@
 
 namespace kv {
 
-namespace {
-
 using curlavon::Interval;
 using curve_class::f32;
-
-}  // namespace
 
 bool extract_interval(PyObject* obj, Interval& out) {
     if (is_exact<Interval>(obj)) [[likely]] {

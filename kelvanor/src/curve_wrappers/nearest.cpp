@@ -9,12 +9,8 @@
 
 namespace kv {
 
-namespace {
-
 using curlavon::Nearest;
 using curve_class::f32;
-
-}  // namespace
 
 bool extract_nearest(PyObject* obj, Nearest& out) {
     if (is_exact<Nearest>(obj)) [[likely]] {
