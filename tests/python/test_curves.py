@@ -6,8 +6,8 @@ from types import SimpleNamespace
 import numpy as np
 import pytest
 
-from kelvanor import (Affine3, CubicBezier, Interval, Mat3, Nearest, Polyline, Quat, QuadraticBezier,
-                      Spline, Vec3)
+from kelvanor import (Affine3, Cuboid, CubicBezier, Interval, LineSegment, Mat3, Nearest, Polyline, Quat,
+                      QuadraticBezier, Spline, Vec3)
 
 NAN, INF = math.nan, math.inf
 f32 = np.float32
@@ -252,15 +252,31 @@ def test_polyline_length_of_a_finite_curve_with_an_infinite_point():
 
 
 @pytest.mark.parametrize("cls", CLASSES)
-def test_missing_shape_classes(cls):
+def test_aabb_is_the_box_of_the_control_points(cls):
     c = sample(cls)
-    with pytest.raises(NotImplementedError, match="Cuboid"):
-        c.aabb()
+    p = np.array(pts(c), dtype=f32)
+    lo, hi = p.min(axis=0), p.max(axis=0)
+    box = c.aabb()
+    assert type(box) is Cuboid
+    assert xyz(box.center) == tuple(((lo + hi) * f32(0.5)).tolist())
+    assert tuple(box.half_extents) == tuple(((hi - lo) * f32(0.5)).tolist())
+    assert [xyz(a) for a in box.axes] == [(1, 0, 0), (0, 1, 0), (0, 0, 1)]
 
 
-def test_polyline_segments_need_the_line_segment_class():
-    with pytest.raises(NotImplementedError, match="LineSegment"):
-        Polyline(P5).segments()
+def test_aabb_skips_a_nan_coordinate_met_before_a_number():
+    # a NaN becomes the running value and the next coordinate replaces it
+    box = Spline([(NAN, 0, 0), (1, 2, 3), (-1, 5, 0)]).aabb()
+    assert xyz(box.center) == (0, 2.5, 1.5) and tuple(box.half_extents) == (1, 2.5, 1.5)
+    last = Spline([(1, 0, 0), (NAN, 0, 0)]).aabb()
+    assert math.isnan(last.center.x) and last.center.y == 0
+
+
+def test_polyline_segments():
+    p = Polyline(P5)
+    segments = p.segments()
+    assert type(segments) is list and len(segments) == 4 and all(type(s) is LineSegment for s in segments)
+    assert [(xyz(s.p1), xyz(s.p2)) for s in segments] == list(zip(pts(p), pts(p)[1:]))
+    assert Polyline().segments() == [] and Polyline([(1, 2, 3)]).segments() == []
 
 
 # ---- transforms ------------------------------------------------------------------------------
@@ -349,6 +365,8 @@ def test_quadratic_values():
     assert (q.tangent(0.5), q.normal(0.5), q.binormal(0.5), q.curvature(0.5)) == (
         Vec3(1, 0, 0), Vec3(0, -1, 0), Vec3(0, 0, -1), 2.0)
     assert q.endpoints() == (Vec3(0, 0, 0), Vec3(2, 0, 0))
+    # the box of the control points is larger than the curve, which reaches only y = 1
+    assert xyz(q.aabb().center) == (1, 1, 0) and tuple(q.aabb().half_extents) == (1, 1, 0)
 
 
 def test_polyline_values():

@@ -4,53 +4,9 @@
 #include "frame/errors.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace kv::curve_class {
-
-void append_f32(std::string& out, float v) {
-    if (std::isnan(v)) {
-        out += "NaN";
-        return;
-    }
-    if (std::isinf(v)) {
-        out += v < 0 ? "-inf" : "inf";
-        return;
-    }
-    if (std::signbit(v)) out += '-';
-    if (v == 0.0f) {
-        out += '0';
-        return;
-    }
-    // The shortest round-trip digits of the f32 in scientific form, e.g. "1.2345e+02".
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
-    std::string digits;
-    const char* p = buf;
-    for (; p < r.ptr && *p != 'e'; ++p)
-        if (*p != '.') digits += *p;
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    int e = 0;
-    if (p < r.ptr) {
-        const bool negative = p[1] == '-';
-        for (p += 2; p < r.ptr; ++p) e = e * 10 + (*p - '0');
-        if (negative) e = -e;
-    }
-    const int n = static_cast<int>(digits.size());
-    if (e < 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-e - 1), '0');
-        out += digits;
-    } else if (e < n - 1) {
-        out.append(digits, 0, static_cast<std::size_t>(e + 1));
-        out += '.';
-        out.append(digits, static_cast<std::size_t>(e + 1));
-    } else {
-        out += digits;
-        out.append(static_cast<std::size_t>(e - n + 1), '0');
-    }
-}
 
 namespace {
 
@@ -118,10 +74,10 @@ PyObject* vec3_list(std::span<const vmath::Vec3> points) {
     return list;
 }
 
-PyObject* aabb_object(std::span<const Vec3f> points) {
+vrell::Cuboid aabb_of(std::span<const Vec3f> points) {
     const std::optional<vrell::Cuboid> box = curlavon::curve_aabb(points);
     if (!box) raise(PyExc_ValueError, "cannot compute the aabb of an empty curve");
-    raise(PyExc_NotImplementedError, "aabb() returns a Cuboid, and the Cuboid class is not part of this build yet");
+    return *box;
 }
 
 void raise_nan_length() {

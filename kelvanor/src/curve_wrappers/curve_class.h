@@ -9,6 +9,7 @@
 #include "curve_wrappers/curve_states.h"
 #include "curve_wrappers/interval.h"
 #include "curve_wrappers/nearest.h"
+#include "vrell_wrappers/cuboid.h"
 #include "frame/binding.h"
 #include "frame/bound.h"
 #include "geom/narrow.h"
@@ -32,10 +33,6 @@ using vrell::Vec3f;
 // A Python number narrowed to f32 (round to nearest; beyond the f32 range an infinity).
 inline float f32(double v) { return static_cast<float>(v); }
 
-// The shortest decimal that reads back to the same f32, laid out without an exponent and
-// without a forced ".0"; "NaN", "inf", "-inf".
-void append_f32(std::string& out, float v);
-
 // The attribute `name` of obj by the float conversion, narrowed. False with the error set.
 bool read_f32_attribute(PyObject* obj, PyObject* name, float& out);
 
@@ -50,7 +47,7 @@ bool read_points_attribute(PyObject* obj, std::vector<Vec3f>& out);
 PyObject* vec3_list(std::span<const vmath::Vec3> points);
 
 // The Cuboid of curve_aabb over the points; ValueError for a curve without points.
-PyObject* aabb_object(std::span<const Vec3f> points);
+vrell::Cuboid aabb_of(std::span<const Vec3f> points);
 
 // The parameter or point at a distance, which has no value when the curve's length is NaN.
 [[noreturn]] void raise_nan_length();
@@ -179,7 +176,7 @@ struct MethodSet {
                "query">,
         Method<"distance_sq", [](const R& c, const vmath::Vec3& q) { return O::nearest(c, vrell::narrow(q)).dist_sq; },
                "query">,
-        Method<"aabb", [](const R& c) { return aabb_object(O::points(c)); }>,
+        Method<"aabb", [](const R& c) { return aabb_of(O::points(c)); }>,
         Method<"control_points", [](const R& c) { return vec3_list(O::control_points(c)); }>,
         Method<"scaled",
                [](const R& c, double factor) {

@@ -1,5 +1,6 @@
 #include "curve_wrappers/interval.h"
 
+#include "codec/text/number_text.h"
 #include "curve_wrappers/curve_class.h"
 
 #include <cstddef>
@@ -53,9 +54,9 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 PyObject* repr(PyObject* self) {
     const Interval& i = record<Interval>(self);
     std::string s = "Interval(min=";
-    curve_class::append_f32(s, i.min);
+    kelvanor::text::append_positional_f32(s, i.min);
     s += ", max=";
-    curve_class::append_f32(s, i.max);
+    kelvanor::text::append_positional_f32(s, i.max);
     s += ")";
     return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
 }

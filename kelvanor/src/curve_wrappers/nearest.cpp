@@ -1,6 +1,7 @@
 #include "curve_wrappers/nearest.h"
 
 #include "convert/structural.h"
+#include "codec/text/number_text.h"
 #include "curve_wrappers/curve_class.h"
 
 #include <cstddef>
@@ -64,15 +65,15 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 PyObject* repr(PyObject* self) {
     const Nearest& n = record<Nearest>(self);
     std::string s = "Nearest(t=";
-    curve_class::append_f32(s, n.t);
+    kelvanor::text::append_positional_f32(s, n.t);
     s += ", point=[";
-    curve_class::append_f32(s, n.point.x);
+    kelvanor::text::append_positional_f32(s, n.point.x);
     s += ", ";
-    curve_class::append_f32(s, n.point.y);
+    kelvanor::text::append_positional_f32(s, n.point.y);
     s += ", ";
-    curve_class::append_f32(s, n.point.z);
+    kelvanor::text::append_positional_f32(s, n.point.z);
     s += "], dist_sq=";
-    curve_class::append_f32(s, n.dist_sq);
+    kelvanor::text::append_positional_f32(s, n.dist_sq);
     s += ")";
     return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
 }

@@ -1,6 +1,7 @@
 #include "curve_wrappers/polyline.h"
 
 #include "curve_wrappers/curve_class.h"
+#include "vrell_wrappers/line_segment.h"
 
 namespace kv {
 
@@ -36,11 +37,20 @@ namespace {
 using curlavon::Polyline;
 using Set = curve_class::MethodSet<Polyline>;
 
-// The n - 1 segments (P[i], P[i + 1]) as LineSegment objects, a class this build does not have
-// yet.
-PyObject* segments(const Polyline&) {
-    raise(PyExc_NotImplementedError,
-          "segments() returns LineSegment objects, and the LineSegment class is not part of this build yet");
+// The n - 1 segments (P[i], P[i + 1]) as a list of new LineSegment objects.
+PyObject* segments(const Polyline& c) {
+    const std::vector<vrell::LineSegment> segs = curlavon::polyline_segments(c.points);
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(segs.size()));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < segs.size(); ++i) {
+        PyObject* s = to_python(segs[i]);
+        if (!s) {
+            Py_DECREF(list);
+            return nullptr;
+        }
+        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), s);
+    }
+    return list;
 }
 
 const PyType_Slot slots[] = {
