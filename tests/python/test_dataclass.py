@@ -13,6 +13,8 @@ FIELDS = {
     "Sphere": ["center", "radius"], "Capsule": ["p1", "p2", "radius"], "Cylinder": ["p1", "p2", "radius"],
     "Cuboid": ["center", "half_extents", "axes"], "Plane": ["normal", "d"], "Line": ["origin", "dir"],
     "Ray": ["origin", "dir"], "LineSegment": ["p1", "p2"],
+    "Interval": ["min", "max"], "Nearest": ["t", "point", "dist_sq"], "QuadraticBezier": ["points"],
+    "CubicBezier": ["points"], "Polyline": ["points"], "Spline": ["points"],
 }
 
 
