@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "geom/minmax.h"
 #include "varying/dispatch.h"
 
 namespace vrell {
@@ -39,9 +40,8 @@ bool planes_separate_sphere_scalar(const Plane* planes, std::size_t count, Vec3f
 
 bool planes_separate_capsule_scalar(const Plane* planes, std::size_t count, Vec3f a, Vec3f b, float radius) {
   for (std::size_t i = 0; i < count; ++i) {
-    const float da = dot(planes[i].normal, a), db = dot(planes[i].normal, b);
     // The nearer end, skipping a NaN side.
-    const float m = da != da ? db : db != db ? da : da < db ? da : db;
+    const float m = min_ignoring_nan(dot(planes[i].normal, a), dot(planes[i].normal, b));
     if (m - planes[i].d > radius) return true;
   }
   return false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "geom/minmax.h"
 #include "varying/fault.h"
 
 namespace vrell {
@@ -11,10 +12,6 @@ namespace {
 // The dot product of this test: z * z' + (y * y' + x * x').
 float gdot(Vec3f a, Vec3f b) { return a.z * b.z + (a.y * b.y + a.x * b.x); }
 float glen2(Vec3f a) { return gdot(a, a); }
-
-// Maximum skipping a NaN operand.
-float max_ignoring_nan(float a, float b) { return b > a || a != a ? b : a; }
-float min_ignoring_nan(float a, float b) { return b < a || a != a ? b : a; }
 
 Vec3f centre_of(const GjkShape& s) {
   switch (s.kind) {
