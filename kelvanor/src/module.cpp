@@ -25,6 +25,7 @@ namespace kv {
     X(ray)                  \
     X(line_segment)         \
     X(plane)                \
+    X(pointcloud)           \
     X(shape)                \
     X(interval)             \
     X(nearest)              \
