@@ -32,7 +32,7 @@ bool capsules_vs_plane_scalar(const CapsuleSet& set, const Plane& plane) {
   const std::size_t n = std::size_t(set.items.count);
   if (n == 0) return false;
   const SphereColumns bounds = bounds_columns(set.bounds, n);
-  CapsuleColumns caps{};
+  CapsuleColumns caps;  // cut on first use
   bool checked = false;
   for (std::size_t i = 0; i < n; ++i) {
     if (!bounds_plane_screen_passes(bounds, i, plane)) continue;

@@ -32,7 +32,7 @@ bool cuboids_vs_sphere_scalar(const CuboidSet& set, const Sphere& query) {
   if (n == 0) return false;
   const SphereColumns bounds = bounds_columns(set.bounds, n);
   const float r2 = query.radius * query.radius;
-  CuboidColumns boxes{};
+  CuboidColumns boxes;  // cut on first use
   bool checked = false;
   for (std::size_t i = 0; i < n; ++i) {
     if (!bounds_screen_passes(bounds, i, query)) continue;
