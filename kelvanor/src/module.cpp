@@ -17,7 +17,22 @@ namespace kv {
     X(mat3)                 \
     X(mat4)                 \
     X(affine3)              \
-    X(shape)
+    X(sphere)               \
+    X(capsule)              \
+    X(cuboid)               \
+    X(cylinder)             \
+    X(line)                 \
+    X(ray)                  \
+    X(line_segment)         \
+    X(plane)                \
+    X(pointcloud)           \
+    X(shape)                \
+    X(interval)             \
+    X(nearest)              \
+    X(quadratic_bezier)     \
+    X(cubic_bezier)         \
+    X(polyline)             \
+    X(spline)
 
 #define KELVANOR_DECLARE_CLASS(name) extern ClassDef name##_class;
 KELVANOR_CLASSES(KELVANOR_DECLARE_CLASS)
