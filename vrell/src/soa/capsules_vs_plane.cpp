@@ -1,8 +1,7 @@
 // The scalar member of capsules_vs_plane (baseline code).
 #include "soa/capsules_vs_plane.h"
 
-#include <cmath>
-
+#include "geom/minmax.h"
 #include "shape_soa/store_columns.h"
 #include "soa/bounds_columns.h"
 #include "soa/bounds_screen.h"
@@ -22,7 +21,7 @@ bool capsule_reaches_plane(const CapsuleColumns& cols, std::size_t i, const Plan
   const Vec3f n = plane.normal;
   const float A = dot_normal(n, v[0], v[1], v[2]);
   const float B = dot_normal(n, v[0] + v[3], v[1] + v[4], v[2] + v[5]);
-  const float m = std::isnan(A) ? B : std::isnan(B) ? A : (B < A ? B : A);
+  const float m = min_ignoring_nan(B, A);  // a NaN end leaves the other; A on a tie
   return (m - v[6]) - plane.d <= 0.0f;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "geom/minmax.h"
 #include "shape_soa/store_columns.h"
 #include "shapes/derive.h"
 #include "soa/bounds_columns.h"
@@ -15,12 +16,10 @@ namespace {
 
 constexpr float kLargest = 3.4028235e38f;
 
-// The NaN-ignoring maximum with 0 and minimum with 1 of the lane members.
-float max0(float x) { return x > 0.0f ? x : 0.0f; }
-float clamp01(float x) {
-  const float lo = max0(x);
-  return lo < 1.0f ? lo : 1.0f;
-}
+// The NaN-ignoring maximum with 0, and the clamp to [0, 1] that turns NaN into 0, as the lane
+// members take them.
+float max0(float x) { return max_ignoring_nan(x, 0.0f); }
+float clamp_to_unit(float x) { return min_ignoring_nan(max0(x), 1.0f); }
 float reciprocal_or(float x, float fallback, bool usable) { return usable ? 1.0f / x : fallback; }
 
 // The capsule axis in one cuboid's frame.
@@ -32,7 +31,7 @@ struct AxisInBox {
     for (int k = 0; k < 3; ++k) e[k] = max0(std::fabs(u[k] * t + s[k]) - h[k]);
     return (e[0] * e[0] + e[1] * e[1]) + e[2] * e[2];
   }
-  bool within(float t, float radius_sq) const { return dist_sq(clamp01(t)) <= radius_sq; }
+  bool within(float t, float radius_sq) const { return dist_sq(clamp_to_unit(t)) <= radius_sq; }
 };
 
 bool cuboid_touches_capsule(const CuboidColumns& b, std::size_t i, Vec3f p1, Vec3f dir, float radius_sq) {
