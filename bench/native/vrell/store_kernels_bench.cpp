@@ -105,6 +105,12 @@ Capsule capsule_beside_origin(std::size_t i, bool hit) {
   return capsule({s, -1, 0}, {s, 1, 0}, 0.3f);
 }
 
+// Unit cubes 0.6 from the capsule (1.6, -1, 0) .. (1.6, 1, 0) of radius 0.5; row 0 at 0.4.
+Cuboid cube_beside_capsule(std::size_t i, bool hit) { return cube({hit ? 0.2f : 0.0f, 0, 0.001f * float(i % 7)}); }
+
+// Unit cubes 0.2 along x from the rotated query cube; row 0 overlaps it.
+Cuboid cube_beside_box(std::size_t i, bool hit) { return cube({hit ? 0.5f : 0.0f, 0.001f * float(i % 5), 0}); }
+
 const struct {
   const char* name;
   Setup setup;
@@ -153,9 +159,8 @@ const struct {
      }},
     {"cuboids_vs_capsule",
      [](std::size_t n, bool hit) {
-       // Unit cubes 0.6 from the capsule (1.6, -1, 0) .. (1.6, 1, 0) of radius 0.5; row 0 at 0.4.
        auto set = std::make_shared<CuboidSet>(cuboid_set_from_records(
-           rows<Cuboid>(n, [](std::size_t i, bool h) { return cube({h ? 0.2f : 0.0f, 0, 0.001f * float(i % 7)}); }, hit)));
+           rows<Cuboid>(n, cube_beside_capsule, hit)));
        const Capsule q = capsule({1.6f, -1, 0}, {1.6f, 1, 0}, 0.5f);
        const Sphere qb{{1.6f, 0, 0}, 1.5f};
        return [set, q, qb](IsaLevel l) { return at(cuboids_vs_capsule, l)(*set, qb, q.p1, q.dir, 0.25f); };
@@ -163,16 +168,15 @@ const struct {
     {"cuboids_vs_capsules",
      [](std::size_t n, bool hit) {
        auto set = std::make_shared<CuboidSet>(cuboid_set_from_records(
-           rows<Cuboid>(n, [](std::size_t i, bool h) { return cube({h ? 0.2f : 0.0f, 0, 0.001f * float(i % 7)}); }, hit)));
+           rows<Cuboid>(n, cube_beside_capsule, hit)));
        auto args = std::make_shared<CapsuleSet>(
            capsule_set_from_records(std::vector<Capsule>(8, capsule({1.6f, -1, 0}, {1.6f, 1, 0}, 0.5f))));
        return [set, args](IsaLevel l) { return at(cuboids_vs_capsules, l)(args->items, *set); };
      }},
     {"cuboids_vs_cuboid",
      [](std::size_t n, bool hit) {
-       // Unit cubes 0.2 apart along x from a rotated query; row 0 overlaps it when it hits.
        auto set = std::make_shared<CuboidSet>(cuboid_set_from_records(
-           rows<Cuboid>(n, [](std::size_t i, bool h) { return cube({h ? 0.5f : 0.0f, 0.001f * float(i % 5), 0}); }, hit)));
+           rows<Cuboid>(n, cube_beside_box, hit)));
        const float c = 0.70710677f;
        const Vec3f axes[3] = {{c, c, 0}, {-c, c, 0}, {0, 0, 1}};
        const Vec3f half{1, 1, 1};

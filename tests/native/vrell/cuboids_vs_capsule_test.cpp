@@ -164,7 +164,8 @@ TEST_P(CuboidsVsCapsule, LoopTakesEachCapsuleRowAsAQuery) {
   KELVANOR_REQUIRE_LEVEL(level());
   const auto loop = cuboids_vs_capsules.at(level());
   const vrell::CuboidSet set = cuboid_set({kFar, kUnit});
-  const vrell::CapsuleSet misses = capsule_set({capsule({3, 0, 0}, {0, 3, 0}, 0.7f), capsule({0, 0, 3}, {0, 0, 9}, 1.9f)});
+  const vrell::CapsuleSet misses =
+      capsule_set({capsule({3, 0, 0}, {0, 3, 0}, 0.7f), capsule({0, 0, 3}, {0, 0, 9}, 1.9f)});
   vrell::CapsuleSet rows = misses;
   vrell::capsule_soa_push(rows.items, capsule({0, 0, 3}, {0, 0, 9}, 2.0f));  // touches
   EXPECT_TRUE(loop(rows.items, set));

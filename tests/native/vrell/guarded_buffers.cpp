@@ -60,6 +60,8 @@ bool unmap_guarded(void* user) {
 
 }  // namespace
 
+// Every unaligned form is replaced, so that whatever allocates with one of them frees through
+// the matching replacement (the aligned forms stay as they are, in pairs of their own).
 void* operator new(std::size_t bytes) {
   if (armed_bytes != 0 && bytes == armed_bytes) {
     armed_bytes = 0;
@@ -68,12 +70,24 @@ void* operator new(std::size_t bytes) {
   if (void* p = std::malloc(bytes != 0 ? bytes : 1)) return p;
   throw std::bad_alloc();
 }
+void* operator new[](std::size_t bytes) { return operator new(bytes); }
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(bytes);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t bytes, const std::nothrow_t& tag) noexcept { return operator new(bytes, tag); }
 
 void operator delete(void* p) noexcept {
   if (p != nullptr && !unmap_guarded(p)) std::free(p);
 }
-
+void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 
 namespace vrell_test {
 

@@ -99,21 +99,30 @@ struct Family {
   std::function<bool(IsaLevel, Damage, bool reach)> run;
 };
 
-const vrell::CuboidSet kBoxes = cuboid_set({box({0, 0, 0}, {1, 1, 1}), box({3, 0, 0}, {1, 2, 1}), box({0, 3, 0}, {1, 1, 1})});
-const vrell::CapsuleSet kCaps =
-    capsule_set({capsule({0, 0, 0}, {1, 0, 0}, 0.5f), capsule({3, 0, 0}, {3, 0, 2}, 0.5f), capsule({0, 3, 0}, {0, 3, 0}, 1)});
+const vrell::CuboidSet kBoxes =
+    cuboid_set({box({0, 0, 0}, {1, 1, 1}), box({3, 0, 0}, {1, 2, 1}), box({0, 3, 0}, {1, 1, 1})});
+const vrell::CapsuleSet kCaps = capsule_set(
+    {capsule({0, 0, 0}, {1, 0, 0}, 0.5f), capsule({3, 0, 0}, {3, 0, 2}, 0.5f), capsule({0, 3, 0}, {0, 3, 0}, 1)});
 const Sphere kNear{{1, 1, 0}, 10.0f}, kFarSphere{{500, 0, 0}, 1.0f};
 const Plane kNearPlane{{0, 0, 1}, 100.0f}, kFarPlane{{0, 0, 1}, -100.0f};
 
 const Family families[] = {
     {"cuboids_vs_sphere",
-     [](IsaLevel l, Damage d, bool reach) { return cuboids_vs_sphere.at(l)(damaged(kBoxes, d), reach ? kNear : kFarSphere); }},
+     [](IsaLevel l, Damage d, bool reach) {
+       return cuboids_vs_sphere.at(l)(damaged(kBoxes, d), reach ? kNear : kFarSphere);
+     }},
     {"capsules_vs_sphere",
-     [](IsaLevel l, Damage d, bool reach) { return capsules_vs_sphere.at(l)(damaged(kCaps, d), reach ? kNear : kFarSphere); }},
+     [](IsaLevel l, Damage d, bool reach) {
+       return capsules_vs_sphere.at(l)(damaged(kCaps, d), reach ? kNear : kFarSphere);
+     }},
     {"cuboids_vs_plane",
-     [](IsaLevel l, Damage d, bool reach) { return cuboids_vs_plane.at(l)(damaged(kBoxes, d), reach ? kNearPlane : kFarPlane); }},
+     [](IsaLevel l, Damage d, bool reach) {
+       return cuboids_vs_plane.at(l)(damaged(kBoxes, d), reach ? kNearPlane : kFarPlane);
+     }},
     {"capsules_vs_plane",
-     [](IsaLevel l, Damage d, bool reach) { return capsules_vs_plane.at(l)(damaged(kCaps, d), reach ? kNearPlane : kFarPlane); }},
+     [](IsaLevel l, Damage d, bool reach) {
+       return capsules_vs_plane.at(l)(damaged(kCaps, d), reach ? kNearPlane : kFarPlane);
+     }},
     {"cuboids_vs_capsule",
      [](IsaLevel l, Damage d, bool reach) {
        return cuboids_vs_capsule.at(l)(damaged(kBoxes, d), reach ? kNear : kFarSphere, {0, 0, 0}, {1, 0, 0}, 1.0f);

@@ -313,7 +313,8 @@ def main():
             if answer == "-":
                 continue
             if (answer == "1") != expect:
-                failures.append(f"{family} {level}: got {answer}, NumPy {int(expect)} (kind {kind}, n = {n}): {line[:160]}")
+                failures.append(f"{family} {level}: got {answer}, NumPy {int(expect)} "
+                                f"(kind {kind}, n = {n}): {line[:160]}")
             if truth is not None and (answer == "1") != truth:
                 failures.append(f"{family} {level}: got {answer}, f64 geometry {int(truth)} (n = 1): {line[:160]}")
     # Each family must have produced both answers, cases where the lane rule makes a

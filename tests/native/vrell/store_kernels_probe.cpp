@@ -393,7 +393,8 @@ void cuboid_cuboid_records(int kind, std::size_t n) {
   special_query(query, kind);
   const CuboidSet s{store_of<CuboidSoa>(rows.items, 15), store_of<SphereSoa>(rows.bounds, 4)};
   const Sphere bounds{{query[0], query[1], query[2]}, query[3]};
-  const Vec3f axes[3] = {{query[4], query[5], query[6]}, {query[7], query[8], query[9]}, {query[10], query[11], query[12]}};
+  const Vec3f axes[3] = {
+      {query[4], query[5], query[6]}, {query[7], query[8], query[9]}, {query[10], query[11], query[12]}};
   const Vec3f half{query[13], query[14], query[15]};
   emit("cuboids_vs_cuboid", kind, query, {}, 4, rows, 15,
        [&](int l) { return member(cuboids_vs_cuboid, l)(s, bounds, axes, half); });
