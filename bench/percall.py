@@ -38,13 +38,66 @@ def main():
         ("Vec3.from_array(tuple)", "k.Vec3.from_array(t)", "method, 1 arg"),
         ("Vec3.dot(tuple)", "v.dot(t)", "method, 1 arg"),
     ]
+    operators = [
+        ("Vec3 + Vec3", "v + w"), ("Vec3 - Vec3", "v - w"), ("Vec3 * Vec3", "v * w"), ("Vec3 / Vec3", "v / w"),
+        ("Vec3 % Vec3", "v % w"), ("Vec3 * 2.0", "v * 2.0"), ("2.0 * Vec3", "2.0 * v"), ("Vec3 * 2", "v * 2"),
+        ("-Vec3", "-v"), ("+Vec3", "+v"), ("Vec3 == Vec3", "v == w"), ("Vec2 + Vec2", "v2 + v2"),
+        ("Vec4 + Vec4", "v4 + v4"), ("Quat * Vec3", "q * v"), ("Quat * Quat", "q * q"), ("Quat + Quat", "q + q"),
+        ("Quat * 2.0", "q * 2.0"), ("Mat3 * Vec3", "m3 * v"), ("Mat3 * Mat3", "m3 * m3"), ("Mat4 * Vec4", "m * v4"),
+        ("Mat4 * Mat4", "m * m"), ("Affine3 * Affine3", "a * a"), ("Vec3.x", "v.x"), ("Quat.w", "q.w"),
+        ("Mat4.x_axis", "m.x_axis"), ("Affine3.translation", "a.translation"),
+    ]
+    g.update(q=k.Quat.from_rotation_x(0.3), m=k.Mat4.IDENTITY, m3=k.Mat3.IDENTITY, a=k.Affine3.IDENTITY,
+             v2=k.Vec2(1, 2), v4=k.Vec4(1, 2, 3, 1))
     floor_ns = {kind: ns_per_call(stmt, g) for kind, (stmt, _) in floors.items()}
     print(f"Python {sys.version.split()[0]}, GIL {'on' if getattr(sys, '_is_gil_enabled', lambda: True)() else 'off'}")
     print(f"{'call':28} {'ns/call':>9} {'floor':>9}  ratio  floor call")
     for name, stmt, kind in cases:
         ns = ns_per_call(stmt, g)
         print(f"{name:28} {ns:9.1f} {floor_ns[kind]:9.1f}  {ns / floor_ns[kind]:5.2f}  {floors[kind][1]}")
+    print()
+    print(f"{'operator or property':28} {'ns/call':>9} {'floor':>9}  ratio  floor call")
+    for name, stmt in operators:
+        ns = ns_per_call(stmt, g)
+        print(f"{name:28} {ns:9.1f} {floor_ns['binary op']:9.1f}  {ns / floor_ns['binary op']:5.2f}  complex + complex")
+    shapes(floor_ns, floors)
     rotations_and_matrices()
+
+
+def shapes(floor_ns, floors):
+    """Shape methods beside the value-class method of the same argument count and the C floor."""
+    import dataclasses
+
+    @dataclasses.dataclass
+    class Ball:  # a structural sphere: a dataclass with tuples
+        center: tuple
+        radius: float
+
+    s, c = k.Sphere((1.0, 2.0, 3.0), 0.5), k.Capsule((0.0, 0.0, 0.0), (0.0, 0.0, 2.0), 0.5)
+    v, w = k.Vec3(1.0, 2.0, 3.0), k.Vec3(4.0, 5.0, 6.0)
+    g = dict(k=k, s=s, s2=k.Sphere((1.0, 2.0, 3.0), 0.5), ball=Ball((1.0, 2.0, 3.0), 0.5), c=c,
+             b=k.Cuboid((1.0, 2.0, 3.0), ((1.0, 0, 0), (0, 1.0, 0), (0, 0, 1.0)), (1.0, 2.0, 3.0)), v=v, w=w,
+             t=(1.0, 2.0, 3.0), p1=(0.0, 0.0, 0.0), p2=(0.0, 0.0, 2.0), x=1.0, y=2.0, math=math)
+    floor_ns = dict(floor_ns, **{"method, 2 args": ns_per_call("math.copysign(x, y)", g)})
+    floors = dict(floors, **{"method, 2 args": ("math.copysign(x, y)", "math.copysign(x, y)")})
+    cases = [
+        ("Sphere(tuple, r)", "k.Sphere(t, 0.5)", "constructor", "k.Vec3(x, y, x)"),
+        ("Sphere(Vec3, r)", "k.Sphere(v, 0.5)", "constructor", "k.Vec3(x, y, x)"),
+        ("Capsule(tuple, tuple, r)", "k.Capsule(p1, p2, 0.5)", "constructor", "k.Vec3(x, y, x)"),
+        ("Sphere.aabb", "s.aabb()", "method, no arg", "v.normalize()"),
+        ("Capsule.aabb", "c.aabb()", "method, no arg", "v.normalize()"),
+        ("Cuboid.aabb", "b.aabb()", "method, no arg", "v.normalize()"),
+        ("Capsule.translated(Vec3)", "c.translated(v)", "method, 1 arg", "v.cross(w)"),
+        ("Cuboid.translated(tuple)", "b.translated(t)", "method, 1 arg", "v.cross(t)"),
+        ("Sphere.abs_diff_eq(Sphere)", "s.abs_diff_eq(s2, 0.1)", "method, 2 args", "v.abs_diff_eq(w, 0.1)"),
+        ("Sphere.abs_diff_eq(dataclass)", "s.abs_diff_eq(ball, 0.1)", "method, 2 args", "v.abs_diff_eq(t, 0.1)"),
+    ]
+    print()
+    print(f"{'shape call':30} {'ns/call':>9} {'value-class':>11} {'floor':>9}  ratio  value-class call / floor call")
+    for name, stmt, kind, value_stmt in cases:
+        ns, value_ns = ns_per_call(stmt, g), ns_per_call(value_stmt, g)
+        print(f"{name:30} {ns:9.1f} {value_ns:11.1f} {floor_ns[kind]:9.1f}  {ns / floor_ns[kind]:5.2f}  "
+              f"{value_stmt} / {floors[kind][1]}")
 
 
 def rotations_and_matrices():

@@ -10,8 +10,16 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cache=${KELVANOR_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvanor}
-prefix=$cache/cpython-3.13t
-venv=$cache/venv-3.13t
+# KELVANOR_PYTHON_VARIANT=tsan builds the same interpreter with ThreadSanitizer, beside the
+# normal one (tools/tsan-check).
+variant=${KELVANOR_PYTHON_VARIANT:-}
+case "$variant" in
+  "") configure_extra=() ;;
+  tsan) configure_extra=(--with-thread-sanitizer) ;;
+  *) printf '[bootstrap] unknown KELVANOR_PYTHON_VARIANT %s\n' "$variant" >&2; exit 1 ;;
+esac
+prefix=$cache/cpython-3.13t${variant:+-$variant}
+venv=$cache/venv-3.13t${variant:+-$variant}
 reqs=$here/tools/requirements-test.txt
 log() { printf '[bootstrap] %s\n' "$*" >&2; }
 
@@ -52,7 +60,7 @@ debian_uris() {
 }
 
 build_python() {
-  local work=$cache/build
+  local work=$cache/build${variant:+-$variant}
   rm -rf "$work"; mkdir -p "$work/apt/lists/partial" "$work/apt/archives/partial" "$work/src"
   local uris; uris=$(debian_uris | tr '\n' ' ')
   if [ -z "$uris" ]; then
@@ -78,7 +86,7 @@ SRC
   tar -xf "$orig" -C "$work/src"
   local dir; dir=$(find "$work/src" -maxdepth 1 -type d -name 'Python-3.13*' | head -n 1)
   log "building $(basename "$dir") with --disable-gil"
-  (cd "$dir" && ./configure --prefix="$prefix.tmp" --disable-gil --with-ensurepip=install \
+  (cd "$dir" && ./configure --prefix="$prefix.tmp" --disable-gil --with-ensurepip=install "${configure_extra[@]}" \
       >"$work/configure.log" 2>&1 && make -j"$(nproc)" >"$work/make.log" 2>&1 &&
    rm -rf "$prefix.tmp" && make install >"$work/install.log" 2>&1) ||
     { log "CPython build failed; logs in $work"; exit 1; }

@@ -17,6 +17,14 @@ namespace kv {
     X(mat3)                 \
     X(mat4)                 \
     X(affine3)              \
+    X(sphere)               \
+    X(capsule)              \
+    X(cuboid)               \
+    X(cylinder)             \
+    X(line)                 \
+    X(ray)                  \
+    X(line_segment)         \
+    X(plane)                \
     X(shape)
 
 #define KELVANOR_DECLARE_CLASS(name) extern ClassDef name##_class;

@@ -10,6 +10,9 @@ FIELDS = {
     "Vec2": ["x", "y"], "Vec3": ["x", "y", "z"], "Vec4": ["x", "y", "z", "w"], "Quat": ["x", "y", "z", "w"],
     "Mat3": ["x_axis", "y_axis", "z_axis"], "Mat4": ["x_axis", "y_axis", "z_axis", "w_axis"],
     "Affine3": ["matrix3", "translation"], "Shape": [],
+    "Sphere": ["center", "radius"], "Capsule": ["p1", "p2", "radius"], "Cylinder": ["p1", "p2", "radius"],
+    "Cuboid": ["center", "half_extents", "axes"], "Plane": ["normal", "d"], "Line": ["origin", "dir"],
+    "Ray": ["origin", "dir"], "LineSegment": ["p1", "p2"],
 }
 
 

@@ -138,3 +138,29 @@ def test_reimport_reuses_the_types_and_subinterpreters_are_refused(run_python):
         print(_interpreters.run_string(_interpreters.create(), "import _kelvanor").msg)
     """)
     assert out.splitlines() == ["True True", "module _kelvanor does not support loading in subinterpreters"]
+
+
+def test_classes_and_constants_take_no_reference_count_writes(run_python):
+    # On the free-threaded 3.13 interpreter the type objects and class constants are immortal;
+    # everything that counts or collects references keeps working around them.
+    out = run_python("""
+        import gc, pickle, sys, threading, _kelvanor as k
+        free_threaded_313 = sys.version_info[:2] == (3, 13) and not sys._is_gil_enabled()
+        before = [sys.getrefcount(o) for o in (k.Vec3, k.Vec3.ZERO, k.EulerRot.XYZ, k.Mat4)]
+        def work():
+            for _ in range(5000):
+                v = k.Vec3(1, 2, 3) + k.Vec3.ZERO
+                m = k.Mat4.IDENTITY * k.Mat4.IDENTITY
+                assert k.Quat() * v == v and m == k.Mat4.IDENTITY
+        threads = [threading.Thread(target=work) for _ in range(8)]
+        for t in threads: t.start()
+        for t in threads: t.join()
+        gc.collect()
+        after = [sys.getrefcount(o) for o in (k.Vec3, k.Vec3.ZERO, k.EulerRot.XYZ, k.Mat4)]
+        print(before == after)
+        print(not free_threaded_313 or min(after) >= 2**32 - 1)
+        print(pickle.loads(pickle.dumps(k.Vec3.ZERO, protocol=2)) == k.Vec3.ZERO)
+        k.Vec3.ZERO = k.Vec3(9, 9, 9)  # a constant can still be replaced
+        print(k.Vec3.ZERO.x)
+    """)
+    assert out.split() == ["True", "True", "True", "9.0"]

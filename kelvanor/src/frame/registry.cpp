@@ -2,6 +2,7 @@
 
 #include "dataclass.h"
 #include "frame/errors.h"
+#include "frame/immortal.h"
 
 #include <algorithm>
 #include <string>
@@ -99,12 +100,15 @@ PyTypeObject* store_type(ClassDef& cls) {
         Py_DECREF(fresh);
         return nullptr;
     }
+    // Immortal before any other thread can see it. A type that loses the race below stays
+    // unused for the process, with its tables.
+    make_immortal(reinterpret_cast<PyObject*>(fresh));
+    tables.release();  // lives as long as the type object, which is never torn down
     PyTypeObject* expected = nullptr;
     if (!cls.cell.type.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
         Py_DECREF(fresh);
         return expected;
     }
-    tables.release();  // lives as long as the type object, which is never torn down
     return fresh;
 }
 

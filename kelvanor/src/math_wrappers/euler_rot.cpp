@@ -5,6 +5,7 @@
 #include "codec/text/siphash.h"
 #include "frame/entry.h"
 #include "frame/errors.h"
+#include "frame/immortal.h"
 #include "frame/once.h"
 #include "vmath/euler.h"
 
@@ -62,7 +63,11 @@ bool euler_rot_by_name(PyObject* obj, vmath::EulerRot& out) {
 // The cached object of one variant (a borrowed reference), made on first request.
 PyObject* cached_variant(EulerRot order) {
     return create_once(variants[vmath::euler_rot_value(order)],
-                       [order] { return new_instance(euler_rot_class, EulerRot(order)); });
+                       [order] {
+                           PyObject* v = new_instance(euler_rot_class, EulerRot(order));
+                           if (v) make_immortal(v);  // read by every thread, kept for the process
+                           return v;
+                       });
 }
 
 PyObject* variant(const void* value) { return Py_XNewRef(cached_variant(*static_cast<const EulerRot*>(value))); }

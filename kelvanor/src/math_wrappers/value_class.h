@@ -7,6 +7,7 @@
 #include "convert/number.h"
 #include "frame/binding.h"
 #include "frame/bound.h"
+#include "frame/immortal.h"
 #include "frame/probe.h"
 #include "numpy_api.h"
 #include "pickle_state/state_arg.h"
@@ -47,10 +48,13 @@ PyObject* to_list(const R& r) {
     return float_list(components(r), count<R>);
 }
 
-// ClassAttr::make of a class constant whose closure is the record.
+// ClassAttr::make of a class constant whose closure is the record: one immortal object for the
+// process (frame/immortal.h), read by every thread without a reference-count write.
 template <class R>
 PyObject* make_constant(const void* value) {
-    return to_python(*static_cast<const R*>(value));
+    PyObject* constant = to_python(*static_cast<const R*>(value));
+    if (constant) make_immortal(constant);
+    return constant;
 }
 
 // The constructor of a class whose parameters are its N components, each optional with the

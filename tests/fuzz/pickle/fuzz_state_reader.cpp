@@ -6,6 +6,7 @@
 #include "codec/pickle/record.h"
 #include "codec/pickle/texts.h"
 #include "codec/pickle/value_state.h"
+#include "pickle_state/shape_states.h"
 
 #include "../../native/pickle/sample_records.h"
 
@@ -31,6 +32,19 @@ void check_error(const std::optional<DecodeError>& err) {
 
 void same_bits(const void* a, const void* b, std::size_t n) { require(std::memcmp(a, b, n) == 0); }
 
+// A record that decodes writes back to a state that decodes to the same state again.
+template <class R>
+void shape_record(std::span<const std::uint8_t> in) {
+    R rec{};
+    const auto err = decode_record_state(in, rec);
+    check_error(err);
+    if (err) return;
+    const auto state = encode_record_state(rec);
+    R again{};
+    require(!decode_record_state(state, again));
+    require(encode_record_state(again) == state);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,6 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!decode_record_state(state, again));
         require(encode_record_state(again) == state);
     }
+
+    shape_record<vrell::Sphere>(in);
+    shape_record<vrell::Capsule>(in);
+    shape_record<vrell::Cuboid>(in);
+    shape_record<vrell::Line>(in);
+    shape_record<vrell::LineSegment>(in);
+    shape_record<vrell::Plane>(in);
 
     for (std::size_t n : {2u, 3u, 16u}) {
         double v[16];

@@ -82,6 +82,24 @@ def check_number_texts(xs):
         check(bits_of(back) == bits_of(x), f"json.loads({js}) is not {x!r}")
 
 
+def check_f32_texts():
+    bits = [rng.getrandbits(32) for _ in range(30000)]
+    bits += [struct.unpack("<I", struct.pack("<f", v))[0]
+             for p in range(-45, 39) for v in (float(f"1e{p}"), -float(f"1e{p}"))
+             if abs(v) <= 3.4028234663852886e38]
+    bits += [0x00000001, 0x007FFFFF, 0x00800000, 0x7F7FFFFF, 0x80000000, 0x3DCCCCCD]
+    fs = np.array(bits, dtype=np.uint32).view(np.float32)
+    got = run_probe([f"g {b:08x}" for b in bits])
+    for f, line in zip(fs, got):
+        if np.isnan(f):
+            want = "NaN"
+        elif np.isinf(f):
+            want = "inf" if f > 0 else "-inf"
+        else:
+            want = np.format_float_positional(f, unique=True, trim="-")
+        check(line == want, f"f32 positional {f!r}: {line} != {want}")
+
+
 def check_reader(xs):
     texts = []
     for i in range(0, len(xs) - 4, 4):
@@ -108,6 +126,7 @@ def main():
     check_hashes()
     xs = sample_doubles()
     check_number_texts(xs)
+    check_f32_texts()
     check_reader(xs)
     for f in failures[:40]:
         print(f)

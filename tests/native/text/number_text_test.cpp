@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/text/number_text.h"
@@ -56,6 +57,20 @@ TEST(NumberText, ThreeFormsOfOneValue) {
         EXPECT_EQ(format_debug(c.value), c.debug);
         EXPECT_EQ(format_json_number(c.value), c.json);
     }
+}
+
+TEST(NumberText, SinglePrecisionPositionalDigits) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::pair<float, const char*>> cases = {
+        {1.0f, "1"},           {0.1f, "0.1"},          {-0.0f, "-0"},
+        {1e-7f, "0.0000001"},  {0.5f, "0.5"},          {1e20f, "100000000000000000000"},
+        {16777217.0f, "16777216"}, {3.4028235e38f, "340282350000000000000000000000000000000"},
+        {1.4e-45f, "0.000000000000000000000000000000000000000000001"},
+        {inf, "inf"},          {-inf, "-inf"},         {std::numeric_limits<float>::quiet_NaN(), "NaN"},
+    };
+    for (const auto& [v, text] : cases) EXPECT_EQ(format_positional_f32(v), text);
+    // The f64 form of the widened value needs more digits.
+    EXPECT_EQ(format_positional(static_cast<double>(0.1f)), "0.10000000149011612");
 }
 
 TEST(NumberText, PositionalNeverUsesAnExponent) {

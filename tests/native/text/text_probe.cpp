@@ -1,6 +1,7 @@
 // Line-oriented probe for the cross-check script. Each input line is one request:
 //   h <hex bytes>        -> signed SipHash-1-3 hash of the bytes
 //   f <16 hex digits>    -> positional, debug and JSON number texts of the double with these bits
+//   g <8 hex digits>     -> positional text of the float with these bits
 //   r <count> <json>     -> "ok" and the bit patterns read, or "err" and the reader's message
 #include <bit>
 #include <cstdint>
@@ -33,6 +34,11 @@ void format_request(const std::string& hex) {
     std::cout << format_positional(v) << '\t' << format_debug(v) << '\t' << format_json_number(v) << '\n';
 }
 
+void format_f32_request(const std::string& hex) {
+    const float v = std::bit_cast<float>(static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16)));
+    std::cout << format_positional_f32(v) << '\n';
+}
+
 void read_request(const std::string& rest) {
     const std::size_t space = rest.find(' ');
     const std::size_t count = std::stoul(rest.substr(0, space));
@@ -61,6 +67,7 @@ int main() {
         switch (line[0]) {
         case 'h': hash_request(rest); break;
         case 'f': format_request(rest); break;
+        case 'g': format_f32_request(rest); break;
         case 'r': read_request(rest); break;
         default: std::cout << "?\n"; break;
         }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "geom/minmax.h"
 #include "shapes/derive.h"
 
 namespace vrell {
@@ -12,18 +13,6 @@ namespace {
 constexpr float kSatSlack = 1e-6f;
 
 float component(Vec3f v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
-
-// The larger or smaller of x and y, the other one when either is NaN.
-float max_ignoring_nan(float x, float y) {
-  if (std::isnan(x)) return y;
-  if (std::isnan(y)) return x;
-  return x > y ? x : y;
-}
-float min_ignoring_nan(float x, float y) {
-  if (std::isnan(x)) return y;
-  if (std::isnan(y)) return x;
-  return x < y ? x : y;
-}
 
 // sqrt((h1^2 + h0^2) + h2^2).
 float half_diagonal(Vec3f h) { return std::sqrt((h.y * h.y + h.x * h.x) + h.z * h.z); }

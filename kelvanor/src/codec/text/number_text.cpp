@@ -78,6 +78,16 @@ void append_positional(std::string& out, double v) {
     append_plain_digits(out, shortest_digits(v));
 }
 
+void append_positional_f32(std::string& out, float v) {
+    if (append_non_finite(out, v)) return;
+    append_sign(out, v);
+    if (v == 0.0f) {
+        out += '0';
+        return;
+    }
+    append_plain_digits(out, shortest_digits_f32(v));
+}
+
 void append_debug(std::string& out, double v) {
     if (append_non_finite(out, v)) return;
     append_sign(out, v);
@@ -115,6 +125,12 @@ void append_json_number(std::string& out, double v) {
 std::string format_positional(double v) {
     std::string s;
     append_positional(s, v);
+    return s;
+}
+
+std::string format_positional_f32(float v) {
+    std::string s;
+    append_positional_f32(s, v);
     return s;
 }
 

@@ -1,5 +1,5 @@
-// Number texts of the value classes: the display form of repr/str, the transform debug form and the
-// JSON number form. Each comes as an append to a string and as a returning variant.
+// Number texts of the value and shape classes: the display form of repr/str (f64 and f32), the
+// transform debug form and the JSON number form. Each comes as an append to a string and as a returning variant.
 #pragma once
 
 #include <string>
@@ -10,6 +10,11 @@ namespace kelvanor::text {
 // "1", "2.5", "-0", "0.0000001", "1000000000000000000000", "NaN" (any sign), "inf", "-inf".
 void append_positional(std::string& out, double v);
 std::string format_positional(double v);
+
+// The display form of a single-precision value: the shortest digits that read back to the same
+// f32, laid out as above ("0.1" for the f32 nearest 0.1, "0.0000001" for the f32 nearest 1e-7).
+void append_positional_f32(std::string& out, float v);
+std::string format_positional_f32(float v);
 
 // Debug form: exponent notation for 1e16 <= |v| and 0 < |v| < 1e-4 ("1e16", "1.5e-7", "-2.5e20"),
 // otherwise positional with at least one fractional digit ("1.0", "-0.0", "0.5"); "NaN", "inf", "-inf".

@@ -1,4 +1,5 @@
-// The shortest decimal digit string that reads back to a given double, split into digits and exponent.
+// The shortest decimal digit string that reads back to a given double (or float), split into digits
+// and exponent.
 #pragma once
 
 #include <array>
@@ -15,5 +16,8 @@ struct ShortestDigits {
 
 // `magnitude` must be finite; its sign is ignored.
 ShortestDigits shortest_digits(double magnitude);
+
+// The same for a single-precision value: the shortest digits that read back to the same f32.
+ShortestDigits shortest_digits_f32(float magnitude);
 
 }  // namespace kelvanor::text

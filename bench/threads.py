@@ -1,0 +1,101 @@
+"""Thread scaling of calls on the free-threaded interpreter, in one run.
+
+For 1, 2, 4 and 8 threads, each workload runs the same number of iterations per thread; the
+table shows total throughput relative to one thread (8 threads doing 8x the work in the same
+time is 8.0x). Workloads on per-thread objects (every thread makes its own operands) and on
+shared objects (every thread uses the same instances and constants), beside `complex + complex`
+and a Python class with `__slots__` measured the same way.
+
+Run with the interpreter the test setup builds (`make bench-threads`).
+"""
+import os
+import sys
+import threading
+import time
+
+import kelvanor as k
+
+ITERATIONS = int(os.environ.get("BENCH_THREADS_ITERATIONS", "400000"))
+THREADS = [1, 2, 4, 8]
+
+
+class Slots:
+    __slots__ = ("x", "y", "z")
+
+    def __init__(self, x, y, z):
+        self.x, self.y, self.z = x, y, z
+
+
+SHARED = dict(a=k.Vec3(1.0, 2.0, 3.0), b=k.Vec3(4.0, 5.0, 6.0), q=k.Quat.from_rotation_x(0.3),
+              m=k.Mat4.from_rotation_translation(k.Quat.from_rotation_y(0.2), (1, 2, 3)),
+              c1=complex(1, 2), c2=complex(3, 4), x=1.0, y=2.0, z=3.0)
+
+
+def per_thread_operands():
+    return dict(a=k.Vec3(1.0, 2.0, 3.0), b=k.Vec3(4.0, 5.0, 6.0), q=k.Quat.from_rotation_x(0.3),
+                m=k.Mat4.from_rotation_translation(k.Quat.from_rotation_y(0.2), (1, 2, 3)),
+                c1=complex(1, 2), c2=complex(3, 4), x=1.0, y=2.0, z=3.0)
+
+
+WORKLOADS = [
+    ("complex + complex", "c1 + c2"),
+    ("Slots(x, y, z)", "Slots(x, y, z)"),
+    ("a.dot(b)", "a.dot(b)"),
+    ("a + b", "a + b"),
+    ("Quat * Vec3", "q * a"),
+    ("Mat4 * Mat4", "m * m"),
+    ("Vec3(x, y, z)", "Vec3(x, y, z)"),
+    ("Vec3.ZERO", "Vec3.ZERO"),
+]
+
+
+def make_loop(stmt):
+    # Locals for the operands (as a hot loop in user code would have them); the class names
+    # are globals, as they are in user code.
+    src = (f"def loop(n, a, b, q, m, c1, c2, x, y, z):\n"
+           f"    for _ in range(n):\n"
+           f"        {stmt}\n")
+    ns = dict(Slots=Slots, Vec3=k.Vec3)
+    exec(src, ns)
+    return ns["loop"]
+
+
+def run(loop, threads, shared):
+    barrier = threading.Barrier(threads + 1)
+    done = []
+
+    def worker():
+        ops = SHARED if shared else per_thread_operands()
+        args = (ops["a"], ops["b"], ops["q"], ops["m"], ops["c1"], ops["c2"], ops["x"], ops["y"], ops["z"])
+        barrier.wait()
+        loop(ITERATIONS, *args)
+        done.append(time.perf_counter())
+
+    pool = [threading.Thread(target=worker) for _ in range(threads)]
+    for t in pool:
+        t.start()
+    barrier.wait()
+    start = time.perf_counter()
+    for t in pool:
+        t.join()
+    return threads * ITERATIONS / (max(done) - start)
+
+
+def main():
+    gil = getattr(sys, "_is_gil_enabled", lambda: True)()
+    print(f"Python {sys.version.split()[0]}, GIL {'on' if gil else 'off'}, {os.cpu_count()} CPUs, "
+          f"{ITERATIONS} iterations per thread")
+    for shared in (False, True):
+        print()
+        print(("shared objects" if shared else "per-thread objects") + ": throughput vs 1 thread")
+        print(f"{'workload':20} {'1 thread Mops/s':>16} " + " ".join(f"{t:>5}T" for t in THREADS[1:]))
+        for name, stmt in WORKLOADS:
+            loop = make_loop(stmt)
+            run(loop, 1, shared)  # warm-up
+            base = run(loop, 1, shared)
+            ratios = [run(loop, t, shared) / base for t in THREADS[1:]]
+            print(f"{name:20} {base / 1e6:16.2f} " + " ".join(f"{r:5.2f}x" for r in ratios))
+
+
+if __name__ == "__main__":
+    main()

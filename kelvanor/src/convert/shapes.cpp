@@ -1,0 +1,293 @@
+#include "convert/shapes.h"
+
+#include "convert/structural.h"
+#include "frame/errors.h"
+#include "geom/narrow.h"
+#include "math_wrappers/vec3.h"
+#include "shapes/derive.h"
+#include "vrell_wrappers/capsule.h"
+#include "vrell_wrappers/cuboid.h"
+#include "vrell_wrappers/cylinder.h"
+#include "vrell_wrappers/line.h"
+#include "vrell_wrappers/line_segment.h"
+#include "vrell_wrappers/plane.h"
+#include "vrell_wrappers/ray.h"
+#include "vrell_wrappers/sphere.h"
+
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace kv {
+
+namespace {
+
+float f32(double v) { return static_cast<float>(v); }
+
+vrell::Vec3f f32_point(const double* v) { return {f32(v[0]), f32(v[1]), f32(v[2])}; }
+
+// The attribute `Name`, read by `read(value, out, mode)`.
+template <Str Name, class T, class Read>
+bool read_attr(PyObject* obj, T& out, Mode mode, Read read) {
+    PyObject* key = interned<Name>.get();
+    PyObject* value = key ? get_attribute(obj, key, mode) : nullptr;
+    if (!value) return false;
+    const bool ok = read(value, out, mode);
+    Py_DECREF(value);
+    return ok;
+}
+
+template <Str Name>
+bool read_point_attr(PyObject* obj, vrell::Vec3f& out, Mode mode) {
+    return read_attr<Name>(obj, out, mode, [](PyObject* v, vrell::Vec3f& o, Mode m) { return extract_vec3f(v, o, m); });
+}
+
+template <Str Name>
+bool read_f32_attr(PyObject* obj, float& out, Mode mode) {
+    return read_attr<Name>(obj, out, mode, [](PyObject* v, float& o, Mode m) {
+        double d;
+        if (!read_f64(v, d, m)) return false;
+        o = f32(d);
+        return true;
+    });
+}
+
+// A capsule or cylinder from its attributes p1, p2 and radius, its derived fields computed.
+template <class Kind>
+bool extract_axis_shape(PyObject* obj, vrell::AxisShape<Kind>& out, Mode mode) {
+    vrell::Vec3f p1, p2;
+    float radius;
+    if (!read_point_attr<"p1">(obj, p1, mode) || !read_point_attr<"p2">(obj, p2, mode) ||
+        !read_f32_attr<"radius">(obj, radius, mode))
+        return false;
+    out = vrell::derive_capsule_fields<Kind>(p1, p2, radius);
+    return true;
+}
+
+template <class Kind>
+bool extract_path_shape(PyObject* obj, vrell::PathShape<Kind>& out, Mode mode) {
+    vrell::PathShape<Kind> r;
+    if (!read_point_attr<"origin">(obj, r.origin, mode) || !read_point_attr<"dir">(obj, r.dir, mode)) return false;
+    out = r;
+    return true;
+}
+
+// An exact instance's record, copied.
+template <class R>
+bool copy_exact(PyObject* obj, R& out) {
+    if (!is_exact<R>(obj)) return false;
+    out = record<R>(obj);
+    return true;
+}
+
+template <class R>
+constexpr const char* unpublished_name() {
+    if constexpr (std::is_same_v<R, vrell::ConvexPolytope>) return "ConvexPolytope";
+    else if constexpr (std::is_same_v<R, vrell::ConvexPolygon>) return "ConvexPolygon";
+    else return "Pointcloud";
+}
+
+bool not_yet_readable(const char* cls, Mode mode) {
+    if (mode == Mode::report) PyErr_Format(PyExc_TypeError, "reading a %s is not supported yet", cls);
+    return false;
+}
+
+// ---- extract_shape --------------------------------------------------------------------------
+
+// One kind: its class name and its converter into a record that the argument owns.
+struct KindReader {
+    std::string_view name;
+    bool (*read)(PyObject* obj, ShapeArg& out, Mode mode);
+};
+
+template <class R, bool (*Extract)(PyObject*, R&, Mode)>
+bool read_owned(PyObject* obj, ShapeArg& out, Mode mode) {
+    R rec{};
+    if (!Extract(obj, rec, mode)) return false;
+    out.own(vrell::AnyShape(std::move(rec)));
+    return true;
+}
+
+// In kind order.
+constexpr KindReader kind_readers[] = {
+    {"Sphere", &read_owned<vrell::Sphere, &extract_sphere>},
+    {"Capsule", &read_owned<vrell::Capsule, &extract_capsule>},
+    {"Cuboid", &read_owned<vrell::Cuboid, &extract_cuboid>},
+    {"Cylinder", &read_owned<vrell::Cylinder, &extract_cylinder>},
+    {"ConvexPolytope", &read_owned<vrell::ConvexPolytope, &extract_convex_polytope>},
+    {"ConvexPolygon", &read_owned<vrell::ConvexPolygon, &extract_convex_polygon>},
+    {"Line", &read_owned<vrell::Line, &extract_line>},
+    {"Ray", &read_owned<vrell::Ray, &extract_ray>},
+    {"LineSegment", &read_owned<vrell::LineSegment, &extract_line_segment>},
+    {"Plane", &read_owned<vrell::Plane, &extract_plane>},
+    {"Pointcloud", &read_owned<vrell::Pointcloud, &extract_pointcloud>},
+};
+
+// An exact instance of a published shape class, in kind order, borrowed in place.
+template <class R>
+bool borrow_exact(PyObject* obj, ShapeArg& out) {
+    if (!is_exact<R>(obj)) return false;
+    out.borrow(&record<R>(obj));
+    return true;
+}
+
+bool borrow_any_exact(PyObject* obj, ShapeArg& out) {
+    // ConvexPolytope, ConvexPolygon and Pointcloud join here, in their places, with their classes.
+    return borrow_exact<vrell::Sphere>(obj, out) || borrow_exact<vrell::Capsule>(obj, out) ||
+           borrow_exact<vrell::Cuboid>(obj, out) || borrow_exact<vrell::Cylinder>(obj, out) ||
+           borrow_exact<vrell::Line>(obj, out) || borrow_exact<vrell::Ray>(obj, out) ||
+           borrow_exact<vrell::LineSegment>(obj, out) || borrow_exact<vrell::Plane>(obj, out);
+}
+
+// The reader whose class name is the name of the object's type; nullptr when none is, or when
+// the name cannot be read (that error is dropped). False with an error that is not an Exception
+// left pending.
+bool reader_by_type_name(PyObject* obj, const KindReader*& found) {
+    found = nullptr;
+    PyObject* key = interned<"__name__">.get();
+    if (!key) return false;
+    PyObject* name = PyObject_GetAttr(reinterpret_cast<PyObject*>(Py_TYPE(obj)), key);
+    if (!name) return discard_probe_error();
+    Py_ssize_t size = 0;
+    const char* text = PyUnicode_Check(name) ? PyUnicode_AsUTF8AndSize(name, &size) : nullptr;
+    if (text) {
+        const std::string_view n(text, static_cast<std::size_t>(size));
+        for (const KindReader& k : kind_readers)
+            if (k.name == n) found = &k;
+    }
+    Py_DECREF(name);
+    return text || discard_probe_error();
+}
+
+}  // namespace
+
+bool extract_vec3f(PyObject* obj, vrell::Vec3f& out, Mode mode) {
+    // A Vec3 of an unchanged class reads as its components, whichever path reads it.
+    if (is_pristine<vmath::Vec3>(obj)) [[likely]] {
+        out = vrell::narrow(record<vmath::Vec3>(obj));
+        return true;
+    }
+    double v[3];
+    if (!read_sequence_or_attributes<"x", "y", "z">(obj, v, mode)) return false;
+    out = f32_point(v);
+    return true;
+}
+
+bool read_axes(PyObject* obj, double (&out)[9], Mode mode) {
+    if (!PySequence_Check(obj)) {
+        if (mode == Mode::report) raise_type_mismatch(obj, "Sequence");
+        return false;
+    }
+    const Py_ssize_t len = PyObject_Size(obj);
+    if (len < 0) return false;
+    if (len != 3) {
+        if (mode == Mode::report) PyErr_Format(PyExc_ValueError, "expected a sequence of length %d (got %zd)", 3, len);
+        return false;
+    }
+    for (Py_ssize_t k = 0; k < 3; ++k) {
+        PyObject* axis = PySequence_GetItem(obj, k);
+        if (!axis) return false;
+        const bool ok = read_f64_sequence(axis, 3, out + 3 * k, mode);
+        Py_DECREF(axis);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool extract_sphere(PyObject* obj, vrell::Sphere& out, Mode mode) {
+    if (copy_exact(obj, out)) [[likely]] return true;
+    vrell::Sphere s;
+    if (!read_point_attr<"center">(obj, s.center, mode) || !read_f32_attr<"radius">(obj, s.radius, mode)) return false;
+    out = s;
+    return true;
+}
+
+bool extract_capsule(PyObject* obj, vrell::Capsule& out, Mode mode) {
+    return copy_exact(obj, out) || extract_axis_shape(obj, out, mode);
+}
+
+bool extract_cylinder(PyObject* obj, vrell::Cylinder& out, Mode mode) {
+    return copy_exact(obj, out) || extract_axis_shape(obj, out, mode);
+}
+
+bool extract_cuboid(PyObject* obj, vrell::Cuboid& out, Mode mode) {
+    if (copy_exact(obj, out)) [[likely]] return true;
+    vrell::Vec3f center;
+    double h[3], axes[9];
+    if (!read_point_attr<"center">(obj, center, mode)) return false;
+    if (!read_attr<"half_extents">(obj, h, mode,
+                                   [](PyObject* v, double(&o)[3], Mode m) { return read_f64_sequence(v, 3, o, m); }))
+        return false;
+    if (!read_attr<"axes">(obj, axes, mode, [](PyObject* v, double(&o)[9], Mode m) { return read_axes(v, o, m); }))
+        return false;
+    vrell::Cuboid b{center, {f32_point(axes), f32_point(axes + 3), f32_point(axes + 6)}, f32_point(h), false};
+    b.axis_aligned = vrell::derive_axis_aligned(b.axes);
+    out = b;
+    return true;
+}
+
+bool extract_line(PyObject* obj, vrell::Line& out, Mode mode) {
+    return copy_exact(obj, out) || extract_path_shape(obj, out, mode);
+}
+
+bool extract_ray(PyObject* obj, vrell::Ray& out, Mode mode) {
+    return copy_exact(obj, out) || extract_path_shape(obj, out, mode);
+}
+
+bool extract_line_segment(PyObject* obj, vrell::LineSegment& out, Mode mode) {
+    if (copy_exact(obj, out)) [[likely]] return true;
+    vrell::LineSegment s;
+    if (!read_point_attr<"p1">(obj, s.start, mode) || !read_point_attr<"p2">(obj, s.end, mode)) return false;
+    out = s;
+    return true;
+}
+
+bool extract_plane(PyObject* obj, vrell::Plane& out, Mode mode) {
+    if (copy_exact(obj, out)) [[likely]] return true;
+    vrell::Plane p;
+    if (!read_point_attr<"normal">(obj, p.normal, mode) || !read_f32_attr<"d">(obj, p.d, mode)) return false;
+    out = p;
+    return true;
+}
+
+// Placeholders: these kinds are read once the ConvexPolytope, ConvexPolygon and Pointcloud
+// classes exist (an exact instance in place, anything else by planes and vertices; by the frame
+// and 2-D vertices; by its pickle state).
+bool extract_convex_polytope(PyObject*, vrell::ConvexPolytope&, Mode mode) {
+    return not_yet_readable("ConvexPolytope", mode);
+}
+bool extract_convex_polygon(PyObject*, vrell::ConvexPolygon&, Mode mode) {
+    return not_yet_readable("ConvexPolygon", mode);
+}
+bool extract_pointcloud(PyObject*, vrell::Pointcloud&, Mode mode) { return not_yet_readable("Pointcloud", mode); }
+
+bool extract_shape(PyObject* obj, ShapeArg& out) {
+    if (borrow_any_exact(obj, out)) [[likely]] return true;
+    const KindReader* named = nullptr;
+    if (!reader_by_type_name(obj, named)) return false;
+    if (named) return named->read(obj, out, Mode::report);
+    for (const KindReader& k : kind_readers) {
+        if (k.read(obj, out, Mode::quiet)) return true;
+        if (!discard_probe_error()) return false;
+    }
+    PyErr_SetString(PyExc_TypeError, "expected a Shape (Sphere, Cuboid, Cylinder, etc.)");
+    return false;
+}
+
+PyObject* shape_to_py(vrell::AnyShape&& shape) {
+    return std::visit(
+        [](auto&& rec) -> PyObject* {
+            using R = std::remove_cvref_t<decltype(rec)>;
+            if constexpr (BoundRecord<R>) {
+                return to_python(std::move(rec));
+            } else {
+                // ConvexPolytope, ConvexPolygon and Pointcloud objects are made here once their
+                // classes exist.
+                PyErr_Format(PyExc_NotImplementedError, "%s objects cannot be made yet", unpublished_name<R>());
+                return nullptr;
+            }
+        },
+        std::move(shape));
+}
+
+}  // namespace kv

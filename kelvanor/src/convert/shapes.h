@@ -1,0 +1,74 @@
+// Reading shapes from Python objects. Each kind has one converter: an exact instance of the
+// kind's class gives its record; any other object is read by the attributes the class's own
+// properties carry (center, radius; p1, p2, radius; ...), every number narrowed to f32, and the
+// derived fields computed. `extract_shape` reads any of the eleven kinds. False with the error
+// set (report), or false with at most an exception of the object's own code pending (quiet).
+#pragma once
+#include "convert/number.h"
+#include "frame/method.h"
+#include "shapes/any_shape.h"
+
+#include <optional>
+
+namespace kv {
+
+// Three f32: a sequence of exactly three numbers, else the attributes x, y and z; each number
+// narrowed (round to nearest even). A Vec3 takes the sequence path.
+bool extract_vec3f(PyObject* obj, vrell::Vec3f& out, Mode mode = Mode::report);
+
+// Three sequences of exactly three numbers each (a cuboid's axes), as nine f64 in order.
+bool read_axes(PyObject* obj, double (&out)[9], Mode mode = Mode::report);
+
+bool extract_sphere(PyObject* obj, vrell::Sphere& out, Mode mode = Mode::report);            // center, radius
+bool extract_capsule(PyObject* obj, vrell::Capsule& out, Mode mode = Mode::report);          // p1, p2, radius
+bool extract_cuboid(PyObject* obj, vrell::Cuboid& out, Mode mode = Mode::report);            // center, half_extents, axes
+bool extract_cylinder(PyObject* obj, vrell::Cylinder& out, Mode mode = Mode::report);        // p1, p2, radius
+bool extract_line(PyObject* obj, vrell::Line& out, Mode mode = Mode::report);                // origin, dir
+bool extract_ray(PyObject* obj, vrell::Ray& out, Mode mode = Mode::report);                  // origin, dir
+bool extract_line_segment(PyObject* obj, vrell::LineSegment& out, Mode mode = Mode::report);  // p1, p2
+bool extract_plane(PyObject* obj, vrell::Plane& out, Mode mode = Mode::report);              // normal, d
+
+// The readers of the three kinds whose classes are not published yet: each refuses every object
+// with a TypeError (quietly: false with nothing set) until its class lands.
+bool extract_convex_polytope(PyObject* obj, vrell::ConvexPolytope& out, Mode mode = Mode::report);
+bool extract_convex_polygon(PyObject* obj, vrell::ConvexPolygon& out, Mode mode = Mode::report);
+bool extract_pointcloud(PyObject* obj, vrell::Pointcloud& out, Mode mode = Mode::report);
+
+// A shape argument for the length of one call. The record of an exact instance is read in place
+// (the argument object outlives the call and its record never changes), so a large shape is not
+// copied; any other object is converted into a record the argument owns. Either way `view()`
+// gives the record.
+class ShapeArg {
+public:
+    vrell::AnyShapeRef view() const { return owned_ ? vrell::view_of(*owned_) : borrowed_; }
+    vrell::ShapeKind kind() const { return vrell::kind_of(view()); }
+    bool borrowed() const { return !owned_; }
+    // A record to keep beyond the call (a copy when borrowed).
+    vrell::AnyShape to_owned() const { return owned_ ? *owned_ : vrell::copy_of(borrowed_); }
+
+    void borrow(vrell::AnyShapeRef record) {
+        owned_.reset();
+        borrowed_ = record;
+    }
+    void own(vrell::AnyShape record) { owned_ = std::move(record); }
+
+private:
+    vrell::AnyShapeRef borrowed_{};
+    std::optional<vrell::AnyShape> owned_;
+};
+
+// Any shape: an exact instance of one of the eleven classes, in kind order; else the converter
+// of the kind whose class name the object's type carries (its error is final); else the first
+// converter, in kind order, that reads the object; else TypeError "expected a Shape (Sphere,
+// Cuboid, Cylinder, etc.)".
+bool extract_shape(PyObject* obj, ShapeArg& out);
+
+template <>
+struct Arg<ShapeArg> {
+    static bool get(PyObject* o, ShapeArg& out) { return extract_shape(o, out); }
+};
+
+// A new object of exactly the record's class holding the record, or nullptr with the error set.
+PyObject* shape_to_py(vrell::AnyShape&& shape);
+
+}  // namespace kv

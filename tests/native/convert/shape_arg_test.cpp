@@ -1,0 +1,219 @@
+// extract_shape and the per-kind converters on objects that Python code made: an exact instance
+// is read in place (its record is not copied), any other object is converted into a record the
+// argument owns, a type named after a kind selects that kind's converter, and the answers agree.
+#include <gtest/gtest.h>
+
+#include "convert/shapes.h"
+#include "frame/python.h"
+#include "vrell_wrappers/capsule.h"
+#include "vrell_wrappers/cuboid.h"
+#include "vrell_wrappers/cylinder.h"
+#include "vrell_wrappers/line.h"
+#include "vrell_wrappers/line_segment.h"
+#include "vrell_wrappers/plane.h"
+#include "vrell_wrappers/ray.h"
+#include "vrell_wrappers/sphere.h"
+
+#include <cstring>
+#include <string>
+#include <variant>
+
+PyMODINIT_FUNC PyInit__kelvanor();
+
+namespace {
+
+using vrell::ShapeKind;
+
+// One interpreter for the whole binary, with _kelvanor as a built-in module.
+class Interpreter : public ::testing::Environment {
+public:
+    void SetUp() override {
+        PyImport_AppendInittab("_kelvanor", &PyInit__kelvanor);
+        PyConfig config;
+        PyConfig_InitIsolatedConfig(&config);
+        PyConfig_SetBytesString(&config, &config.home, KELVANOR_TEST_PYTHON_HOME);
+        const PyStatus status = Py_InitializeFromConfig(&config);
+        PyConfig_Clear(&config);
+        ASSERT_FALSE(PyStatus_Exception(status)) << status.err_msg;
+    }
+    void TearDown() override { Py_FinalizeEx(); }
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new Interpreter);
+
+// Objects made by Python code, by name.
+class Objects {
+public:
+    explicit Objects(const char* code) {
+        globals_ = PyDict_New();
+        PyDict_SetItemString(globals_, "__builtins__", PyEval_GetBuiltins());
+        PyObject* r = PyRun_String(code, Py_file_input, globals_, globals_);
+        if (!r) PyErr_Print();
+        EXPECT_NE(r, nullptr);
+        Py_XDECREF(r);
+    }
+    ~Objects() { Py_DECREF(globals_); }
+    PyObject* operator[](const char* name) const {
+        PyObject* o = PyDict_GetItemString(globals_, name);
+        EXPECT_NE(o, nullptr) << name;
+        return o;
+    }
+
+private:
+    PyObject* globals_;
+};
+
+// The pending exception's type name and text, cleared.
+std::string take_error() {
+    PyObject* exc = PyErr_GetRaisedException();
+    if (!exc) return "";
+    PyObject* text = PyObject_Str(exc);
+    std::string out = std::string(Py_TYPE(exc)->tp_name) + ": " + (text ? PyUnicode_AsUTF8(text) : "?");
+    Py_XDECREF(text);
+    Py_DECREF(exc);
+    return out;
+}
+
+template <class R>
+const R& viewed(const kv::ShapeArg& a) {
+    return *std::get<const R*>(a.view());
+}
+
+template <class R>
+bool same_bytes(const R& a, const R& b) {
+    return std::memcmp(&a, &b, sizeof(R)) == 0;
+}
+
+const char* const kShapes = R"(
+import dataclasses, types
+from _kelvanor import *
+sphere = Sphere((1, 2, 3), 0.5)
+capsule = Capsule((0, 0, 0), (0, 0, 2), 0.5)
+cuboid = Cuboid((1, 2, 3), ((0, 1, 0), (-1, 0, 0), (0, 0, 1)), (1, 2, 3))
+cylinder = Cylinder((0, 0, 0), (1, 0, 0), 2)
+line = Line((1, 2, 3), (0, 1, 0))
+ray = Ray((1, 2, 3), (0, 1, 0))
+segment = LineSegment((1, 2, 3), (4, 5, 6))
+plane = Plane((0, 0, 2), 3)
+
+@dataclasses.dataclass
+class Ball:
+    center: tuple
+    radius: float
+
+ball = Ball((1, 2, 3), 0.5)
+ends = types.SimpleNamespace(p1=(0, 0, 0), p2=(0, 0, 2), radius=0.5)
+Cylinder_ = type("Cylinder", (), {"p1": (1, 0, 0), "p2": (1, 0, 2), "radius": 1.0})
+named_cylinder = Cylinder_()
+box = types.SimpleNamespace(center=(1, 2, 3), half_extents=(1, 2, 3), axes=((0, 1, 0), (-1, 0, 0), (0, 0, 1)))
+ball_with_box = types.SimpleNamespace(center=(1, 2, 3), radius=0.5, half_extents=(1, 1, 1), axes=((1, 0, 0),) * 3)
+path = types.SimpleNamespace(origin=(1, 2, 3), dir=(0, 1, 0))
+named_ray = type("Ray", (), {"origin": (1, 2, 3), "dir": (0, 1, 0)})()
+two_ends = types.SimpleNamespace(p1=(1, 2, 3), p2=(4, 5, 6))
+half_space = types.SimpleNamespace(normal=Vec3(0, 0, 2), d=3)
+radius_less = type("Sphere", (), {"center": (0, 0, 0)})()
+polytope_like = type("ConvexPolytope", (), {"planes": [], "vertices": []})()
+unrelated = 42
+
+class Interrupting:
+    @property
+    def center(self):
+        raise KeyboardInterrupt
+interrupting = Interrupting()
+)";
+
+TEST(ExtractShape, ExactInstancesAreReadInPlace) {
+    const Objects o(kShapes);
+    const struct {
+        const char* name;
+        ShapeKind kind;
+        const void* record;
+    } cases[] = {
+        {"sphere", ShapeKind::sphere, &kv::record<vrell::Sphere>(o["sphere"])},
+        {"capsule", ShapeKind::capsule, &kv::record<vrell::Capsule>(o["capsule"])},
+        {"cuboid", ShapeKind::cuboid, &kv::record<vrell::Cuboid>(o["cuboid"])},
+        {"cylinder", ShapeKind::cylinder, &kv::record<vrell::Cylinder>(o["cylinder"])},
+        {"line", ShapeKind::line, &kv::record<vrell::Line>(o["line"])},
+        {"ray", ShapeKind::ray, &kv::record<vrell::Ray>(o["ray"])},
+        {"segment", ShapeKind::line_segment, &kv::record<vrell::LineSegment>(o["segment"])},
+        {"plane", ShapeKind::plane, &kv::record<vrell::Plane>(o["plane"])},
+    };
+    for (const auto& c : cases) {
+        kv::ShapeArg arg;
+        ASSERT_TRUE(kv::extract_shape(o[c.name], arg)) << take_error();
+        EXPECT_EQ(arg.kind(), c.kind) << c.name;
+        EXPECT_TRUE(arg.borrowed()) << c.name;
+        // The view is the instance's own record, not a copy of it.
+        std::visit([&](const auto* record) { EXPECT_EQ(static_cast<const void*>(record), c.record) << c.name; },
+                   arg.view());
+        // A record to keep is a copy with the same fields.
+        const vrell::AnyShape kept = arg.to_owned();
+        EXPECT_EQ(vrell::kind_of(kept), c.kind);
+    }
+}
+
+TEST(ExtractShape, StructuralObjectsGiveTheSameRecords) {
+    const Objects o(kShapes);
+    const auto read = [&](const char* name, ShapeKind kind) {
+        kv::ShapeArg arg;
+        EXPECT_TRUE(kv::extract_shape(o[name], arg)) << name << ": " << take_error();
+        EXPECT_EQ(arg.kind(), kind) << name;
+        EXPECT_FALSE(arg.borrowed()) << name;
+        return arg;
+    };
+    EXPECT_TRUE(same_bytes(viewed<vrell::Sphere>(read("ball", ShapeKind::sphere)), kv::record<vrell::Sphere>(o["sphere"])));
+    // Without a type name, p1, p2 and radius make a capsule; a type named "Cylinder" a cylinder.
+    const kv::ShapeArg ends = read("ends", ShapeKind::capsule);
+    const vrell::Capsule& c = viewed<vrell::Capsule>(ends);
+    const vrell::Capsule& exact = kv::record<vrell::Capsule>(o["capsule"]);
+    EXPECT_TRUE(same_bytes(c.p1, exact.p1) && same_bytes(c.dir, exact.dir));
+    EXPECT_EQ(c.rdv, 0.25f);
+    EXPECT_TRUE(c.z_aligned);
+    EXPECT_EQ(viewed<vrell::Cylinder>(read("named_cylinder", ShapeKind::cylinder)).radius, 1.0f);
+    const kv::ShapeArg box = read("box", ShapeKind::cuboid);
+    const vrell::Cuboid& b = viewed<vrell::Cuboid>(box);
+    const vrell::Cuboid& exact_box = kv::record<vrell::Cuboid>(o["cuboid"]);
+    EXPECT_TRUE(same_bytes(b.axes, exact_box.axes) && same_bytes(b.half_extents, exact_box.half_extents));
+    EXPECT_EQ(b.axis_aligned, exact_box.axis_aligned);
+    // The kind order decides: centre and radius make a sphere even with a box's attributes.
+    read("ball_with_box", ShapeKind::sphere);
+    read("path", ShapeKind::line);
+    read("named_ray", ShapeKind::ray);
+    EXPECT_EQ(viewed<vrell::LineSegment>(read("two_ends", ShapeKind::line_segment)).end.z, 6.0f);
+    EXPECT_EQ(viewed<vrell::Plane>(read("half_space", ShapeKind::plane)).d, 3.0f);
+}
+
+TEST(ExtractShape, Refusals) {
+    const Objects o(kShapes);
+    const struct {
+        const char* name;
+        const char* error;
+    } cases[] = {
+        // A type named after a kind uses only that kind's converter, and its error is final.
+        {"radius_less", "AttributeError: 'Sphere' object has no attribute 'radius'"},
+        {"polytope_like", "TypeError: reading a ConvexPolytope is not supported yet"},
+        {"unrelated", "TypeError: expected a Shape (Sphere, Cuboid, Cylinder, etc.)"},
+        // An interrupt raised while probing is not mistaken for a failed reading.
+        {"interrupting", "KeyboardInterrupt: "},
+    };
+    for (const auto& c : cases) {
+        kv::ShapeArg arg;
+        EXPECT_FALSE(kv::extract_shape(o[c.name], arg)) << c.name;
+        EXPECT_EQ(take_error(), c.error);
+    }
+}
+
+TEST(ExtractShape, ShapeToPython) {
+    const Objects o(kShapes);
+    kv::ShapeArg arg;
+    ASSERT_TRUE(kv::extract_shape(o["path"], arg));
+    PyObject* line = kv::shape_to_py(arg.to_owned());
+    ASSERT_NE(line, nullptr) << take_error();
+    EXPECT_TRUE(kv::is_exact<vrell::Line>(line));
+    EXPECT_TRUE(same_bytes(kv::record<vrell::Line>(line), kv::record<vrell::Line>(o["line"])));
+    Py_DECREF(line);
+    EXPECT_EQ(kv::shape_to_py(vrell::ConvexPolygon{}), nullptr);
+    EXPECT_EQ(take_error(), "NotImplementedError: ConvexPolygon objects cannot be made yet");
+}
+
+}  // namespace

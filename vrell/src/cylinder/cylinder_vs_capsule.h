@@ -1,0 +1,19 @@
+// The steps of the exact test of a flat-capped cylinder against a capsule that come before the
+// GJK test: apart when the two axis segments are farther apart than the sum of the radii;
+// touching when one of eight points of the capsule axis (its ends, the closest approach to the
+// cylinder axis, the two cap-plane crossings, and t = 0.25, 0.5, 0.75) lies within the capsule's
+// radius of the cylinder (segment_samples_vs_cylinder at the current level); open otherwise.
+#pragma once
+
+#include "cuboid/segment_samples_in_box.h"
+#include "shapes/records.h"
+#include "shapes/verdict.h"
+
+namespace vrell {
+
+// The eight axis parameters of the capsule in the order the sample test takes them.
+void capsule_axis_samples(const Cylinder& cylinder, const Capsule& capsule, float (&t)[kAxisSamples]);
+
+Verdict cylinder_vs_capsule_before_gjk(const Cylinder& cylinder, const Capsule& capsule);
+
+}  // namespace vrell

@@ -1,0 +1,77 @@
+#include "cylinder/cylinder_vs_cuboid.h"
+
+#include <cmath>
+
+#include "cylinder/cuboid_corners_in_cylinder.h"
+#include "geom/minmax.h"
+#include "shapes/bounding.h"
+#include "shapes/derive.h"
+
+namespace vrell {
+
+namespace {
+
+// The largest finite f32: the reciprocal of a direction component of magnitude at most 2^-23.
+constexpr float kBig = 3.4028235e38f;
+
+}  // namespace
+
+void cuboid_corner_columns(const Cuboid& box, float (&xs)[kAxisSamples], float (&ys)[kAxisSamples],
+                           float (&zs)[kAxisSamples]) {
+  const Vec3f h = box.half_extents;
+  const Vec3f e0 = scale(box.axes[0], h.x), e1 = scale(box.axes[1], h.y), e2 = scale(box.axes[2], h.z);
+  for (std::size_t i = 0; i < kAxisSamples; ++i) {
+    const Vec3f a = (i & 4) ? add(box.center, e0) : sub(box.center, e0);
+    const Vec3f b = (i & 2) ? add(a, e1) : sub(a, e1);
+    const Vec3f c = (i & 1) ? add(b, e2) : sub(b, e2);
+    xs[i] = c.x, ys[i] = c.y, zs[i] = c.z;
+  }
+}
+
+Verdict cylinder_vs_cuboid_before_gjk(const Cylinder& cylinder, const Cuboid& box) {
+  // The cylinder's first cap centre x and axis u in the box's frame.
+  const Vec3f w = sub(cylinder.p1, box.center);
+  Vec3f x = w, u = cylinder.dir;
+  if (!box.axis_aligned) {
+    x = {dot(w, box.axes[0]), dot(w, box.axes[1]), dot(w, box.axes[2])};
+    u = {dot(cylinder.dir, box.axes[0]), dot(cylinder.dir, box.axes[1]), dot(cylinder.dir, box.axes[2])};
+  }
+  const Vec3f h = box.half_extents;
+  const float xk[3] = {x.x, x.y, x.z}, uk[3] = {u.x, u.y, u.z}, hk[3] = {h.x, h.y, h.z};
+  const float r = cylinder.radius;
+
+  // Slab reject with the cylinder's half-width across axis k, r sqrt(1 - u_k^2 / |u|^2).
+  const float L2 = (u.x * u.x + u.y * u.y) + u.z * u.z;
+  for (int k = 0; k < 3; ++k) {
+    const float e = L2 > kDegenerate ? r * std::sqrt(max_ignoring_nan(1.0f - (uk[k] * uk[k]) / L2, 0.0f)) : r;
+    const bool backward = !(uk[k] >= 0.0f);
+    const float lo = backward ? xk[k] + uk[k] : xk[k];
+    const float hi = backward ? xk[k] : xk[k] + uk[k];
+    if (lo - e > hk[k] || -hk[k] > hi + e) return Verdict::apart;
+  }
+
+  // The axis's ends and slab crossings inside the box.
+  float t[kAxisSamples] = {0.0f, 1.0f};
+  for (int k = 0; k < 3; ++k) {
+    const float inv = std::fabs(uk[k]) > kDegenerate ? 1.0f / uk[k] : kBig;
+    t[2 + 2 * k] = clamp01((-hk[k] - xk[k]) * inv);
+    t[3 + 2 * k] = clamp01((hk[k] - xk[k]) * inv);
+  }
+  if (segment_samples_in_box_dispatch(t, x, u, h)) return Verdict::touching;
+
+  float xs[kAxisSamples], ys[kAxisSamples], zs[kAxisSamples];
+  cuboid_corner_columns(box, xs, ys, zs);
+  if (cuboid_corners_in_cylinder_dispatch(xs, ys, zs, cylinder.p1, cylinder.dir, cylinder.rdv, r * r))
+    return Verdict::touching;
+  return Verdict::open;
+}
+
+Verdict cylinder_vs_cuboid_bounded_before_gjk(const Cylinder& cylinder, const Cuboid& box) {
+  const Sphere bound = item_bounding_sphere(cylinder);
+  const Vec3f h = box.half_extents;
+  const float reach = std::sqrt((h.x * h.x + h.y * h.y) + h.z * h.z) + bound.radius;
+  if (length_squared(sub(bound.center, box.center)) > reach * reach) return Verdict::apart;
+  return cylinder_vs_cuboid_before_gjk(cylinder, box);
+}
+
+}  // namespace vrell

@@ -1,0 +1,15 @@
+// The steps of the exact test of two flat-capped cylinders that come before the GJK test: apart
+// when the axis segments are farther apart than the sum of the radii, open otherwise (a NaN
+// distance stays open). The bounded form first rejects by the two bounding spheres.
+#pragma once
+
+#include "shapes/records.h"
+#include "shapes/verdict.h"
+
+namespace vrell {
+
+Verdict cylinder_vs_cylinder_before_gjk(const Cylinder& a, const Cylinder& b);
+
+Verdict cylinder_vs_cylinder_bounded_before_gjk(const Cylinder& a, const Cylinder& b);
+
+}  // namespace vrell

@@ -1,0 +1,28 @@
+// Minimum, maximum and clamp of f32 values with fixed NaN rules, the scalar twins of the lane
+// operations: min and max ignore a NaN operand (a NaN x gives y, a NaN y gives x) and give y on
+// a tie, as the lane forms do; clamp01 lets a NaN through.
+#pragma once
+
+#include <cmath>
+
+namespace vrell {
+
+inline float max_ignoring_nan(float x, float y) {
+  if (std::isnan(y)) return x;
+  if (std::isnan(x)) return y;
+  return x > y ? x : y;
+}
+
+inline float min_ignoring_nan(float x, float y) {
+  if (std::isnan(y)) return x;
+  if (std::isnan(x)) return y;
+  return x < y ? x : y;
+}
+
+// min(1, max(0, x)) with ordered comparisons: a NaN x stays NaN.
+inline float clamp01(float x) {
+  const float low = 0.0f > x ? 0.0f : x;
+  return 1.0f < low ? 1.0f : low;
+}
+
+}  // namespace vrell
