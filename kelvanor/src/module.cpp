@@ -25,6 +25,7 @@ namespace kv {
     X(ray)                  \
     X(line_segment)         \
     X(plane)                \
+    X(sphere_collection)    \
     X(shape)
 
 #define KELVANOR_DECLARE_CLASS(name) extern ClassDef name##_class;
