@@ -25,8 +25,15 @@ namespace kv {
     X(ray)                  \
     X(line_segment)         \
     X(plane)                \
+    X(pointcloud)           \
     X(sphere_collection)    \
-    X(shape)
+    X(shape)                \
+    X(interval)             \
+    X(nearest)              \
+    X(quadratic_bezier)     \
+    X(cubic_bezier)         \
+    X(polyline)             \
+    X(spline)
 
 #define KELVANOR_DECLARE_CLASS(name) extern ClassDef name##_class;
 KELVANOR_CLASSES(KELVANOR_DECLARE_CLASS)
