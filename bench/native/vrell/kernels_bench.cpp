@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "plane/convex.h"
-#include "plane/ref_convex.h"
+#include "plane/polygon_ref.h"
 #include "shapes/records.h"
 #include "soa/points_vs_capsule.h"
 #include "soa/points_vs_cuboid.h"
@@ -241,7 +241,7 @@ int register_all() {
                                                               points_vs_polygon_avx512},
              [](PointsVsPolygon f) {
                return [f](const SphereSet& s, std::size_t n) {
-                 return f(s.x.get(), s.y.get(), s.z.get(), n, convex_polygon_ref(square), 0.25f);
+                 return f(s.x.get(), s.y.get(), s.z.get(), n, polygon_ref(square), 0.25f);
                };
              });
   return 0;

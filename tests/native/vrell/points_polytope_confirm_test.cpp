@@ -44,6 +44,38 @@ TEST(PointsPolytopeConfirm, InsidePointsHitAndFarPointsAreSkipped) {
   EXPECT_TRUE(confirm({{1e30f, 0, 0}}, {}, corners, 0.0f));
 }
 
+// Near an edge or a corner of the cube [-1, 1]^3 a point can lie within the radius of every
+// plane and still be farther than the radius from the body: the hull of the corners decides.
+// The distance to the cube is sqrt(sum of max(|p_k| - 1, 0)^2); cases within 1e-3 of the radius
+// are left out (the hull test has a tolerance of its own).
+TEST(PointsPolytopeConfirm, PointsOutsideTheBodyAreDecidedByTheirDistanceToTheHull) {
+  const auto planes = cube_planes();
+  std::vector<Vec3f> corners;
+  for (float x : {-1.0f, 1.0f})
+    for (float y : {-1.0f, 1.0f})
+      for (float z : {-1.0f, 1.0f}) corners.push_back({x, y, z});
+  EXPECT_TRUE(confirm({{1.3f, 1.3f, 0}}, planes, corners, 0.5f));   // 0.42 from the edge
+  EXPECT_FALSE(confirm({{1.3f, 1.3f, 0}}, planes, corners, 0.4f));  // every plane within 0.4, the edge not
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> u(-1.6f, 1.6f), r(0.05f, 0.8f);
+  int decided_by_hull = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const Vec3f p{u(rng), u(rng), u(rng)};
+    const float radius = r(rng);
+    double d2 = 0.0, largest = -1e30;
+    for (float c : {p.x, p.y, p.z}) {
+      const double out = std::fabs(double(c)) - 1.0;
+      if (out > 0.0) d2 += out * out;
+      largest = std::fmax(largest, out);
+    }
+    if (std::fabs(std::sqrt(d2) - radius) < 1e-3) continue;
+    if (largest > 0.0 && largest <= radius) ++decided_by_hull;
+    EXPECT_EQ(confirm({p}, planes, corners, radius), std::sqrt(d2) <= radius)
+        << p.x << ", " << p.y << ", " << p.z << " with radius " << radius;
+  }
+  EXPECT_GT(decided_by_hull, 300);
+}
+
 TEST(PointsPolytopeConfirm, APolytopeWithoutVerticesHasNoHullToTouch) {
   EXPECT_FALSE(confirm({{1.2f, 0, 0}}, cube_planes(), {}, 0.5f));
   EXPECT_TRUE(confirm({{1.2f, 0, 0}, {0.2f, 0, 0}}, cube_planes(), {}, 0.5f));

@@ -12,7 +12,7 @@
 
 #include "differential.h"
 #include "plane/convex.h"
-#include "plane/ref_convex.h"
+#include "plane/polygon_ref.h"
 #include "shapes/derive.h"
 #include "shapes/records.h"
 #include "soa/points_vs_capsule.h"
@@ -657,7 +657,7 @@ struct PointsVsPolygon {
                                                       vrell::points_vs_polygon_avx512};
   using Query = PolygonQueryData;
   static bool call(Fn f, const float* const* c, std::size_t n, const Query& q) {
-    return f(c[0], c[1], c[2], n, vrell::convex_polygon_ref(q.polygon), q.radius_sq);
+    return f(c[0], c[1], c[2], n, vrell::polygon_ref(q.polygon), q.radius_sq);
   }
   static Query make(Vec3f center, Vec3f normal, std::vector<vrell::Vec2f> corners, float radius_sq) {
     return {vrell::convex_polygon_new(center, normal, std::move(corners)), radius_sq};

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "plane/ref_convex.h"
+#include "plane/polygon_ref.h"
 #include "shapes/records.h"
 #include "soa/points_vs_capsule.h"
 #include "soa/points_vs_cuboid.h"
@@ -190,10 +190,12 @@ void run(const std::string& family, const Arrays& a) {
   } else if (family == "points_vs_polygon") {
     const std::vector<float>& q = a[3];
     const std::size_t m = a[6].size();
-    ConvexPolygonRef ref{{reinterpret_cast<const Vec2f*>(a[4].data()), m},
-                         {nullptr, 0},
-                         {reinterpret_cast<const Vec2f*>(a[5].data()), m},
-                         {a[6].data(), m},
+    ConvexPolygonRef ref{reinterpret_cast<const Vec2f*>(a[4].data()),
+                         m,
+                         nullptr,
+                         0,
+                         reinterpret_cast<const Vec2f*>(a[5].data()),
+                         a[6].data(),
                          v3(q, 0),
                          v3(q, 3),
                          v3(q, 6),

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "soa/scalar_minmax.h"
-#include "varying/fault.h"
+#include "geom/minmax.h"
+#include "gjk/gjk.h"
 
 namespace vrell {
 
@@ -45,8 +45,8 @@ bool points_polytope_confirm(const float* x, const float* y, const float* z, std
   return false;
 }
 
-bool point_ball_touches_hull(const Vec3f&, float, const Vec3f*, std::size_t) {
-  lanewright::internal_fault("the GJK test is not wired in yet");
+bool point_ball_touches_hull(const Vec3f& point, float margin, const Vec3f* vertices, std::size_t vertex_count) {
+  return gjk_intersects(gjk_point(point, margin), gjk_point_set(vertices, vertex_count, 0.0f));
 }
 
 }  // namespace vrell

@@ -22,12 +22,8 @@ bool points_polytope_confirm(const float* x, const float* y, const float* z, std
                              float point_radius);
 
 // Whether the ball of radius `margin` around `point` touches the convex hull of the
-// vertex_count >= 1 vertices: the GJK test of a point with that margin against the point set
-// with margin 0.
-//
-// NOT WIRED YET: the GJK test does not exist in this tree. Until gjk/gjk.h provides
-// gjk_intersects, this function raises an internal fault instead of answering, so that no
-// wrong answer can pass; wiring it is one call in points_polytope_confirm.cpp.
+// vertex_count >= 1 vertices: gjk_intersects of the point with that margin and the point set
+// with margin 0, within its tolerance.
 bool point_ball_touches_hull(const Vec3f& point, float margin, const Vec3f* vertices, std::size_t vertex_count);
 
 }  // namespace vrell

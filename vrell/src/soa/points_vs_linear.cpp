@@ -1,7 +1,7 @@
 // The scalar instance and the dispatcher of points_vs_linear (baseline code).
 #include "soa/points_vs_linear.h"
 
-#include "soa/scalar_minmax.h"
+#include "geom/minmax.h"
 #include "varying/dispatch.h"
 
 namespace vrell {

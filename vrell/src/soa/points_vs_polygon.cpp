@@ -1,8 +1,6 @@
 // The scalar instance of points_vs_polygon (baseline code).
 #include "soa/points_vs_polygon.h"
 
-#include "varying/fault.h"
-
 namespace vrell {
 
 namespace {
@@ -10,14 +8,14 @@ namespace {
 // The squared in-plane distance from (u, v) to the polygon's boundary when (u, v) lies outside
 // some edge (by more than the 1e-6 slack), else 0.
 float outside_dist_sq(const ConvexPolygonRef& poly, float u, float v) {
-  const std::size_t m = poly.vertices_2d.size;
+  const std::size_t m = poly.n_2d;
   bool inside = true;
   float w = 3.4028235e38f;
   for (std::size_t k = 0; k < m; ++k) {
-    const Vec2f a = poly.vertices_2d.data[k];
-    const Vec2f b = poly.vertices_2d.data[k + 1 == m ? 0 : k + 1];
-    const Vec2f en = poly.edge_normals_2d.data[k];
-    const float s = (en.x * u + en.y * v) - (poly.edge_offsets_2d.data[k] + 1e-6f);
+    const Vec2f a = poly.vertices_2d[k];
+    const Vec2f b = poly.vertices_2d[k + 1 == m ? 0 : k + 1];
+    const Vec2f en = poly.edge_normals_2d[k];
+    const float s = (en.x * u + en.y * v) - (poly.edge_offsets_2d[k] + 1e-6f);
     if (!(s <= 0.0f)) inside = false;
     const float ex = b.x - a.x;
     const float ey = b.y - a.y;
@@ -38,9 +36,7 @@ float outside_dist_sq(const ConvexPolygonRef& poly, float u, float v) {
 
 bool points_vs_polygon_scalar(const float* x, const float* y, const float* z, std::size_t n,
                               const ConvexPolygonRef& polygon, float radius_sq) {
-  const std::size_t m = polygon.vertices_2d.size;
-  if (polygon.edge_normals_2d.size < m || polygon.edge_offsets_2d.size < m)
-    lanewright::internal_fault("polygon edge lists shorter than its corners");
+  const std::size_t m = polygon.n_2d;
   const Vec3f c = polygon.center, nn = polygon.normal, ua = polygon.u_axis, va = polygon.v_axis;
   for (std::size_t i = 0; i < n; ++i) {
     const float dx = x[i] - c.x;

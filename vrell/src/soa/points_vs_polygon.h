@@ -10,14 +10,14 @@
 //     dist_sq = (u - (e.x * t + a.x))^2 + (v - (e.y * t + a.y))^2;
 //     w = min(w, dist_sq) from w = 3.4028235e38, ignoring a NaN dist_sq;
 //   e2 = 0 when inside every edge, else w; touches when r2 >= h * h + e2.
-// The edge normal and offset lists must hold at least as many entries as there are corners;
-// a shorter list is an internal fault. Every instance gives the same answer. The family has no
-// dispatcher: its caller runs the level switch itself.
+// The view holds one edge normal and offset per corner (polygon_ref refuses a record with
+// fewer). Every instance gives the same answer. The family has no dispatcher: its caller runs
+// the level switch itself.
 #pragma once
 
 #include <cstddef>
 
-#include "plane/ref_convex.h"
+#include "plane/polygon_ref.h"
 
 namespace vrell {
 

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "soa/scalar_minmax.h"
+#include "geom/minmax.h"
 #include "soa/sphere_columns.h"
 #include "soa/sphere_soa.h"
 #include "varying/dispatch.h"
