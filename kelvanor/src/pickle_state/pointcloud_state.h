@@ -15,9 +15,9 @@
 #pragma once
 
 #include "codec/pickle/record.h"
+#include "pickle_state/sphere_soa_state.h"
 #include "pointcloud/capt_data.h"
 #include "pointcloud/pointcloud.h"
-#include "soa/sphere_columns.h"
 
 #include <cstdint>
 #include <span>
@@ -130,59 +130,10 @@ struct Tree {
     }
 };
 
-// The sphere store as the record Helper.
-struct Helper {
-    std::vector<float> x, y, z, r;
-    std::uint64_t len = 0;
-};
-
-}  // namespace pointcloud_state
-
-template <>
-struct RecordSchema<pointcloud_state::Helper> {
-    static constexpr std::string_view name = "Helper";
-    static constexpr auto fields = std::tuple{
-        field<List<F32>>("x", &pointcloud_state::Helper::x), field<List<F32>>("y", &pointcloud_state::Helper::y),
-        field<List<F32>>("z", &pointcloud_state::Helper::z), field<List<F32>>("r", &pointcloud_state::Helper::r),
-        field<Count>("len", &pointcloud_state::Helper::len)};
-};
-
-namespace pointcloud_state {
-
+// The sphere store as the shared record Helper (sphere_soa_state.h).
 struct Spheres {
-    static void write(StateWriter& w, const vrell::SphereSoa& store) {
-        const vrell::SphereColumns c = vrell::sphere_columns(store);
-        const std::string_view keys[4] = {"x", "y", "z", "r"};
-        const float* const columns[4] = {c.x, c.y, c.z, c.r};
-        w.empty_dict();
-        w.mark();
-        for (int k = 0; k < 4; ++k) {
-            w.text(keys[k]);
-            write_floats(w, std::span<const float>(columns[k], c.n));
-        }
-        w.text("len");
-        Count::write(w, c.n);
-        w.setitems();
-    }
-    static bool read(Reader& r, Slot s, vrell::SphereSoa& out) {
-        Helper h;
-        if (!read_record(r, s, h)) return false;
-        const std::size_t n = h.x.size();
-        if (h.y.size() != n || h.z.size() != n || h.r.size() != n)
-            return r.fail("the columns of struct Helper differ in length: x " + std::to_string(n) + ", y " +
-                          std::to_string(h.y.size()) + ", z " + std::to_string(h.z.size()) + ", r " +
-                          std::to_string(h.r.size()));
-        if (h.len > n)
-            return r.fail("struct Helper holds " + std::to_string(n) + " rows but a len of " + std::to_string(h.len));
-        vrell::SphereSoa store;
-        store.buffer.reserve(4 * n);
-        for (const std::vector<float>* column : {&h.x, &h.y, &h.z, &h.r})
-            store.buffer.insert(store.buffer.end(), column->begin(), column->end());
-        store.stride = n;
-        store.count = h.len;
-        out = std::move(store);
-        return true;
-    }
+    static void write(StateWriter& w, const vrell::SphereSoa& store) { serialize_sphere_soa(w, store); }
+    static bool read(Reader& r, Slot s, vrell::SphereSoa& out) { return deserialize_sphere_soa(r, s, out); }
 };
 
 // r_range as (min, max).
