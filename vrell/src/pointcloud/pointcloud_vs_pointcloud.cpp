@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "geom/affine_inverse.h"
-#include "pointcloud/points_vs_sphere.h"
-#include "soa/sphere_columns.h"
+#include "pointcloud/point_columns.h"
+#include "soa/points_vs_capsule.h"
 
 namespace vrell {
 
@@ -36,14 +36,13 @@ bool pointcloud_vs_pointcloud(const Pointcloud& self, const Pointcloud& other) {
   const bool by_tree = tree_may_answer(*searched, t);
 
   const std::optional<Affine3f> map = frame_map(*iterated, *searched);
-  const SphereColumns in = sphere_columns(iterated->spheres);
-  const SphereColumns s = sphere_columns(searched->spheres);
-  const float tsq = t * t;
+  const PointColumns in = point_columns(*iterated);
+  const PointColumns s = point_columns(*searched);
   for (std::size_t i = 0; i < in.n; ++i) {
     Vec3f y{in.x[i], in.y[i], in.z[i]};
     if (map) y = apply_point(*map, y);
     const bool hit = by_tree ? capt_query_sphere(searched->tree, y, iterated->point_radius)
-                             : points_vs_sphere_dispatch(s.x, s.n, s.y, s.n, s.z, s.n, y, tsq);
+                             : points_vs_capsule_dispatch(s.x, s.y, s.z, s.n, y, Vec3f{0, 0, 0}, 0.0f, t);
     if (hit) return true;
   }
   return false;

@@ -1,24 +1,18 @@
 #include "pointcloud/pointcloud_vs_sphere.h"
 
-#include <span>
-
-#include "pointcloud/points_vs_sphere.h"
-#include "varying/columns.h"
+#include "pointcloud/point_columns.h"
+#include "soa/points_vs_capsule.h"
 
 namespace vrell {
 
 bool pointcloud_vs_sphere(const Pointcloud& cloud, const Sphere& sphere) {
+  const PointColumns p = point_columns(cloud);
   const Vec3f center = cloud.inverse_transform ? apply_point(*cloud.inverse_transform, sphere.center) : sphere.center;
   const float reach = cloud.point_radius + sphere.radius;
   if (capt_range_covers(cloud.r_range.min, cloud.r_range.max, reach))
     return capt_query_sphere(cloud.tree, center, sphere.radius);
-  const SphereSoa& s = cloud.spheres;
-  const std::span<const float> buffer(s.buffer);
-  const float* x = lanewright::column_slice(buffer, s.stride, s.count, 0).data();
-  const float* y = lanewright::column_slice(buffer, s.stride, s.count, 1).data();
-  const float* z = lanewright::column_slice(buffer, s.stride, s.count, 2).data();
-  const std::size_t n = std::size_t(s.count);
-  return points_vs_sphere_dispatch(x, n, y, n, z, n, center, reach * reach);
+  // The capsule kernel with a zero axis is the test |p - center|^2 <= reach^2.
+  return points_vs_capsule_dispatch(p.x, p.y, p.z, p.n, center, Vec3f{0, 0, 0}, 0.0f, reach);
 }
 
 }  // namespace vrell
