@@ -25,7 +25,14 @@ namespace kv {
     X(ray)                  \
     X(line_segment)         \
     X(plane)                \
-    X(shape)
+    X(pointcloud)           \
+    X(shape)                \
+    X(interval)             \
+    X(nearest)              \
+    X(quadratic_bezier)     \
+    X(cubic_bezier)         \
+    X(polyline)             \
+    X(spline)
 
 #define KELVANOR_DECLARE_CLASS(name) extern ClassDef name##_class;
 KELVANOR_CLASSES(KELVANOR_DECLARE_CLASS)

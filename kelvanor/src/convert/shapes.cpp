@@ -11,6 +11,7 @@
 #include "vrell_wrappers/line.h"
 #include "vrell_wrappers/line_segment.h"
 #include "vrell_wrappers/plane.h"
+#include "vrell_wrappers/pointcloud.h"
 #include "vrell_wrappers/ray.h"
 #include "vrell_wrappers/sphere.h"
 
@@ -83,8 +84,7 @@ bool copy_exact(PyObject* obj, R& out) {
 template <class R>
 constexpr const char* unpublished_name() {
     if constexpr (std::is_same_v<R, vrell::ConvexPolytope>) return "ConvexPolytope";
-    else if constexpr (std::is_same_v<R, vrell::ConvexPolygon>) return "ConvexPolygon";
-    else return "Pointcloud";
+    else return "ConvexPolygon";
 }
 
 bool not_yet_readable(const char* cls, Mode mode) {
@@ -132,11 +132,12 @@ bool borrow_exact(PyObject* obj, ShapeArg& out) {
 }
 
 bool borrow_any_exact(PyObject* obj, ShapeArg& out) {
-    // ConvexPolytope, ConvexPolygon and Pointcloud join here, in their places, with their classes.
+    // ConvexPolytope and ConvexPolygon join here, in their places, with their classes.
     return borrow_exact<vrell::Sphere>(obj, out) || borrow_exact<vrell::Capsule>(obj, out) ||
            borrow_exact<vrell::Cuboid>(obj, out) || borrow_exact<vrell::Cylinder>(obj, out) ||
            borrow_exact<vrell::Line>(obj, out) || borrow_exact<vrell::Ray>(obj, out) ||
-           borrow_exact<vrell::LineSegment>(obj, out) || borrow_exact<vrell::Plane>(obj, out);
+           borrow_exact<vrell::LineSegment>(obj, out) || borrow_exact<vrell::Plane>(obj, out) ||
+           borrow_exact<vrell::Pointcloud>(obj, out);
 }
 
 // The reader whose class name is the name of the object's type; nullptr when none is, or when
@@ -250,16 +251,15 @@ bool extract_plane(PyObject* obj, vrell::Plane& out, Mode mode) {
     return true;
 }
 
-// Placeholders: these kinds are read once the ConvexPolytope, ConvexPolygon and Pointcloud
-// classes exist (an exact instance in place, anything else by planes and vertices; by the frame
-// and 2-D vertices; by its pickle state).
+// Placeholders: these kinds are read once the ConvexPolytope and ConvexPolygon classes exist (an
+// exact instance in place, anything else by planes and vertices; by the frame and 2-D vertices).
+// extract_pointcloud lives with its class (vrell_wrappers/pointcloud.cpp).
 bool extract_convex_polytope(PyObject*, vrell::ConvexPolytope&, Mode mode) {
     return not_yet_readable("ConvexPolytope", mode);
 }
 bool extract_convex_polygon(PyObject*, vrell::ConvexPolygon&, Mode mode) {
     return not_yet_readable("ConvexPolygon", mode);
 }
-bool extract_pointcloud(PyObject*, vrell::Pointcloud&, Mode mode) { return not_yet_readable("Pointcloud", mode); }
 
 bool extract_shape(PyObject* obj, ShapeArg& out) {
     if (borrow_any_exact(obj, out)) [[likely]] return true;
@@ -281,8 +281,7 @@ PyObject* shape_to_py(vrell::AnyShape&& shape) {
             if constexpr (BoundRecord<R>) {
                 return to_python(std::move(rec));
             } else {
-                // ConvexPolytope, ConvexPolygon and Pointcloud objects are made here once their
-                // classes exist.
+                // ConvexPolytope and ConvexPolygon objects are made here once their classes exist.
                 PyErr_Format(PyExc_NotImplementedError, "%s objects cannot be made yet", unpublished_name<R>());
                 return nullptr;
             }

@@ -116,6 +116,10 @@ template <NoArgsBody Body>
 inline PyMethodDef noargs_method(const char* name, const char* doc) {
     return {name, &noargs_entry<Body>, METH_NOARGS, doc};
 }
+template <NoArgsBody Body>
+inline PyMethodDef static_noargs_method(const char* name, const char* doc) {
+    return {name, &noargs_entry<Body>, METH_NOARGS | METH_STATIC, doc};
+}
 template <GetterBody Body>
 inline PyGetSetDef getter(const char* name) {
     return {name, &getter_entry<Body>, nullptr, nullptr, nullptr};

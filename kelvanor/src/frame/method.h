@@ -268,9 +268,11 @@ struct Static {
         return detail::bind_convert_call<detail::Signature<Args, Cls, Name, Params...>, Args>(
             args, nargs, kwnames, [](const auto&... a) { return Fn(a...); });
     }
+    static PyObject* noargs_body(PyObject*) { return to_python(Fn()); }
     template <class Cls>
     static PyMethodDef def() {
-        return static_method<&body<Cls>>(Name.v, doc.data());
+        if constexpr (sizeof...(Params) == 0) return static_noargs_method<&noargs_body>(Name.v, doc.data());
+        else return static_method<&body<Cls>>(Name.v, doc.data());
     }
 };
 

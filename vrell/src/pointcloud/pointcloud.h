@@ -1,11 +1,15 @@
-// The point cloud record: its points as a sphere store whose r column holds the common point
-// radius, the query radii its search answers exactly, and an optional map that carries every
-// query shape into the cloud's own frame.
+// The point cloud record: its search tree, its points as a sphere store whose r column holds
+// the common point radius, the range of reaches the tree answers exactly, and an optional map
+// that carries every query shape into the cloud's own frame (the points and the tree never
+// move).
 #pragma once
 
 #include <optional>
+#include <span>
+#include <variant>
 
 #include "geom/vec3f.h"
+#include "pointcloud/capt.h"
 #include "soa/sphere_soa.h"
 
 namespace vrell {
@@ -16,10 +20,17 @@ struct RadiusRange {
 };
 
 struct Pointcloud {
-  SphereSoa spheres;
+  CaptTree tree;  // over the points of `spheres`, for r_range, with r_point = point_radius
+  SphereSoa spheres;  // one row per point in input order, stride 32 * ceil(n / 32)
   float point_radius = 0.0f;
   RadiusRange r_range;
-  std::optional<Affine3f> inverse_transform;
+  std::optional<Affine3f> inverse_transform;  // world to the points' frame; absent: identity
 };
+
+// Builds the tree over the points (in their order) for r_range (r_min, r_max) and
+// point_radius, then the sphere store; fails with the tree build's error, making nothing.
+// The values are taken as they are (a negative, reversed or NaN range included).
+std::variant<Pointcloud, CaptFailure> pointcloud_new(std::span<const Vec3f> points, float r_min, float r_max,
+                                                     float point_radius);
 
 }  // namespace vrell

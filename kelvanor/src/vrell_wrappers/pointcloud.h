@@ -1,0 +1,15 @@
+// Pointcloud: points that share one radius, held in a search tree, with an optional pose kept
+// as the inverse transform every query shape goes through.
+#pragma once
+#include "convert/shapes.h"
+#include "frame/bound.h"
+#include "pointcloud/pointcloud.h"
+
+namespace kv {
+
+extern ClassDef pointcloud_class;
+
+template <>
+struct Bound<vrell::Pointcloud> : BindClass<vrell::Pointcloud, "Pointcloud", pointcloud_class, &extract_pointcloud> {};
+
+}  // namespace kv

@@ -1,0 +1,116 @@
+// The GJK intersection test: the tolerance near contact, margins, the support points of each
+// kind, empty point sets (never read) and non-finite input. The wide comparison with
+// independent geometry is in convex_crosscheck.py.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "gjk/gjk.h"
+#include "varying/fault.h"
+
+namespace {
+
+using vrell::GjkShape;
+using vrell::Vec3f;
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+vrell::Cuboid unit_box(Vec3f c) { return {c, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, true}; }
+
+TEST(Gjk, PointsWithinTheTolerance) {
+  EXPECT_TRUE(vrell::gjk_intersects(vrell::gjk_point({1, 2, 3}, 0), vrell::gjk_point({1, 2, 3}, 0)));
+  EXPECT_TRUE(vrell::gjk_intersects(vrell::gjk_point({0, 0, 0}, 0), vrell::gjk_point({5e-6f, 0, 0}, 0)));
+  EXPECT_FALSE(vrell::gjk_intersects(vrell::gjk_point({0, 0, 0}, 0), vrell::gjk_point({2e-5f, 0, 0}, 0)));
+}
+
+TEST(Gjk, TheToleranceFollowsTheCentreDistance) {
+  // Facing sides 1.5e-5 apart, centres 2 apart: eps = 2e-5.
+  EXPECT_TRUE(vrell::gjk_intersects(vrell::gjk_box(unit_box({0, 0, 0})), vrell::gjk_box(unit_box({2.000015f, 0, 0}))));
+  EXPECT_FALSE(vrell::gjk_intersects(vrell::gjk_box(unit_box({0, 0, 0})), vrell::gjk_box(unit_box({2.00005f, 0, 0}))));
+  // Near x = 100 the tolerance is that of the centre distance, not of the position.
+  EXPECT_FALSE(vrell::gjk_intersects(vrell::gjk_box(unit_box({100, 0, 0})), vrell::gjk_box(unit_box({102.0005f, 0, 0}))));
+}
+
+TEST(Gjk, MarginsInflateTheCores) {
+  EXPECT_TRUE(vrell::gjk_intersects(vrell::gjk_point({0, 0, 0}, 1.0f), vrell::gjk_point({1.5f, 0, 0}, 0.6f)));
+  EXPECT_FALSE(vrell::gjk_intersects(vrell::gjk_point({0, 0, 0}, 1.0f), vrell::gjk_point({1.7f, 0, 0}, 0.6f)));
+  // Capsules crossing at right angles 1 apart, radii 0.5 and 0.49 / 0.51.
+  const GjkShape a = vrell::gjk_segment({-2, 0, 0}, {2, 0, 0}, 0.5f);
+  EXPECT_FALSE(vrell::gjk_intersects(a, vrell::gjk_segment({0, -2, 1}, {0, 2, 1}, 0.49f)));
+  EXPECT_TRUE(vrell::gjk_intersects(a, vrell::gjk_segment({0, -2, 1}, {0, 2, 1}, 0.51f)));
+}
+
+TEST(Gjk, CylindersStackedCapToCap) {
+  const GjkShape lower = vrell::gjk_cylinder({0, 0, 0}, {0, 0, 1}, 1);
+  EXPECT_TRUE(vrell::gjk_intersects(lower, vrell::gjk_cylinder({0, 0, 1}, {0, 0, 2}, 1)));
+  EXPECT_FALSE(vrell::gjk_intersects(lower, vrell::gjk_cylinder({0, 0, 1.001f}, {0, 0, 2}, 1)));
+  // Side by side: touching rims, then a gap.
+  EXPECT_TRUE(vrell::gjk_intersects(lower, vrell::gjk_cylinder({2, 0, 0}, {2, 0, 1}, 1)));
+  EXPECT_FALSE(vrell::gjk_intersects(lower, vrell::gjk_cylinder({2.01f, 0, 0}, {2.01f, 0, 1}, 1)));
+}
+
+TEST(Gjk, APointAgainstATetrahedron) {
+  const std::vector<Vec3f> tetra = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  const GjkShape t = vrell::gjk_point_set(tetra.data(), 4, 0);
+  EXPECT_TRUE(vrell::gjk_intersects(vrell::gjk_point({0.1f, 0.1f, 0.1f}, 0), t));
+  EXPECT_FALSE(vrell::gjk_intersects(vrell::gjk_point({0.6f, 0.6f, 0.6f}, 0), t));
+  // (0.6, 0.6, 0.6) lies 0.8 / sqrt(3) = 0.4619 from the face x + y + z = 1.
+  EXPECT_TRUE(vrell::gjk_intersects(t, vrell::gjk_point({0.6f, 0.6f, 0.6f}, 0.47f)));
+  EXPECT_FALSE(vrell::gjk_intersects(t, vrell::gjk_point({0.6f, 0.6f, 0.6f}, 0.45f)));
+}
+
+TEST(Gjk, SupportPoints) {
+  const Vec3f s = vrell::gjk_support(vrell::gjk_cylinder({0, 0, 0}, {0, 0, 2}, 1), {1, 1, 1});
+  EXPECT_NEAR(s.x, std::sqrt(0.5f), 1e-6f);
+  EXPECT_NEAR(s.y, std::sqrt(0.5f), 1e-6f);
+  EXPECT_EQ(s.z, 2.0f);
+  // Along the axis: the cap's centre; a tie on the segment keeps a.
+  EXPECT_EQ(vrell::gjk_support(vrell::gjk_cylinder({0, 0, 0}, {0, 0, 2}, 1), {0, 0, -1}), (Vec3f{0, 0, 0}));
+  EXPECT_EQ(vrell::gjk_support(vrell::gjk_segment({1, 0, 0}, {1, 5, 0}, 0), {1, 0, 0}), (Vec3f{1, 0, 0}));
+  // Box corners follow the sign bit of the axis products: +0 picks the positive side, -0
+  // (every product -0) the negative one.
+  const vrell::Cuboid box = unit_box({0, 0, 0});
+  EXPECT_EQ(vrell::gjk_support(vrell::gjk_box(box), {0.0f, 0.0f, 0.0f}), (Vec3f{1, 1, 1}));
+  EXPECT_EQ(vrell::gjk_support(vrell::gjk_box(box), {-0.0f, -0.0f, -0.0f}), (Vec3f{-1, -1, -1}));
+  // A point set keeps the first of equal points and ignores a NaN product.
+  const std::vector<Vec3f> v = {{0, 0, 0}, {1, 0, 0}, {nan, 0, 0}, {1, 1, 0}};
+  EXPECT_EQ(vrell::gjk_support(vrell::gjk_point_set(v.data(), 4, 0), {1, 0, 0}), (Vec3f{1, 0, 0}));
+  EXPECT_THROW(vrell::gjk_support(vrell::gjk_point_set(nullptr, 0, 0), {1, 0, 0}), lanewright::InternalFault);
+}
+
+// An empty point set answers false against every kind, in both orders, before anything is
+// read (the points pointer is not even valid here).
+TEST(Gjk, AnEmptyPointSetTouchesNothing) {
+  const Vec3f* invalid = reinterpret_cast<const Vec3f*>(alignof(Vec3f));
+  const std::vector<Vec3f> one = {{0, 0, 0}};
+  const GjkShape empties[] = {vrell::gjk_point_set(nullptr, 0, 0), vrell::gjk_point_set(invalid, 0, 1e30f)};
+  const GjkShape others[] = {vrell::gjk_point({0, 0, 0}, inf),
+                             vrell::gjk_segment({0, 0, 0}, {1, 0, 0}, 1e30f),
+                             vrell::gjk_box(unit_box({0, 0, 0})),
+                             vrell::gjk_cylinder({0, 0, 0}, {0, 0, 1}, 5),
+                             vrell::gjk_point_set(one.data(), 1, 1e30f),
+                             vrell::gjk_point_set(nullptr, 0, 0)};
+  for (const GjkShape& e : empties) {
+    for (const GjkShape& o : others) {
+      EXPECT_FALSE(vrell::gjk_intersects(e, o)) << int(o.kind);
+      EXPECT_FALSE(vrell::gjk_intersects(o, e)) << int(o.kind);
+    }
+  }
+}
+
+TEST(Gjk, NonFiniteInputEndsInFalse) {
+  const std::vector<Vec3f> v = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  const GjkShape tetra = vrell::gjk_point_set(v.data(), 4, 0);
+  EXPECT_FALSE(vrell::gjk_intersects(tetra, vrell::gjk_point({nan, 0, 0}, 0)));
+  EXPECT_FALSE(vrell::gjk_intersects(tetra, vrell::gjk_point({0.1f, 0.1f, 0.1f}, nan)));
+  EXPECT_FALSE(vrell::gjk_intersects(vrell::gjk_box(unit_box({nan, 0, 0})), vrell::gjk_box(unit_box({0, 0, 0}))));
+  const std::vector<Vec3f> with_nan = {{0, 0, 0}, {nan, 0, 0}, {0, 1, 0}};
+  EXPECT_FALSE(vrell::gjk_intersects(vrell::gjk_point_set(with_nan.data(), 3, 0), vrell::gjk_point({5, 5, 5}, 0)));
+  // An infinite margin reaches everything finite.
+  EXPECT_TRUE(vrell::gjk_intersects(tetra, vrell::gjk_point({1e30f, 0, 0}, inf)));
+}
+
+}  // namespace

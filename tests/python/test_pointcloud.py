@@ -1,0 +1,266 @@
+"""Pointcloud: construction, bounds, comparison, motions, scaling and the pickle state.
+
+The state is a protocol-3 pickle of plain dicts and lists, so `pickle.loads` shows the record
+(r_range, inverse_transform, the tree and the sphere store) and `pickle.dumps` of a changed
+record makes the states the reader must refuse.
+"""
+import math
+import pickle
+
+import numpy as np
+import pytest
+
+import kelvanor as k
+
+INF = float("inf")
+
+
+def record(cloud):
+    return pickle.loads(cloud.__getnewargs_ex__()[1]["__pickle_state__"])
+
+
+def from_record(rec):
+    return k.Pointcloud(__pickle_state__=pickle.dumps(rec, protocol=3))
+
+
+def f32(v):
+    return float(np.float32(v))
+
+
+def test_constructors_and_their_defaults():
+    built = k.Pointcloud([[0, 0, 0]])
+    listed = k.Pointcloud.from_list([[0, 0, 0]])
+    arrayed = k.Pointcloud.from_numpy(np.zeros((1, 3)))
+    assert record(built)["point_radius"] == 0.0
+    assert record(listed)["point_radius"] == f32(0.033) == record(arrayed)["point_radius"]
+    for c in (built, listed, arrayed):
+        assert record(c)["r_range"] == (0.0, INF)
+        assert record(c)["inverse_transform"] is None
+        assert repr(c) == "Pointcloud(...)"
+        assert c.__dict__ == {}
+    assert record(k.Pointcloud([[1, 2, 3]], (2.0, 1.0), 0.5))["r_range"] == (2.0, 1.0)
+
+
+@pytest.mark.parametrize("call, error, text, note", [
+    (lambda: k.Pointcloud(), ValueError, "Pointcloud requires points argument", None),
+    (lambda: k.Pointcloud(None), ValueError, "Pointcloud requires points argument", None),
+    (lambda: k.Pointcloud([[0, 0]]), ValueError, "expected a sequence of length 3 (got 2)", "points"),
+    (lambda: k.Pointcloud("abc"), TypeError, None, "points"),
+    (lambda: k.Pointcloud([[0, 0, 0]], [0.0, 1.0]), TypeError, None, "r_range"),
+    (lambda: k.Pointcloud([[0, 0, 0]], (0.0,)), ValueError, "expected tuple of length 2, but got tuple of length 1",
+     "r_range"),
+    (lambda: k.Pointcloud([[0, 0, 0]], point_radius="x"), TypeError, None, "point_radius"),
+    (lambda: k.Pointcloud.from_numpy(np.zeros((5, 2))), ValueError, "points must be (N, 3)", None),
+    (lambda: k.Pointcloud.from_numpy(np.zeros(3)), TypeError, None, "points"),
+    (lambda: k.Pointcloud.from_numpy(np.zeros((4, 2)), point_radius="x"), TypeError, None, "point_radius"),
+    (lambda: k.Pointcloud([[0, 0, math.nan]]), ValueError, "cannot build the point search tree: NonFinite", None),
+    (lambda: k.Pointcloud.from_list([[0, 0, 0], [INF, 0, 0]]), ValueError,
+     "cannot build the point search tree: NonFinite", None),
+])
+def test_construction_errors(call, error, text, note):
+    with pytest.raises(error) as info:
+        call()
+    if text is not None:
+        assert str(info.value) == text
+    if note is not None:
+        assert f"while processing '{note}'" in getattr(info.value, "__notes__", [])
+
+
+def test_from_numpy_reads_any_layout_like_from_list():
+    rng = np.random.default_rng(11106)
+    rows = rng.uniform(-2, 2, size=(3, 40)).T  # a transposed, non-contiguous view
+    assert not rows.flags.c_contiguous
+    a = k.Pointcloud.from_numpy(rows, 0.1, (0.0, 0.5))
+    b = k.Pointcloud.from_list(rows.tolist(), 0.1, (0.0, 0.5))
+    assert record(a) == record(b)
+    assert record(k.Pointcloud.from_numpy(rows.astype(np.float32)))["spheres"] == record(k.Pointcloud.from_list(rows.tolist()))["spheres"]
+    empty = k.Pointcloud.from_numpy(np.zeros((0, 3)))
+    assert record(empty)["spheres"]["len"] == 0
+
+
+def box_of(points, radius):
+    p = np.asarray(points, dtype=np.float32)
+    return p.min(axis=0) - np.float32(radius), p.max(axis=0) + np.float32(radius)
+
+
+def test_bounds_are_those_of_the_points():
+    c = k.Pointcloud([[0, 0, 0], [2, 0, 0]], point_radius=0.5)
+    assert tuple(c.aabb().center) == (1, 0, 0) and tuple(c.aabb().half_extents) == (1.5, 0.5, 0.5)
+    assert tuple(c.obb().center) == (1, 0, 0)
+    assert tuple(c.broadphase().center) == (1, 0, 0) and c.broadphase().radius == 1.5
+    rng = np.random.default_rng(116)
+    pts = rng.uniform(-3, 5, size=(77, 3)).astype(np.float32)
+    lo, hi = box_of(pts, 0.25)
+    box = k.Pointcloud(pts.tolist(), point_radius=0.25).aabb()
+    np.testing.assert_allclose(tuple(box.center), (lo + hi) / 2, rtol=1e-6)
+    np.testing.assert_allclose(tuple(box.half_extents), (hi - lo) / 2, rtol=1e-6)
+    empty = k.Pointcloud([])
+    assert tuple(empty.aabb().center) == (0, 0, 0) and tuple(empty.aabb().half_extents) == (0, 0, 0)
+    assert [tuple(a) for a in empty.aabb().axes] == [(1, 0, 0), (0, 1, 0), (0, 0, 1)]
+    assert tuple(empty.broadphase().center) == (0, 0, 0) and empty.broadphase().radius == 0
+
+
+def test_a_moved_cloud_is_bounded_where_it_is_placed():
+    pts = np.array([[0, 0, 0], [2, 0, 0], [1, 1, 3]], dtype=np.float64)
+    c = k.Pointcloud(pts.tolist(), point_radius=0.5)
+    moved = c.translated((10, -1, 0))
+    assert tuple(moved.aabb().center) == tuple(c.aabb().center + k.Vec3(10, -1, 0))
+    assert tuple(moved.broadphase().center) == tuple(c.broadphase().center + k.Vec3(10, -1, 0))
+    turn = k.Mat3.from_rotation_z(math.pi / 2)
+    lo, hi = box_of(pts @ np.array(turn.to_numpy()).T, 0.5)
+    box = c.rotated_mat(turn).aabb()
+    np.testing.assert_allclose(tuple(box.center), (lo + hi) / 2, atol=1e-6)
+    np.testing.assert_allclose(tuple(box.half_extents), (hi - lo) / 2, atol=1e-6)
+
+
+def test_abs_diff_eq_compares_points_and_radius_only():
+    c = k.Pointcloud([[0, 0, 0], [1, 2, 3]])
+    assert c.abs_diff_eq(c.translated((5, 0, 0)), 0.0)
+    assert c.abs_diff_eq(k.Pointcloud([[0, 0, 0], [1, 2, 3]], (0.0, 0.5)), 0.0)
+    assert not c.abs_diff_eq(k.Pointcloud.from_list([[0, 0, 0], [1, 2, 3]]), 0.01)
+    assert c.abs_diff_eq(k.Pointcloud([[0, 0, 0.001], [1, 2, 3]]), 0.01)
+    assert not c.abs_diff_eq(k.Pointcloud([[0, 0, 0]]), 1.0)
+    assert not c.abs_diff_eq(c, math.nan)
+
+
+class Like:
+    """Pickles like a Pointcloud without being one."""
+
+    def __init__(self, state):
+        self.state = state
+
+    def __getnewargs_ex__(self):
+        return self.state
+
+
+def test_rhs_is_read_by_its_state():
+    c = k.Pointcloud([[0, 0, 0], [1, 2, 3]])
+    assert c.abs_diff_eq(Like(c.__getnewargs_ex__()), 0.0)
+    for state, error, text in [
+        (((), {}), TypeError, "expected Pointcloud"),
+        (((), {"__pickle_state__": "abc"}), TypeError, None),
+        (([], {}), TypeError, None),
+        (((), {}, 1), ValueError, "expected tuple of length 2, but got tuple of length 3"),
+        (((), []), TypeError, None),
+        (((), {"__pickle_state__": b"\x80\x03N."}), ValueError, None),
+    ]:
+        with pytest.raises(error) as info:
+            c.abs_diff_eq(Like(state), 0.0)
+        if text:
+            assert str(info.value) == text
+        assert "while processing 'rhs'" in info.value.__notes__
+    with pytest.raises(AttributeError):
+        c.abs_diff_eq(object(), 0.0)
+
+
+def test_motions_fold_into_the_inverse_transform():
+    c = k.Pointcloud([[1, 0, 0]])
+    twice = c.translated((1, 2, 3)).translated((0.5, -4, 1))
+    assert record(twice)["inverse_transform"] == (1, 0, 0, 0, 1, 0, 0, 0, 1, -1.5, 2, -4)
+    assert record(c)["inverse_transform"] is None
+    assert record(twice)["spheres"] == record(c)["spheres"] and record(twice)["tree"] == record(c)["tree"]
+    turn = k.Mat3.from_rotation_z(math.pi / 2)
+    for moved in (c.rotated_mat(turn), c.rotated_quat(k.Quat.from_rotation_z(math.pi / 2)),
+                  c.transformed(k.Affine3.from_mat3(turn))):
+        m = np.array(record(moved)["inverse_transform"][:9]).reshape(3, 3).T  # columns to rows
+        np.testing.assert_allclose(m @ np.array([0.0, 1.0, 0.0]), [1, 0, 0], atol=1e-6)
+    placed = c.transformed(k.Affine3.from_translation((0, 0, 5)))
+    assert tuple(placed.aabb().center) == (1, 0, 5)
+    singular = c.rotated_mat(k.Mat3.from_cols((1, 0, 0), (2, 0, 0), (0, 0, 1)))
+    assert not all(math.isfinite(v) for v in record(singular)["inverse_transform"])
+
+
+def test_scaled_rebuilds_in_the_stored_frame():
+    c = k.Pointcloud([[1, 0, 0]], (0.0, 1.0), 0.1)
+    s = record(c.scaled(2.0))
+    assert s["spheres"]["x"] == [2.0] and s["spheres"]["r"] == [f32(0.2)]
+    assert s["point_radius"] == f32(0.2) and s["r_range"] == (0.0, 2.0) and s["inverse_transform"] is None
+    posed = record(c.translated((10, 0, 0)).scaled(2.0))
+    assert posed["spheres"]["x"] == [12.0] and posed["inverse_transform"] is None
+    negative = record(c.scaled(-1.0))
+    assert negative["point_radius"] == f32(-0.1) and negative["r_range"] == (-0.0, -1.0)
+    for bad in (INF, math.nan, 1e39):
+        with pytest.raises(ValueError, match="NonFinite"):
+            c.scaled(bad)
+
+
+def test_state_round_trip():
+    rng = np.random.default_rng(13108)
+    c = k.Pointcloud.from_numpy(rng.uniform(-1, 1, size=(300, 3)), 0.02, (0.05, 0.2)).translated((1, 2, 3))
+    state = c.__getnewargs_ex__()[1]["__pickle_state__"]
+    back = pickle.loads(pickle.dumps(c))
+    assert type(back) is k.Pointcloud
+    assert back.__getnewargs_ex__()[1]["__pickle_state__"] == state
+    rec = record(c)
+    assert list(rec) == ["tree", "spheres", "point_radius", "r_range", "inverse_transform"]
+    assert list(rec["tree"]) == ["tests", "aabbs", "starts", "afforded", "r_point", "lanes_log2"]
+    assert rec["tree"]["lanes_log2"] == 3 and len(rec["tree"]["afforded"]) == 3
+    assert k.Pointcloud([[9, 9, 9]], __pickle_state__=state).abs_diff_eq(c, 0.0)
+    # The sequence form and a dictionary without inverse_transform read too.
+    seq = from_record([rec["tree"], rec["spheres"], rec["point_radius"], rec["r_range"], None])
+    assert seq.abs_diff_eq(c, 0.0) and record(seq)["inverse_transform"] is None
+    del rec["inverse_transform"]
+    assert record(from_record(rec))["inverse_transform"] is None
+
+
+def broken(change):
+    rec = record(k.Pointcloud([[0, 0, 0], [1, 0, 0], [0, 1, 0]], (0.0, 2.0)))
+    change(rec)
+    return rec
+
+
+def set_in(path, value):
+    def change(rec):
+        target = rec
+        for key in path[:-1]:
+            target = target[key]
+        target[path[-1]] = value
+    return change
+
+
+@pytest.mark.parametrize("change, text", [
+    (set_in(["tree", "afforded"], [[], []]), "expected 3 afforded arrays, got 2"),
+    (set_in(["tree", "afforded"], [[], [], [], []]), "expected 3 afforded arrays, got 4"),
+    (set_in(["tree", "lanes_log2"], 61), "invalid size or alignment for the afforded columns (lanes_log2 61)"),
+    (set_in(["tree", "lanes_log2"], 30), "invalid size or alignment for the afforded columns (lanes_log2 30)"),
+    (set_in(["tree", "tests"], [0.5, 0.5]), "expected 2^d - 1 split values, got 2"),
+    (lambda rec: rec["tree"]["aabbs"].pop(), "expected 4 leaf boxes, got 3"),
+    (lambda rec: rec["tree"]["starts"].pop(), "expected 5 leaf starts, got 4"),
+    (lambda rec: rec["tree"]["afforded"][2].pop(), "afforded arrays differ in length: 24, 24, 23"),
+    (set_in(["tree", "starts"], [0, 16, 8, 24, 24]), "leaf starts decrease at leaf 1"),
+    (set_in(["tree", "starts"], [0, 8, 16, 24, 4000]), "leaf starts end at 4000, beyond the 24 afforded rows"),
+    (set_in(["tree", "aabbs", 0, "lo"], [0.0, 0.0]), "invalid length 0, expected expected array of correct length"),
+    (set_in(["spheres", "y"], [0.0]), "the columns of struct Helper differ in length: x 3, y 1, z 3, r 3"),
+    (set_in(["spheres", "len"], 4), "struct Helper holds 3 rows but a len of 4"),
+    (set_in(["inverse_transform"], [1.0] * 11), "invalid length 11, expected a sequence of 12 f32values"),
+    (set_in(["r_range"], (1.0,)), "invalid length 1, expected a tuple of size 2"),
+    (lambda rec: rec.pop("tree"), "missing field `tree`"),
+])
+def test_states_that_do_not_fit_together_are_refused(change, text):
+    with pytest.raises(ValueError) as info:
+        from_record(broken(change))
+    assert str(info.value) == "pickle decode failed: decoding error: " + text
+
+
+def test_a_tree_too_large_fails_quickly_within_its_memory(run_python):
+    # 200 000 points with the default range would need some 4e10 afforded rows (480 GB); the
+    # build must refuse them from its count, under an address space capped 1 GiB above the
+    # interpreter's.
+    out = run_python("""
+        import resource
+        import numpy as np
+        import kelvanor as k
+        pages = int(open("/proc/self/statm").read().split()[0])
+        cap = pages * resource.getpagesize() + (1 << 30)
+        resource.setrlimit(resource.RLIMIT_AS, (cap, cap))
+        points = np.random.default_rng(1).uniform(0, 1, size=(200000, 3))
+        try:
+            k.Pointcloud.from_numpy(points)
+        except ValueError as e:
+            print(e)
+    """)
+    text = out.strip()
+    assert text.startswith("cannot build the point search tree: TooManyPoints (it would need ")
+    needed = int(text.split("need ")[1].split()[0])
+    assert 200000 ** 2 <= needed <= 200000 * 262144
+    assert text.endswith("afforded rows, at most 4294967295 fit)")

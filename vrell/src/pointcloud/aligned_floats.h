@@ -1,0 +1,35 @@
+// An owned f32 buffer whose start is aligned to a power of two of bytes, for the search tree's
+// point columns. All-zero bytes are a valid empty buffer; copies are deep and keep the
+// alignment; an empty buffer allocates nothing.
+#pragma once
+
+#include <cstddef>
+
+namespace vrell {
+
+class AlignedFloats {
+ public:
+  AlignedFloats() = default;
+  // n zero floats aligned to `alignment` bytes (a power of two); allocation failure throws
+  // std::bad_alloc.
+  AlignedFloats(std::size_t n, std::size_t alignment);
+  AlignedFloats(const AlignedFloats& other);
+  AlignedFloats(AlignedFloats&& other) noexcept;
+  AlignedFloats& operator=(const AlignedFloats& other);
+  AlignedFloats& operator=(AlignedFloats&& other) noexcept;
+  ~AlignedFloats();
+
+  float* data() { return data_; }
+  const float* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  std::size_t alignment() const { return alignment_; }
+
+ private:
+  void release() noexcept;
+
+  float* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t alignment_ = 0;
+};
+
+}  // namespace vrell

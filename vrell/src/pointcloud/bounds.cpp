@@ -1,0 +1,61 @@
+#include "pointcloud/bounds.h"
+
+#include <cmath>
+
+#include "geom/affine_inverse.h"
+#include "pointcloud/points_aabb.h"
+#include "shapes/bounding.h"
+#include "soa/sphere_columns.h"
+
+namespace vrell {
+
+namespace {
+
+void extend_lo(float& lo, float v) {
+  if (std::isnan(lo) || (!std::isnan(v) && v < lo)) lo = v;
+}
+void extend_hi(float& hi, float v) {
+  if (std::isnan(hi) || (!std::isnan(v) && v > hi)) hi = v;
+}
+
+}  // namespace
+
+Aabb pointcloud_placed_aabb(const Pointcloud& cloud) {
+  if (!cloud.inverse_transform || cloud.spheres.count == 0) return points_aabb_dispatch(cloud);
+  const Affine3f pose = affine_inverse(*cloud.inverse_transform);
+  const SphereColumns c = sphere_columns(cloud.spheres);
+  const float inf = INFINITY;
+  Aabb box{{inf, inf, inf}, {-inf, -inf, -inf}};
+  for (std::size_t i = 0; i < c.n; ++i) {
+    const Vec3f p = apply_point(pose, {c.x[i], c.y[i], c.z[i]});
+    extend_lo(box.lo.x, p.x), extend_lo(box.lo.y, p.y), extend_lo(box.lo.z, p.z);
+    extend_hi(box.hi.x, p.x), extend_hi(box.hi.y, p.y), extend_hi(box.hi.z, p.z);
+  }
+  return box;
+}
+
+Cuboid pointcloud_aabb(const Pointcloud& cloud) {
+  Cuboid out{{0, 0, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 0}, true};
+  if (cloud.spheres.count == 0) return out;
+  const Aabb b = pointcloud_placed_aabb(cloud);
+  const float p = cloud.point_radius;
+  const Vec3f lo{b.lo.x - p, b.lo.y - p, b.lo.z - p}, hi{b.hi.x + p, b.hi.y + p, b.hi.z + p};
+  out.center = {(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f};
+  out.half_extents = {(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, (hi.z - lo.z) * 0.5f};
+  return out;
+}
+
+Sphere pointcloud_broadphase(const Pointcloud& cloud) {
+  if (cloud.spheres.count == 0) return {{0, 0, 0}, 0.0f};
+  const Aabb b = pointcloud_placed_aabb(cloud);
+  const float dx = b.hi.x - b.lo.x, dy = b.hi.y - b.lo.y, dz = b.hi.z - b.lo.z;
+  return {{(b.lo.x + b.hi.x) * 0.5f, (b.lo.y + b.hi.y) * 0.5f, (b.lo.z + b.hi.z) * 0.5f},
+          std::sqrt(dz * dz + (dy * dy + dx * dx)) * 0.5f + cloud.point_radius};
+}
+
+Sphere item_bounding_sphere(const Pointcloud& cloud) {
+  const Aabb b = pointcloud_placed_aabb(cloud);
+  return pointcloud_box_sphere(b.lo, b.hi, cloud.point_radius, cloud.spheres.count);
+}
+
+}  // namespace vrell

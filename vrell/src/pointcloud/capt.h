@@ -1,0 +1,75 @@
+// The point search tree: a complete binary space partition over a cloud's points in which every
+// leaf carries (affords) each point that a query centred in the leaf's cell could reach, for
+// reaches within the range the tree was built for. A query descends to one leaf and scans its
+// rows.
+//
+// Layout: `tests` holds the L - 1 split values in heap order (node i has children 2i + 1, lower,
+// and 2i + 2, upper; the split axis is the depth modulo 3, x at the root); `aabbs` the box of
+// each leaf's afforded points; leaf j owns rows starts[j] .. starts[j + 1] - 1 of the three
+// afforded columns: its own point, the candidates it kept, then filler rows (+inf, +inf, +inf)
+// up to a multiple of 8. A leaf whose own point is padding owns no rows and has the box at
+// +infinity.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "geom/vec3f.h"
+#include "pointcloud/aabb.h"
+#include "pointcloud/aligned_floats.h"
+
+namespace vrell {
+
+struct CaptTree {
+  std::vector<float> tests;
+  std::vector<Aabb> aabbs;
+  std::vector<std::uint32_t> starts;
+  AlignedFloats afforded[3];  // x, y, z
+  float r_point = 0.0f;       // added to every query's radius
+  std::uint32_t lanes_log2 = 0;  // row granularity and column alignment (in floats), log2
+};
+
+enum class CaptError { TooManyPoints, NonFinite, InvalidLaneCount };
+
+// The afforded columns hold at most this many rows (the offsets are u32).
+inline constexpr std::uint64_t kCaptMaxRows = 0xFFFFFFFFu;
+
+// A failed build: the error and, for TooManyPoints, the number of afforded rows the tree would
+// have needed.
+struct CaptFailure {
+  CaptError error;
+  std::uint64_t rows_needed = 0;
+};
+
+// The variant's name: "TooManyPoints", "NonFinite" or "InvalidLaneCount".
+std::string_view capt_error_debug(CaptError error);
+
+// The text a caller reports for a failed build, naming the variant (and for TooManyPoints the
+// rows needed against the limit).
+std::string capt_failure_message(const CaptFailure& failure);
+
+// Builds the tree over `points` for reaches in (r_min, r_max). A NaN or infinite coordinate
+// fails with NonFinite before anything is allocated; the total row count is computed before
+// the columns are allocated, and more than kCaptMaxRows fails with TooManyPoints.
+std::variant<CaptTree, CaptFailure> capt_build(std::span<const Vec3f> points, float r_min, float r_max,
+                                               float r_point);
+
+// Whether a point of the tree lies within r + r_point of q: (r + r_point)^2 >= |q - p|^2 in f32.
+// Exact when the reach r + r_point lies within the build's range (see capt_range_covers);
+// outside it the answer may be false although a point is in reach, never true when none is.
+// A tree without leaves (an all-zero record) answers false; row offsets outside the columns are
+// an internal fault.
+bool capt_query_sphere(const CaptTree& tree, const Vec3f& q, float r);
+
+// Whether a tree built for (r_min, r_max) answers a (non-negative) reach exactly: r_max >= reach
+// and the squared reach is not below r_min^2, since the build shortcuts cells through r_min^2.
+// Ordered comparisons: a NaN reach or r_max is never covered; a NaN r_min shortcuts nothing.
+inline bool capt_range_covers(float r_min, float r_max, float reach) {
+  return r_max >= reach && !(reach * reach < r_min * r_min);
+}
+
+}  // namespace vrell
