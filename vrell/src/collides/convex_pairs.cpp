@@ -55,16 +55,17 @@ bool capsule_vs_polygon(const Capsule& c, const ConvexPolygon& g) {
 }
 
 bool sphere_vs_polygon(const Sphere& s, const ConvexPolygon& g) {
-  const Vec3f d = sub(s.center, g.center);
-  const float reach = g.bounding_radius + s.radius;
+  const ConvexPolygonRef ref = polygon_ref(g);
+  const Vec3f d = sub(s.center, ref.center);
+  const float reach = ref.bounding_radius + s.radius;
   if (length_squared(d) > reach * reach) return false;
-  const float h = dot(g.normal, d);
-  const Vec2f q{dot(g.u_axis, d), dot(g.v_axis, d)};
+  const float h = dot(ref.normal, d);
+  const Vec2f q{dot(ref.u_axis, d), dot(ref.v_axis, d)};
   const float r_sq = s.radius * s.radius;
-  for (std::size_t i = 0; i < g.edge_normals_2d.size(); ++i) {
-    const Vec2f n = g.edge_normals_2d[i];
-    if (n.x * q.x + n.y * q.y > g.edge_offsets_2d[i] + kEdgeSlack)
-      return r_sq >= h * h + polygon_edge_dist_sq(g.vertices_2d.data(), g.vertices_2d.size(), q);
+  for (std::size_t i = 0; i < ref.n_2d; ++i) {
+    const Vec2f n = ref.edge_normals_2d[i];
+    if (n.x * q.x + n.y * q.y > ref.edge_offsets_2d[i] + kEdgeSlack)
+      return r_sq >= h * h + polygon_edge_dist_sq(ref.vertices_2d, ref.n_2d, q);
   }
   return r_sq >= h * h;
 }

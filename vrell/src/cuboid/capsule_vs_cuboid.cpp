@@ -64,7 +64,7 @@ void capsule_box_candidates(Vec3f s, Vec3f u, Vec3f h, float (&t)[kCapsuleBoxCan
     // squared length for an axis shorter than 1 (but not a point, |u|^2 > 2^-23): measured
     // against 2^-23 alone, a millimetre axis tilted by tens of degrees would lose it.
     const float across = uk[i] * uk[i] + uk[j] * uk[j];
-    const bool crosses = across > kDegenerate * std::fmin(len_sq, 1.0f) && len_sq > kDegenerate;
+    const bool crosses = across > kDegenerate * (len_sq < 1.0f ? len_sq : 1.0f) && len_sq > kDegenerate;
     const float f = crosses ? 1.0f / across : 0.0f;
     for (int sign = 0; sign < 4; ++sign) t[8 + 4 * p + sign] = clamp01((term[i][sign >> 1] + term[j][sign & 1]) * f);
   }
