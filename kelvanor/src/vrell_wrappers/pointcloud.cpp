@@ -283,7 +283,7 @@ bool extract_pointcloud(PyObject* obj, Pointcloud& out, Mode mode) {
     PyObject* kwargs = PyTuple_GET_ITEM(result, 1);
     if (!PyDict_Check(kwargs)) return refuse([&] { raise_type_mismatch(kwargs, "dict"); });
     PyObject* state = nullptr;
-    const int found = PyDict_GetItemRef(kwargs, interned<"__pickle_state__">.get(), &state);
+    const int found = dict_get_ref(kwargs, interned<"__pickle_state__">.get(), &state);
     if (found < 0) {
         Py_DECREF(result);
         return false;
