@@ -377,12 +377,6 @@ def test_sphere_against_point_clouds():
     assert min(decided.values()) > 100
 
 
-@pytest.mark.parametrize("receiver", RECEIVERS[1:], ids=lambda r: type(r).__name__)
-def test_other_shapes_against_point_clouds_are_not_built_yet(receiver):
-    with pytest.raises(NotImplementedError, match="against a Pointcloud is not supported yet"):
-        receiver.collides(Pointcloud([(0, 0, 0)]))
-
-
 # ---- structural arguments ---------------------------------------------------------------------
 
 def structural_forms(shape):

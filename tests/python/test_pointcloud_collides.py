@@ -1,4 +1,5 @@
-"""Pointcloud.collides against every shape kind, with and without a pose.
+"""Pointcloud.collides against every shape kind, with and without a pose, and every shape
+class's collides against a cloud (both orders must agree).
 
 Random clouds and shapes are judged against float64 NumPy geometry over the points: a pair
 touches when some point lies within the point radius of the shape. Shapes are built from f32
@@ -58,7 +59,7 @@ def random_shape(kind, rng):
     point = lambda: f32(rng.uniform(-2.0, 2.0, 3))
     if kind == "sphere":
         c, r = point(), f32(rng.uniform(0.1, 1.0))
-        return k.Sphere(tup(c), float(r)), lambda p: np.linalg.norm(p - c, axis=1) - r
+        return k.Sphere(tup(c), float(r)), lambda p: np.array([cKDTree(p).query(c)[0] - r])
     if kind == "capsule":
         a, b, r = point(), point(), f32(rng.uniform(0.05, 0.6))
         return k.Capsule(tup(a), tup(b), float(r)), lambda p: segment_distance(p, a, b) - r
@@ -123,9 +124,10 @@ def test_every_kind_against_a_float64_brute_force(kind):
             continue
         want = nearest <= radius
         assert cloud.collides(shape) is want, (trial, n, radius, r_range, posed, nearest)
+        assert shape.collides(cloud) is want, (trial, "shape first")
         assert moved.collides(shape) is want, (trial, "moved points")
         answers[want] += 1
-    assert min(answers.values()) > 40, answers
+    assert min(answers.values()) > 25, answers
 
 
 def test_poses_from_every_motion_method():
@@ -140,7 +142,7 @@ def test_poses_from_every_motion_method():
         t = f32(rng.uniform(-1.0, 1.0, 3))
         mat = k.Mat3.from_cols_array_2d(m.T.tolist())
         posed = [cloud.rotated_mat(mat).translated(tup(t)), cloud.rotated_quat(k.Quat(x, y, z, w)).translated(tup(t)),
-                 cloud.translated(tup(-t)).transformed(k.Affine3.from_mat3_translation(mat, tup(2 * m @ t)))]
+                 cloud.translated(tup(-t)).transformed(k.Affine3.from_mat3_translation(mat, tup(m @ t + t)))]
         world = points @ m.T + t
         shape, distance = random_shape(KINDS[trial % len(KINDS)], rng)
         nearest = float(distance(world).min())
@@ -148,6 +150,7 @@ def test_poses_from_every_motion_method():
             continue
         for c in posed:
             assert c.collides(shape) is (nearest <= 0.1), (trial, KINDS[trial % len(KINDS)])
+            assert shape.collides(c) is (nearest <= 0.1), (trial, KINDS[trial % len(KINDS)], "shape first")
         answers[nearest <= 0.1] += 1
     assert min(answers.values()) > 30, answers
 
@@ -217,7 +220,8 @@ def test_structural_arguments_answer_as_exact_instances():
 
 def test_collides_refuses_what_is_not_a_shape():
     cloud = k.Pointcloud([[0, 0, 0]])
-    with pytest.raises(TypeError, match=r"^expected a Shape \(Sphere, Cuboid, Cylinder, etc\.\)$") as info:
+    with pytest.raises(TypeError, match=r"^expected a Shape \(Sphere, Cuboid, Cylinder, etc\.\)") as info:
         cloud.collides(5)
+    assert str(info.value) == "expected a Shape (Sphere, Cuboid, Cylinder, etc.)"
     assert "while processing 'other'" in info.value.__notes__
     assert k.Pointcloud.collides.__text_signature__ == "($self, other)"

@@ -1,23 +1,21 @@
 #include "collides/pointcloud_rows.h"
 
-#include <string>
+#include "pointcloud/pointcloud_vs_shape.h"
 
 namespace vrell {
 
-namespace {
-
-[[noreturn]] void not_built(const char* kind) {
-  throw NotBuilt(std::string(kind) + " against a Pointcloud is not supported yet");
+bool capsule_vs_pointcloud(const Capsule& c, const Pointcloud& cloud) {
+  return pointcloud_vs_capsule_standalone(cloud, c);
 }
-
-}  // namespace
-
-bool capsule_vs_pointcloud(const Capsule&, const Pointcloud&) { not_built("Capsule"); }
-bool cuboid_vs_pointcloud(const Cuboid&, const Pointcloud&) { not_built("Cuboid"); }
-bool cylinder_vs_pointcloud(const Cylinder&, const Pointcloud&) { not_built("Cylinder"); }
-bool plane_vs_pointcloud(const Plane&, const Pointcloud&) { not_built("Plane"); }
-bool line_vs_pointcloud(const Line&, const Pointcloud&) { not_built("Line"); }
-bool ray_vs_pointcloud(const Ray&, const Pointcloud&) { not_built("Ray"); }
-bool segment_vs_pointcloud(const LineSegment&, const Pointcloud&) { not_built("LineSegment"); }
+bool cuboid_vs_pointcloud(const Cuboid& b, const Pointcloud& cloud) {
+  return pointcloud_vs_cuboid_standalone(cloud, b);
+}
+bool cylinder_vs_pointcloud(const Cylinder& c, const Pointcloud& cloud) {
+  return pointcloud_vs_cylinder_standalone(cloud, c);
+}
+bool plane_vs_pointcloud(const Plane& p, const Pointcloud& cloud) { return pointcloud_vs_plane(cloud, p); }
+bool line_vs_pointcloud(const Line& l, const Pointcloud& cloud) { return pointcloud_vs_line(cloud, l); }
+bool ray_vs_pointcloud(const Ray& r, const Pointcloud& cloud) { return pointcloud_vs_ray(cloud, r); }
+bool segment_vs_pointcloud(const LineSegment& g, const Pointcloud& cloud) { return pointcloud_vs_segment(cloud, g); }
 
 }  // namespace vrell

@@ -1,14 +1,15 @@
 // The point-cloud rows of the collides switches of the capsule, cuboid, cylinder, plane, line,
 // ray and segment, one per receiver kind: some point of the cloud, with the cloud's point
 // radius, touches the shape (carried into the cloud's frame by its inverse transform first).
-// They are to call the cloud's standalone tests, which are not built yet:
+// Each is the cloud's own test of that kind, with the receiver as the shape:
 //
 //   capsule   pointcloud_vs_capsule_standalone      cuboid   pointcloud_vs_cuboid_standalone
 //   cylinder  pointcloud_vs_cylinder_standalone     plane    pointcloud_vs_plane
 //   line      pointcloud_vs_line                    ray      pointcloud_vs_ray
 //   segment   pointcloud_vs_segment
 //
-// Until then each throws NotBuilt, which the Python classes raise as NotImplementedError.
+// NotBuilt marks a pair a switch cannot decide yet; the Python classes raise it as
+// NotImplementedError.
 #pragma once
 
 #include <stdexcept>
