@@ -1,0 +1,31 @@
+// The members of the capsule and cuboid store families, by level, for the store-kernel tests.
+#pragma once
+
+#include "differential.h"
+#include "soa/capsules_vs_plane.h"
+#include "soa/capsules_vs_sphere.h"
+#include "soa/cuboids_vs_capsule.h"
+#include "soa/cuboids_vs_cuboid.h"
+#include "soa/cuboids_vs_plane.h"
+#include "soa/cuboids_vs_sphere.h"
+
+namespace vrell_test {
+
+using kelvanor_test::LevelInstances;
+
+#define VRELL_TEST_MEMBERS(family) \
+  { vrell::family##_scalar, vrell::family##_sse41, vrell::family##_avx, vrell::family##_avx2, vrell::family##_avx512 }
+
+inline const LevelInstances<vrell::CuboidsVsSphere> cuboids_vs_sphere = VRELL_TEST_MEMBERS(cuboids_vs_sphere);
+inline const LevelInstances<vrell::CuboidsVsSpheres> cuboids_vs_spheres = VRELL_TEST_MEMBERS(cuboids_vs_spheres);
+inline const LevelInstances<vrell::CapsulesVsSphere> capsules_vs_sphere = VRELL_TEST_MEMBERS(capsules_vs_sphere);
+inline const LevelInstances<vrell::CapsulesVsSpheres> capsules_vs_spheres = VRELL_TEST_MEMBERS(capsules_vs_spheres);
+inline const LevelInstances<vrell::CuboidsVsPlane> cuboids_vs_plane = VRELL_TEST_MEMBERS(cuboids_vs_plane);
+inline const LevelInstances<vrell::CapsulesVsPlane> capsules_vs_plane = VRELL_TEST_MEMBERS(capsules_vs_plane);
+inline const LevelInstances<vrell::CuboidsVsCapsule> cuboids_vs_capsule = VRELL_TEST_MEMBERS(cuboids_vs_capsule);
+inline const LevelInstances<vrell::CuboidsVsCapsules> cuboids_vs_capsules = VRELL_TEST_MEMBERS(cuboids_vs_capsules);
+inline const LevelInstances<vrell::CuboidsVsCuboid> cuboids_vs_cuboid = VRELL_TEST_MEMBERS(cuboids_vs_cuboid);
+
+#undef VRELL_TEST_MEMBERS
+
+}  // namespace vrell_test

@@ -1,0 +1,27 @@
+// Whether any cuboid of a cuboid member set reaches the half-space dot(n, x) <= d of a plane
+// (the normal used as stored). A cuboid is first screened by its bounding sphere (bounds row
+// i) in the plane form (dot(n, c_i) - r_i) - d <= 0; one that passes is a hit when
+// (dot(n, centre) - S) - d <= 0, with the support S = ((0 + |dot(n, a_0)| * h_0) +
+// |dot(n, a_1)| * h_1) + |dot(n, a_2)| * h_2. Comparisons are ordered: a NaN is no hit.
+// dot(n, v) is (n.x * v.x + n.y * v.y) + n.z * v.z.
+//
+// The scalar member counts a cuboid only when its own screen passes. A lane member counts a
+// cuboid by its exact test whenever some cuboid of its chunk passes the screen; the answers
+// agree when |n| <= 1 and every bounding sphere contains its cuboid, except where rounding
+// decides a comparison at the boundary.
+#pragma once
+
+#include "shape_soa/bounded_set.h"
+#include "shapes/records.h"
+
+namespace vrell {
+
+using CuboidsVsPlane = bool (*)(const CuboidSet& set, const Plane& plane);
+
+bool cuboids_vs_plane_scalar(const CuboidSet& set, const Plane& plane);
+bool cuboids_vs_plane_sse41(const CuboidSet& set, const Plane& plane);
+bool cuboids_vs_plane_avx(const CuboidSet& set, const Plane& plane);
+bool cuboids_vs_plane_avx2(const CuboidSet& set, const Plane& plane);
+bool cuboids_vs_plane_avx512(const CuboidSet& set, const Plane& plane);
+
+}  // namespace vrell

@@ -1,0 +1,36 @@
+// Whether any cuboid of a cuboid member set touches one sphere, and whether any touches any
+// sphere of a sphere store. A cuboid is first screened by its bounding sphere (bounds row i);
+// one that passes is a hit when r * r >= D, with d = c - centre, p_k = (a_k.x * d.x +
+// a_k.y * d.y) + a_k.z * d.z, e_k = |p_k| - h_k replaced by 0 unless 0 <= e_k (NaN gives 0)
+// and D = (e_0^2 + e_1^2) + e_2^2. The axes are used as stored.
+//
+// The scalar member counts a cuboid only when its own screen passes. A lane member counts a
+// cuboid by its exact test whenever some cuboid of its chunk passes the screen; the answers
+// agree for sets whose bounds enclose their cuboids and a query radius >= 0, except where
+// rounding decides a tangency to a bounding sphere.
+#pragma once
+
+#include "shape_soa/bounded_set.h"
+#include "shapes/records.h"
+
+namespace vrell {
+
+using CuboidsVsSphere = bool (*)(const CuboidSet& set, const Sphere& query);
+
+bool cuboids_vs_sphere_scalar(const CuboidSet& set, const Sphere& query);
+bool cuboids_vs_sphere_sse41(const CuboidSet& set, const Sphere& query);
+bool cuboids_vs_sphere_avx(const CuboidSet& set, const Sphere& query);
+bool cuboids_vs_sphere_avx2(const CuboidSet& set, const Sphere& query);
+bool cuboids_vs_sphere_avx512(const CuboidSet& set, const Sphere& query);
+
+// Each row (x, y, z, r) of `spheres` in order as the query of the same level's
+// cuboids_vs_sphere; the store's four column ranges are checked once first.
+using CuboidsVsSpheres = bool (*)(const SphereSoa& spheres, const CuboidSet& set);
+
+bool cuboids_vs_spheres_scalar(const SphereSoa& spheres, const CuboidSet& set);
+bool cuboids_vs_spheres_sse41(const SphereSoa& spheres, const CuboidSet& set);
+bool cuboids_vs_spheres_avx(const SphereSoa& spheres, const CuboidSet& set);
+bool cuboids_vs_spheres_avx2(const SphereSoa& spheres, const CuboidSet& set);
+bool cuboids_vs_spheres_avx512(const SphereSoa& spheres, const CuboidSet& set);
+
+}  // namespace vrell
