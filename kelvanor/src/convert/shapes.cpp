@@ -1,10 +1,10 @@
 #include "convert/shapes.h"
 
 #include "convert/structural.h"
+#include "convex_polytope/box_fit.h"
 #include "frame/errors.h"
 #include "geom/narrow.h"
 #include "math_wrappers/vec3.h"
-#include "convex_polytope/box_fit.h"
 #include "shapes/derive.h"
 #include "vrell_wrappers/capsule.h"
 #include "vrell_wrappers/convex_polygon.h"
