@@ -6,6 +6,7 @@
 #include "plane/polygon_transform.h"
 #include "plane/rotate.h"
 #include "shapes/bounding.h"
+#include "vrell_wrappers/collides_method.h"
 #include "vrell_wrappers/convex_polytope.h"
 #include "vrell_wrappers/cuboid.h"
 #include "vrell_wrappers/shape_class.h"
@@ -102,6 +103,7 @@ const PyType_Slot slots[] = {
 
 const MethodBlock own{
     .methods = Methods<ConvexPolygon,
+    Method<"collides", &collides<vrell::ConvexPolygon, &vrell::polygon_collides>, "other">,
     Static<"with_axes", &with_axes, "center", "normal", "u_axis", "v_axis", "vertices_2d">,
     Method<"abs_diff_eq",
            [](const ConvexPolygon& g, const ConvexPolygon& rhs, double max_abs_diff) {

@@ -7,6 +7,7 @@
 #include "pickle_state/convex_states.h"
 #include "shapes/bounding.h"
 #include "shapes/bounds.h"
+#include "vrell_wrappers/collides_method.h"
 #include "vrell_wrappers/cuboid.h"
 #include "vrell_wrappers/shape_class.h"
 #include "vrell_wrappers/sphere.h"
@@ -154,6 +155,7 @@ const MethodBlock sweep_block{.methods = handwritten};
 
 const MethodBlock own{
     .methods = Methods<ConvexPolytope,
+    Method<"collides", &collides<vrell::ConvexPolytope, &vrell::polytope_collides>, "other">,
     Static<"with_obb", &with_obb, "planes", "vertices", "obb">,
     Method<"abs_diff_eq",
            [](const ConvexPolytope& p, const ConvexPolytope& rhs, double max_abs_diff) {
