@@ -42,16 +42,13 @@ def main():
     near = k.Capsule((0.5, 0, 0), (0.5, 0, 2.0), 0.25)  # p1 inside every plane: accepted after the planes
     g = dict(small=small, big=big, plain=plain, far=far, near=near, c=complex(1, 2), math=__import__("math"),
              x=1.0, y=2.0)
-    has_primitive_collides = hasattr(k.Capsule, "collides")
-    rows = [("C floor: math.hypot(x, y)", "math.hypot(x, y)"), ("C floor: c.conjugate()", "c.conjugate()")]
-    if has_primitive_collides:
-        rows += [
-            ("far capsule.collides(8 vertices)", "far.collides(small)"),
-            ("far capsule.collides(1000 vertices)", "far.collides(big)"),
-            ("near capsule.collides(8 vertices)", "near.collides(small)"),
-            ("near capsule.collides(1000 vertices)", "near.collides(big)"),
-        ]
-    rows += [
+    rows = [
+        ("C floor: math.hypot(x, y)", "math.hypot(x, y)"),
+        ("C floor: c.conjugate()", "c.conjugate()"),
+        ("far capsule.collides(8 vertices)", "far.collides(small)"),
+        ("far capsule.collides(1000 vertices)", "far.collides(big)"),
+        ("near capsule.collides(8 vertices)", "near.collides(small)"),
+        ("near capsule.collides(1000 vertices)", "near.collides(big)"),
         ("8 vertices.collides(far capsule)", "small.collides(far)"),
         ("1000 vertices.collides(far capsule)", "big.collides(far)"),
         ("1000 vertices.collides(near capsule)", "big.collides(near)"),
@@ -61,10 +58,8 @@ def main():
     for name, stmt in rows:
         print(f"{name:44} {ns_per_call(stmt, g):10.1f}")
     # A plain object is converted on every call: its lists read and the box fitted.
-    copied = "far.collides(plain)" if has_primitive_collides else "big.abs_diff_eq(plain, 0.0)"
-    label = "far capsule.collides(plain, 1000 vertices)" if has_primitive_collides else "abs_diff_eq(plain, 1000)"
-    print(f"{label:44} {ns_per_call(copied, g, number=2_000):10.1f}")
-
+    label = "far capsule.collides(plain, 1000 vertices)"
+    print(f"{label:44} {ns_per_call('far.collides(plain)', g, number=2_000):10.1f}")
 
 if __name__ == "__main__":
     main()
