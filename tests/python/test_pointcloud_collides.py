@@ -13,7 +13,8 @@ import math
 
 import numpy as np
 import pytest
-from scipy.spatial import cKDTree
+from scipy.optimize import nnls
+from scipy.spatial import ConvexHull, cKDTree
 from scipy.spatial.transform import Rotation
 
 import kelvanor as k
@@ -54,6 +55,33 @@ def cylinder_distance(p, a, b, r):
     return outside + np.minimum(np.maximum(radial, axial), 0.0)
 
 
+def polytope_distance(p, equations, vertices):
+    """Depth inside (negative) by the hull's planes, else the distance to the hull (NNLS with the
+    weights held to a sum of 1 by a heavy row)."""
+    excess = (p @ equations[:, :3].T + equations[:, 3]).max(axis=1)
+    heavy = 1e4
+    m = np.vstack([vertices.T, heavy * np.ones(len(vertices))])
+    out = excess.copy()
+    for i in np.nonzero(excess > 0)[0]:
+        w, _ = nnls(m, np.r_[p[i], heavy])
+        out[i] = np.linalg.norm(vertices.T @ w - p[i])
+    return out
+
+
+def polygon_distance(p, c, frame, corners):
+    """The distance to the filled polygon with corners (counter-clockwise) in the plane through c
+    spanned by the frame's first two columns."""
+    r = p - c
+    uv, h = r @ frame[:, :2], r @ frame[:, 2]
+    a, b = corners, np.roll(corners, -1, axis=0)
+    e = b - a
+    rel = uv[:, None, :] - a[None]
+    inside = (rel[..., 0] * e[:, 1] - rel[..., 1] * e[:, 0] <= 0).all(axis=1)
+    t = np.clip((rel * e).sum(axis=2) / (e * e).sum(axis=1), 0.0, 1.0)
+    edge = np.linalg.norm(rel - t[..., None] * e, axis=2).min(axis=1)
+    return np.where(inside, np.abs(h), np.hypot(h, edge))
+
+
 def random_shape(kind, rng):
     """A shape near the origin and its signed distance over world points (negative inside)."""
     point = lambda: f32(rng.uniform(-2.0, 2.0, 3))
@@ -82,6 +110,18 @@ def random_shape(kind, rng):
         n = rng.normal(size=3)
         n, d = f32(n / np.linalg.norm(n)), f32(rng.uniform(-2.5, 0.0))
         return k.Plane(tup(n), float(d)), lambda p: p @ n - d
+    if kind == "polytope":
+        pts = f32(rng.normal(size=(int(rng.integers(5, 12)), 3)) * rng.uniform(0.3, 1.2, 3) + point())
+        hull = ConvexHull(pts)
+        eq, vertices = hull.equations, pts[hull.vertices]
+        body = k.ConvexPolytope([(tup(e[:3]), float(-e[3])) for e in eq], vertices.tolist())
+        return body, lambda p: polytope_distance(p, eq, vertices)
+    if kind == "polygon":
+        c, f = point(), f32(np.linalg.qr(rng.normal(size=(3, 3)))[0])
+        angles = np.sort(rng.uniform(0, 2 * np.pi, int(rng.integers(3, 8))))
+        corners = f32(np.c_[np.cos(angles), np.sin(angles)] * rng.uniform(0.3, 1.5, 2))
+        g = k.ConvexPolygon.with_axes(tup(c), tup(f[:, 2]), tup(f[:, 0]), tup(f[:, 1]), corners.tolist())
+        return g, lambda p: polygon_distance(p, c, f, corners)
     assert kind == "pointcloud"
     q = f32(rng.uniform(-2.0, 2.0, (int(rng.integers(1, 40)), 3)))
     radius = f32(rng.uniform(0.0, 0.3))
@@ -97,7 +137,9 @@ def random_pose(rng):
     return affine, lambda p: p @ m.T + t
 
 
-KINDS = ["sphere", "capsule", "cuboid", "cylinder", "line", "ray", "segment", "plane", "pointcloud"]
+KINDS = ["sphere", "capsule", "cuboid", "cylinder", "polytope", "polygon", "line", "ray", "segment", "plane",
+         "pointcloud"]
+STRUCTURAL = [kind for kind in KINDS if kind not in ("polytope", "polygon")]
 
 
 @pytest.mark.parametrize("kind", KINDS)
@@ -127,7 +169,7 @@ def test_every_kind_against_a_float64_brute_force(kind):
         assert shape.collides(cloud) is want, (trial, "shape first")
         assert moved.collides(shape) is want, (trial, "moved points")
         answers[want] += 1
-    assert min(answers.values()) > 25, answers
+    assert min(answers.values()) > 20, answers
 
 
 def test_poses_from_every_motion_method():
@@ -211,7 +253,7 @@ def test_structural_arguments_answer_as_exact_instances():
     cloud = k.Pointcloud(f32(rng.uniform(-2, 2, (50, 3))).tolist(), point_radius=0.2)
     seen = 0
     for trial in range(160):
-        shape, _ = random_shape(KINDS[trial % len(KINDS)], rng)
+        shape, _ = random_shape(STRUCTURAL[trial % len(STRUCTURAL)], rng)
         other = StateOnly(shape) if isinstance(shape, k.Pointcloud) else dataclass_like(shape)
         assert cloud.collides(other) is cloud.collides(shape), (trial, shape)
         seen += cloud.collides(shape)

@@ -17,5 +17,11 @@ bool plane_vs_pointcloud(const Plane& p, const Pointcloud& cloud) { return point
 bool line_vs_pointcloud(const Line& l, const Pointcloud& cloud) { return pointcloud_vs_line(cloud, l); }
 bool ray_vs_pointcloud(const Ray& r, const Pointcloud& cloud) { return pointcloud_vs_ray(cloud, r); }
 bool segment_vs_pointcloud(const LineSegment& g, const Pointcloud& cloud) { return pointcloud_vs_segment(cloud, g); }
+bool polytope_vs_pointcloud(const ConvexPolytope& p, const Pointcloud& cloud) {
+  return pointcloud_vs_polytope_standalone(cloud, p);
+}
+bool polygon_vs_pointcloud(const ConvexPolygon& g, const Pointcloud& cloud) {
+  return pointcloud_vs_polygon_standalone(cloud, g);
+}
 
 }  // namespace vrell

@@ -1,27 +1,22 @@
 // The point-cloud rows of the collides switches of the capsule, cuboid, cylinder, plane, line,
-// ray and segment, one per receiver kind: some point of the cloud, with the cloud's point
-// radius, touches the shape (carried into the cloud's frame by its inverse transform first).
-// Each is the cloud's own test of that kind, with the receiver as the shape:
+// ray, segment, convex polytope and convex polygon, one per receiver kind: some point of the
+// cloud, with the cloud's point radius, touches the shape (carried into the cloud's frame by its
+// inverse transform first). Each is the cloud's own test of that kind, with the receiver as the
+// shape:
 //
 //   capsule   pointcloud_vs_capsule_standalone      cuboid   pointcloud_vs_cuboid_standalone
 //   cylinder  pointcloud_vs_cylinder_standalone     plane    pointcloud_vs_plane
 //   line      pointcloud_vs_line                    ray      pointcloud_vs_ray
-//   segment   pointcloud_vs_segment
-//
-// NotBuilt marks a pair a switch cannot decide yet; the Python classes raise it as
-// NotImplementedError.
+//   segment   pointcloud_vs_segment                 polytope pointcloud_vs_polytope_standalone
+//   polygon   pointcloud_vs_polygon_standalone
 #pragma once
 
-#include <stdexcept>
-
+#include "convex_polytope/record.h"
+#include "plane/convex.h"
 #include "pointcloud/pointcloud.h"
 #include "shapes/records.h"
 
 namespace vrell {
-
-struct NotBuilt : std::logic_error {
-  using std::logic_error::logic_error;
-};
 
 bool capsule_vs_pointcloud(const Capsule& c, const Pointcloud& cloud);
 bool cuboid_vs_pointcloud(const Cuboid& b, const Pointcloud& cloud);
@@ -30,5 +25,7 @@ bool plane_vs_pointcloud(const Plane& p, const Pointcloud& cloud);
 bool line_vs_pointcloud(const Line& l, const Pointcloud& cloud);
 bool ray_vs_pointcloud(const Ray& r, const Pointcloud& cloud);
 bool segment_vs_pointcloud(const LineSegment& g, const Pointcloud& cloud);
+bool polytope_vs_pointcloud(const ConvexPolytope& p, const Pointcloud& cloud);
+bool polygon_vs_pointcloud(const ConvexPolygon& g, const Pointcloud& cloud);
 
 }  // namespace vrell
