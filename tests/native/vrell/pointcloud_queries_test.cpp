@@ -18,6 +18,7 @@
 #include "pointcloud/pointcloud_vs_shape.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
+#include "pointcloud_test_util.h"
 #include "vrell_test_util.h"
 
 namespace {
@@ -31,11 +32,7 @@ using vrell::Vec3f;
 using vrell_test::inf;
 using vrell_test::random_point;
 
-Pointcloud make(const std::vector<Vec3f>& points, float r_min = 0.0f, float r_max = inf, float radius = 0.0f) {
-  auto made = vrell::pointcloud_new(points, r_min, r_max, radius);
-  if (auto* f = std::get_if<vrell::CaptFailure>(&made)) ADD_FAILURE() << vrell::capt_failure_message(*f);
-  return std::get<Pointcloud>(std::move(made));
-}
+using vrell_test::make_cloud;
 
 constexpr Vec3f kAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
@@ -97,7 +94,7 @@ std::vector<Query> queries(std::mt19937& rng, float scale) {
 TEST(PointcloudQueries, EmptyCloudsTouchNothing) {
   std::mt19937 rng(6117);
   const Pointcloud zero{};  // an all-zero record
-  const Pointcloud empty = make({}, 0.0f, inf, 0.5f);
+  const Pointcloud empty = make_cloud({}, 0.0f, inf, 0.5f);
   const Pointcloud posed = vrell::pointcloud_translated(empty, {1, 2, 3});
   ConvexPolytope everything;  // no planes: every point passes the plane test
   for (const Pointcloud* c : {&zero, &empty, &posed}) {
@@ -122,7 +119,7 @@ TEST(PointcloudQueries, TheStandaloneTestsAnswerAsTheColliderPath) {
     const int n = 1 + int(rng() % 300);
     for (int i = 0; i < n; ++i) points.push_back(random_point(rng, 2.0f));
     for (const vrell::RadiusRange range : {vrell::RadiusRange{0.0f, inf}, {0.4f, 1.5f}, {0.0f, 0.05f}}) {
-      const Pointcloud plain = make(points, range.min, range.max, 0.02f * float(rng() % 4));
+      const Pointcloud plain = make_cloud(points, range.min, range.max, 0.02f * float(rng() % 4));
       const Pointcloud posed = vrell::pointcloud_transformed(
           plain, {{{0.8f, 0.6f, 0.0f}, {-0.6f, 0.8f, 0.0f}, {0, 0, 1}}, random_point(rng, 1.0f)});
       for (const Pointcloud* c : {&plain, &posed}) {
@@ -152,7 +149,7 @@ TEST(PointcloudQueries, AnIdentityPoseAnswersAsNoPose) {
   for (int round = 0; round < 40; ++round) {
     std::vector<Vec3f> points;
     for (int i = 0; i < 50; ++i) points.push_back(random_point(rng, 2.0f));
-    const Pointcloud plain = make(points, 0.0f, inf, 0.1f);
+    const Pointcloud plain = make_cloud(points, 0.0f, inf, 0.1f);
     Pointcloud posed = plain;
     posed.inverse_transform = vrell::Affine3f{{kAxes[0], kAxes[1], kAxes[2]}, {0, 0, 0}};
     for (const Query& q : queries(rng, 3.0f)) {
@@ -180,7 +177,7 @@ TEST(PointcloudQueries, PolytopeCandidatesAreConfirmedAgainstTheBody) {
       {{1.6f, 0.0f, 0.0f}, 0.5f, false},     // beyond a face plane by more than the radius
   };
   for (const Case& c : cases) {
-    const Pointcloud cloud = make({{5, 5, 5}, c.p}, 0.0f, inf, c.point_radius);
+    const Pointcloud cloud = make_cloud({{5, 5, 5}, c.p}, 0.0f, inf, c.point_radius);
     EXPECT_EQ(vrell::pointcloud_vs_polytope(cloud, cube), c.want) << c.p.x << " " << c.p.y << " " << c.p.z;
     EXPECT_EQ(vrell::pointcloud_vs_polytope_standalone(cloud, cube), c.want) << c.p.x << " " << c.p.y;
   }
@@ -188,21 +185,21 @@ TEST(PointcloudQueries, PolytopeCandidatesAreConfirmedAgainstTheBody) {
   // No planes: every point is a candidate and lies inside; the standalone test first needs a
   // point near the box of a polytope without vertices (the origin).
   const ConvexPolytope no_planes;
-  const Pointcloud far = make({{10, 0, 0}}, 0.0f, inf, 0.25f);
+  const Pointcloud far = make_cloud({{10, 0, 0}}, 0.0f, inf, 0.25f);
   EXPECT_TRUE(vrell::pointcloud_vs_polytope(far, no_planes));
   EXPECT_FALSE(vrell::pointcloud_vs_polytope_standalone(far, no_planes));
-  EXPECT_TRUE(vrell::pointcloud_vs_polytope_standalone(make({{0.1f, 0, 0}}, 0.0f, inf, 0.25f), no_planes));
+  EXPECT_TRUE(vrell::pointcloud_vs_polytope_standalone(make_cloud({{0.1f, 0, 0}}, 0.0f, inf, 0.25f), no_planes));
 
   // Planes without vertices: only a point inside every plane touches; a candidate outside has
   // no hull to touch.
   ConvexPolytope planes_only = cube;
   planes_only.vertices.clear();
-  EXPECT_TRUE(vrell::pointcloud_vs_polytope(make({{0.5f, 0.5f, 0.5f}}, 0.0f, inf, 0.25f), planes_only));
-  EXPECT_FALSE(vrell::pointcloud_vs_polytope(make({{1.1f, 0.0f, 0.0f}}, 0.0f, inf, 0.25f), planes_only));
+  EXPECT_TRUE(vrell::pointcloud_vs_polytope(make_cloud({{0.5f, 0.5f, 0.5f}}, 0.0f, inf, 0.25f), planes_only));
+  EXPECT_FALSE(vrell::pointcloud_vs_polytope(make_cloud({{1.1f, 0.0f, 0.0f}}, 0.0f, inf, 0.25f), planes_only));
 }
 
 TEST(PointcloudQueries, ADegenerateSegmentIsABallAroundItsStart) {
-  const Pointcloud c = make({{0, 0, 0}}, 0.0f, inf, 0.5f);
+  const Pointcloud c = make_cloud({{0, 0, 0}}, 0.0f, inf, 0.5f);
   EXPECT_TRUE(vrell::pointcloud_vs_segment(c, {{0.5f, 0, 0}, {0.5f, 0, 0}}));
   EXPECT_FALSE(vrell::pointcloud_vs_segment(c, {{0.5001f, 0, 0}, {0.5001f, 0, 0}}));
   EXPECT_TRUE(vrell::pointcloud_vs_segment(c, {{0, 0.3f, 0.4f}, {0, 0.3f, 0.4f}}));
@@ -211,7 +208,7 @@ TEST(PointcloudQueries, ADegenerateSegmentIsABallAroundItsStart) {
 // The moved copy of a polytope and the moved view of a polygon leave the caller's record as it
 // was; the pose is applied to the query, which then meets the stored points.
 TEST(PointcloudQueries, PosedQueriesLeaveTheShapeUnchanged) {
-  const Pointcloud c = vrell::pointcloud_translated(make({{0, 0, 0}}, 0.0f, inf, 0.1f), {10, 0, 0});
+  const Pointcloud c = vrell::pointcloud_translated(make_cloud({{0, 0, 0}}, 0.0f, inf, 0.1f), {10, 0, 0});
   const ConvexPolytope cube = box_polytope({10, 0, 0}, {0.5f, 0.5f, 0.5f});
   const ConvexPolytope copy = cube;
   EXPECT_TRUE(vrell::pointcloud_vs_polytope_standalone(c, cube));

@@ -10,6 +10,7 @@
 
 #include "pointcloud/pointcloud.h"
 #include "pointcloud/pointcloud_vs_sphere.h"
+#include "pointcloud_test_util.h"
 #include "vrell_test_util.h"
 
 namespace {
@@ -22,11 +23,7 @@ using vrell::Vec3f;
 using vrell_test::inf;
 using vrell_test::nan;
 
-Pointcloud make(const std::vector<Vec3f>& points, float r_min = 0.0f, float r_max = inf, float radius = 0.0f) {
-  auto made = vrell::pointcloud_new(points, r_min, r_max, radius);
-  if (auto* f = std::get_if<CaptFailure>(&made)) ADD_FAILURE() << vrell::capt_failure_message(*f);
-  return std::get<Pointcloud>(std::move(made));
-}
+using vrell_test::make_cloud;
 
 // The exact answer in f32: some point within radius + point_radius of the centre.
 bool brute(const std::vector<Vec3f>& points, float point_radius, const Sphere& s) {
@@ -42,7 +39,7 @@ TEST(PointcloudNew, StoresThePointsAsSpheresInRowsOf32) {
   for (std::size_t n : {0, 1, 32, 33, 70}) {
     std::vector<Vec3f> points;
     for (std::size_t i = 0; i < n; ++i) points.push_back({float(i), -float(i), 0.5f * float(i)});
-    const Pointcloud c = make(points, 0.25f, 3.0f, -0.5f);
+    const Pointcloud c = make_cloud(points, 0.25f, 3.0f, -0.5f);
     const std::uint64_t stride = (n + 31) / 32 * 32;
     ASSERT_EQ(c.spheres.stride, stride) << n;
     ASSERT_EQ(c.spheres.count, n);
@@ -71,9 +68,9 @@ TEST(PointcloudNew, ANonFinitePointMakesNoRecord) {
 }
 
 TEST(PointcloudVsSphere, AnEmptyCloudTouchesNothing) {
-  const Pointcloud empty = make({});
+  const Pointcloud empty = make_cloud({});
   for (float r_max : {inf, 0.5f}) {
-    Pointcloud c = make({}, 0.0f, r_max);
+    Pointcloud c = make_cloud({}, 0.0f, r_max);
     EXPECT_FALSE(vrell::pointcloud_vs_sphere(c, {{0, 0, 0}, inf}));
     EXPECT_FALSE(vrell::pointcloud_vs_sphere(c, {{0, 0, 0}, 1.0f}));
   }
@@ -82,14 +79,14 @@ TEST(PointcloudVsSphere, AnEmptyCloudTouchesNothing) {
 
 TEST(PointcloudVsSphere, TouchingCountsOnBothPaths) {
   for (float r_max : {inf, 0.5f}) {  // the tree, then the every-point test
-    const Pointcloud c = make({{0, 0, 0}}, 0.0f, r_max);
+    const Pointcloud c = make_cloud({{0, 0, 0}}, 0.0f, r_max);
     EXPECT_TRUE(vrell::pointcloud_vs_sphere(c, {{0, 0, 1}, 1.0f})) << r_max;
     EXPECT_FALSE(vrell::pointcloud_vs_sphere(c, {{0, 0, 1.5f}, 1.0f})) << r_max;
   }
-  const Pointcloud radius = make({{0, 0, 0}}, 0.0f, 0.5f, 0.25f);
+  const Pointcloud radius = make_cloud({{0, 0, 0}}, 0.0f, 0.5f, 0.25f);
   EXPECT_TRUE(vrell::pointcloud_vs_sphere(radius, {{0, 0, 1.25f}, 1.0f}));
   EXPECT_FALSE(vrell::pointcloud_vs_sphere(radius, {{0, 0, 1.3f}, 1.0f}));
-  const Pointcloud nan_radius = make({{0, 0, 0}}, 0.0f, inf, nan);
+  const Pointcloud nan_radius = make_cloud({{0, 0, 0}}, 0.0f, inf, nan);
   EXPECT_FALSE(vrell::pointcloud_vs_sphere(nan_radius, {{0, 0, 0}, 1.0f}));
 }
 
@@ -103,7 +100,7 @@ TEST(PointcloudVsSphere, ReachesOutsideTheRangeTestEveryPoint) {
   std::vector<Vec3f> points;
   for (int i = 0; i < 3000; ++i) points.push_back(vrell_test::random_point(rng, 1.0f));
   const float r_min = 0.15f, r_max = 0.3f;
-  const Pointcloud c = make(points, r_min, r_max, 0.01f);
+  const Pointcloud c = make_cloud(points, r_min, r_max, 0.01f);
   std::uniform_real_distribution<float> reach(0.0f, 0.5f);
   int tree_misses_below = 0;
   for (int i = 0; i < 20000; ++i) {
@@ -129,9 +126,9 @@ TEST(PointcloudVsSphere, ATranslationMovesTheQueryNotThePoints) {
     moved.push_back(vrell::sub(p, t));
   }
   for (float r_max : {inf, 0.2f}) {
-    Pointcloud posed = make(points, 0.0f, r_max, 0.125f);
+    Pointcloud posed = make_cloud(points, 0.0f, r_max, 0.125f);
     posed.inverse_transform = vrell::Affine3f{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, t};
-    const Pointcloud plain = make(moved, 0.0f, r_max, 0.125f);
+    const Pointcloud plain = make_cloud(moved, 0.0f, r_max, 0.125f);
     for (int i = 0; i < 3000; ++i) {
       const Sphere s{{float(int(rng() % 96) - 40) * 0.0625f, float(int(rng() % 96) - 40) * 0.0625f,
                       float(int(rng() % 96) - 40) * 0.0625f},

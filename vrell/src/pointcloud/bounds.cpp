@@ -9,28 +9,13 @@
 
 namespace vrell {
 
-namespace {
-
-void extend_lo(float& lo, float v) {
-  if (std::isnan(lo) || (!std::isnan(v) && v < lo)) lo = v;
-}
-void extend_hi(float& hi, float v) {
-  if (std::isnan(hi) || (!std::isnan(v) && v > hi)) hi = v;
-}
-
-}  // namespace
-
 Aabb pointcloud_placed_aabb(const Pointcloud& cloud) {
   if (!cloud.inverse_transform || cloud.spheres.count == 0) return points_aabb_dispatch(cloud);
   const Affine3f pose = affine_inverse(*cloud.inverse_transform);
-  const SphereColumns c = sphere_columns(cloud.spheres);
+  const PointColumns c = point_columns(cloud.spheres);
   const float inf = INFINITY;
   Aabb box{{inf, inf, inf}, {-inf, -inf, -inf}};
-  for (std::size_t i = 0; i < c.n; ++i) {
-    const Vec3f p = apply_point(pose, {c.x[i], c.y[i], c.z[i]});
-    extend_lo(box.lo.x, p.x), extend_lo(box.lo.y, p.y), extend_lo(box.lo.z, p.z);
-    extend_hi(box.hi.x, p.x), extend_hi(box.hi.y, p.y), extend_hi(box.hi.z, p.z);
-  }
+  for (std::size_t i = 0; i < c.n; ++i) aabb_extend(box, apply_point(pose, {c.x[i], c.y[i], c.z[i]}));
   return box;
 }
 

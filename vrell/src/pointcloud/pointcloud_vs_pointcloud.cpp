@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "geom/affine_inverse.h"
-#include "pointcloud/point_columns.h"
+#include "soa/sphere_columns.h"
 #include "soa/points_vs_capsule.h"
 
 namespace vrell {
@@ -36,8 +36,8 @@ bool pointcloud_vs_pointcloud(const Pointcloud& self, const Pointcloud& other) {
   const bool by_tree = tree_may_answer(*searched, t);
 
   const std::optional<Affine3f> map = frame_map(*iterated, *searched);
-  const PointColumns in = point_columns(*iterated);
-  const PointColumns s = point_columns(*searched);
+  const PointColumns in = point_columns(iterated->spheres);
+  const PointColumns s = point_columns(searched->spheres);
   for (std::size_t i = 0; i < in.n; ++i) {
     Vec3f y{in.x[i], in.y[i], in.z[i]};
     if (map) y = apply_point(*map, y);

@@ -4,7 +4,6 @@
 
 #include "convex_polytope/transform.h"
 #include "plane/polygon_ref.h"
-#include "pointcloud/point_columns.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
 #include "shapes/transform.h"
@@ -16,6 +15,7 @@
 #include "soa/points_vs_plane.h"
 #include "soa/points_vs_polygon.h"
 #include "soa/points_vs_polytope.h"
+#include "soa/sphere_columns.h"
 #include "varying/dispatch.h"
 
 namespace vrell {
@@ -67,8 +67,23 @@ bool cuboid_kernel(const Pointcloud& cloud, const PointColumns& p, const Cuboid&
 }
 
 bool linear_kernel(const Pointcloud& cloud, Vec3f origin, Vec3f dir, float tmin, float tmax) {
-  const PointColumns p = point_columns(cloud);
+  const PointColumns p = point_columns(cloud.spheres);
   return points_vs_linear_dispatch(p.x, p.y, p.z, p.n, origin, dir, rdv_of(dir), cloud.point_radius, tmin, tmax);
+}
+
+// The kind's kernel over every point, with the shape moved into the cloud's frame; the
+// prefiltered version first lets the tree rule out the moved shape's bounding sphere.
+template <class Shape, bool (*Kernel)(const Pointcloud&, const PointColumns&, const Shape&)>
+bool kernel_in_frame(const Pointcloud& cloud, const Shape& shape) {
+  const PointColumns p = point_columns(cloud.spheres);
+  return Kernel(cloud, p, in_frame(cloud, shape));
+}
+
+template <class Shape, bool (*Kernel)(const Pointcloud&, const PointColumns&, const Shape&)>
+bool prefiltered_kernel_in_frame(const Pointcloud& cloud, const Shape& shape) {
+  const PointColumns p = point_columns(cloud.spheres);
+  const Shape moved = in_frame(cloud, shape);
+  return !tree_rules_out(cloud, item_bounding_sphere(moved)) && Kernel(cloud, p, moved);
 }
 
 // Kernel, then (for a nonzero point radius) the confirmation of its candidates.
@@ -90,44 +105,32 @@ bool polytope_moved(const Pointcloud& cloud, const ConvexPolytope& polytope) {
 }  // namespace
 
 bool pointcloud_vs_capsule(const Pointcloud& cloud, const Capsule& capsule) {
-  const PointColumns p = point_columns(cloud);
-  return capsule_kernel(cloud, p, in_frame(cloud, capsule));
+  return kernel_in_frame<Capsule, capsule_kernel>(cloud, capsule);
 }
-
 bool pointcloud_vs_capsule_standalone(const Pointcloud& cloud, const Capsule& capsule) {
-  const PointColumns p = point_columns(cloud);
-  const Capsule c = in_frame(cloud, capsule);
-  return !tree_rules_out(cloud, item_bounding_sphere(c)) && capsule_kernel(cloud, p, c);
+  return prefiltered_kernel_in_frame<Capsule, capsule_kernel>(cloud, capsule);
 }
 
 bool pointcloud_vs_cylinder(const Pointcloud& cloud, const Cylinder& cylinder) {
-  const PointColumns p = point_columns(cloud);
-  return cylinder_kernel(cloud, p, in_frame(cloud, cylinder));
+  return kernel_in_frame<Cylinder, cylinder_kernel>(cloud, cylinder);
 }
-
 bool pointcloud_vs_cylinder_standalone(const Pointcloud& cloud, const Cylinder& cylinder) {
-  const PointColumns p = point_columns(cloud);
-  const Cylinder c = in_frame(cloud, cylinder);
-  return !tree_rules_out(cloud, item_bounding_sphere(c)) && cylinder_kernel(cloud, p, c);
+  return prefiltered_kernel_in_frame<Cylinder, cylinder_kernel>(cloud, cylinder);
 }
 
 bool pointcloud_vs_cuboid(const Pointcloud& cloud, const Cuboid& cuboid) {
-  const PointColumns p = point_columns(cloud);
-  return cuboid_kernel(cloud, p, in_frame(cloud, cuboid));
+  return kernel_in_frame<Cuboid, cuboid_kernel>(cloud, cuboid);
 }
-
 bool pointcloud_vs_cuboid_standalone(const Pointcloud& cloud, const Cuboid& cuboid) {
-  const PointColumns p = point_columns(cloud);
-  const Cuboid b = in_frame(cloud, cuboid);
-  return !tree_rules_out(cloud, item_bounding_sphere(b)) && cuboid_kernel(cloud, p, b);
+  return prefiltered_kernel_in_frame<Cuboid, cuboid_kernel>(cloud, cuboid);
 }
 
 bool pointcloud_vs_polytope_in_frame(const Pointcloud& cloud, const ConvexPolytopeRef& polytope) {
-  return polytope_in_frame(cloud, point_columns(cloud), polytope);
+  return polytope_in_frame(cloud, point_columns(cloud.spheres), polytope);
 }
 
 bool pointcloud_vs_polytope_standalone_in_frame(const Pointcloud& cloud, const ConvexPolytopeRef& polytope) {
-  const PointColumns p = point_columns(cloud);
+  const PointColumns p = point_columns(cloud.spheres);
   const Sphere bound{polytope.obb->center, length(polytope.obb->half_extents)};
   return !tree_rules_out(cloud, bound) && polytope_in_frame(cloud, p, polytope);
 }
@@ -141,7 +144,7 @@ bool pointcloud_vs_polytope_standalone(const Pointcloud& cloud, const ConvexPoly
 }
 
 bool pointcloud_vs_polygon(const Pointcloud& cloud, const ConvexPolygon& polygon) {
-  const PointColumns p = point_columns(cloud);
+  const PointColumns p = point_columns(cloud.spheres);
   ConvexPolygonRef view = polygon_ref(polygon);
   if (cloud.inverse_transform) {
     const Affine3f& a = *cloud.inverse_transform;
@@ -175,7 +178,7 @@ bool pointcloud_vs_segment(const Pointcloud& cloud, const LineSegment& segment) 
 }
 
 bool pointcloud_vs_plane(const Pointcloud& cloud, const Plane& plane) {
-  const PointColumns p = point_columns(cloud);
+  const PointColumns p = point_columns(cloud.spheres);
   const Plane moved = in_frame(cloud, plane);
   return lanewright::dispatch(plane_kernels, p.x, p.y, p.z, p.n, moved.normal, moved.d + cloud.point_radius);
 }

@@ -1,12 +1,12 @@
 #include "pointcloud/pointcloud_vs_sphere.h"
 
-#include "pointcloud/point_columns.h"
+#include "soa/sphere_columns.h"
 #include "soa/points_vs_capsule.h"
 
 namespace vrell {
 
 bool pointcloud_vs_sphere(const Pointcloud& cloud, const Sphere& sphere) {
-  const PointColumns p = point_columns(cloud);
+  const PointColumns p = point_columns(cloud.spheres);
   const Vec3f center = cloud.inverse_transform ? apply_point(*cloud.inverse_transform, sphere.center) : sphere.center;
   const float reach = cloud.point_radius + sphere.radius;
   if (capt_range_covers(cloud.r_range.min, cloud.r_range.max, reach))

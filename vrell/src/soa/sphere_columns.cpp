@@ -6,16 +6,24 @@
 
 namespace vrell {
 
+namespace {
+
+const float* column(const SphereSoa& spheres, std::uint64_t c) {
+  return lanewright::column_slice(std::span<const float>(spheres.buffer), spheres.stride, spheres.count, c).data();
+}
+
+}  // namespace
+
+PointColumns point_columns(const SphereSoa& spheres) {
+  const float* x = column(spheres, 0);
+  const float* y = column(spheres, 1);
+  const float* z = column(spheres, 2);
+  return PointColumns{x, y, z, std::size_t(spheres.count)};
+}
+
 SphereColumns sphere_columns(const SphereSoa& spheres) {
-  const std::span<const float> buffer(spheres.buffer);
-  const auto column = [&](std::uint64_t c) {
-    return lanewright::column_slice(buffer, spheres.stride, spheres.count, c).data();
-  };
-  const float* x = column(0);
-  const float* y = column(1);
-  const float* z = column(2);
-  const float* r = column(3);
-  return SphereColumns{x, y, z, r, std::size_t(spheres.count)};
+  const PointColumns p = point_columns(spheres);
+  return SphereColumns{p.x, p.y, p.z, column(spheres, 3), p.n};
 }
 
 }  // namespace vrell

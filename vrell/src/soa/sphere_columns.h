@@ -1,7 +1,7 @@
-// The four columns of a sphere store cut to its count, with the range checks every kernel
-// dispatcher makes: x checks count <= buffer length; y, z and r compute their start c * stride,
-// add count with an overflow check and require the end to lie inside the buffer. A failed
-// check (a corrupted store) is an internal fault ("index out of range").
+// The columns of a sphere store cut to its count, with the range checks every kernel dispatcher
+// makes: x checks count <= buffer length; y, z and r compute their start c * stride, add count
+// with an overflow check and require the end to lie inside the buffer. A failed check (a
+// corrupted store) is an internal fault ("index out of range").
 #pragma once
 
 #include <cstddef>
@@ -19,5 +19,16 @@ struct SphereColumns {
 };
 
 SphereColumns sphere_columns(const SphereSoa& spheres);
+
+// The x, y and z columns alone, as the point kernels read a point cloud's store: the r column
+// is neither read nor checked.
+struct PointColumns {
+  const float* x;
+  const float* y;
+  const float* z;
+  std::size_t n;
+};
+
+PointColumns point_columns(const SphereSoa& spheres);
 
 }  // namespace vrell
