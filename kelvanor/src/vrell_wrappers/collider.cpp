@@ -1,11 +1,17 @@
 #include "vrell_wrappers/collider.h"
 
 #include "collider/adds.h"
+#include "collider/transforms.h"
 #include "convert/integer.h"
 #include "convert/shapes.h"
 #include "frame/binding.h"
 #include "frame/errors.h"
 #include "frame/interned.h"
+#include "geom/narrow.h"
+#include "math_wrappers/affine3.h"
+#include "math_wrappers/mat3.h"
+#include "math_wrappers/quat.h"
+#include "math_wrappers/vec3.h"
 #include "pickle_state/collider_state.h"
 #include "pickle_state/state_arg.h"
 #include "shape_soa/capsule_soa.h"
@@ -371,6 +377,24 @@ PyObject* pointclouds(const Record& c) { return shape_list(c.collider.pointcloud
 
 SphereCollectionRecord spheres(const Record& c) { return SphereCollectionRecord{c.collider.spheres, {}}; }
 
+// --- transforms ------------------------------------------------------------------------------
+
+Record scaled(const Record& c, double factor) {
+    return Record{vrell::collider_scaled(c.collider, static_cast<float>(factor)), {}};
+}
+Record translated(const Record& c, const vmath::Vec3& offset) {
+    return Record{vrell::collider_translated(c.collider, vrell::narrow(offset)), {}};
+}
+Record rotated_mat(const Record& c, const vmath::Mat3& mat) {
+    return Record{vrell::collider_rotated(c.collider, vrell::narrow(mat)), {}};
+}
+Record rotated_quat(const Record& c, const vmath::Quat& quat) {
+    return Record{vrell::collider_rotated(c.collider, vrell::narrow(quat)), {}};
+}
+Record transformed(const Record& c, const vmath::Affine3& mat) {
+    return Record{vrell::collider_transformed(c.collider, vrell::narrow(mat)), {}};
+}
+
 const PyType_Slot slots[] = {
     {Py_tp_new, slot_fn(&new_entry<&construct>)},
     {Py_tp_repr, slot_fn(&unary_entry<&repr>)},
@@ -397,6 +421,11 @@ const MethodBlock own{
                        Borrowing<"rays", &rays, B::shared>,
                        Borrowing<"segments", &segments, B::shared>,
                        Borrowing<"pointclouds", &pointclouds, B::shared>,
+                       Borrowing<"scaled", &scaled, B::shared, "factor">,
+                       Borrowing<"translated", &translated, B::shared, "offset">,
+                       Borrowing<"rotated_mat", &rotated_mat, B::shared, "mat">,
+                       Borrowing<"rotated_quat", &rotated_quat, B::shared, "quat">,
+                       Borrowing<"transformed", &transformed, B::shared, "mat">,
                        Borrowing<"__getnewargs_ex__", &state_args, B::shared>>::table,
     .slots = slots,
 };
