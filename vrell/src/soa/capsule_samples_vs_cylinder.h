@@ -20,13 +20,19 @@
 #error "capsule_samples_vs_cylinder.h belongs to per-set units"
 #endif
 
-#include "soa/capsule_cylinder_sample_input.h"
-
 namespace vrell::LANEWRIGHT_SET {
 namespace {
 
 using P = LANEWRIGHT_SET_NAMESPACE::Lanes;
-using SampleInput = CapsuleCylinderSampleInput<P::F>;
+// The fields of CapsuleCylinderSampleInput (capsule_cylinder_sample_input.h) as lane vectors.
+struct SampleInput {
+  P::F zero, one, half, four, eps;
+  P::F cyl_dir_len_sq, cyl_rdv;
+  P::F cap_p1[3], cap_dir[3];
+  P::F cap_radius, cap_radius_sq;
+  P::F cyl_p1[3], cyl_dir[3];
+  P::F cyl_radius, cyl_radius_sq;
+};
 
 inline P::F sample_dot(const P::F (&a)[3], const P::F (&b)[3]) {
   return P::add(P::add(P::mul(a[0], b[0]), P::mul(a[1], b[1])), P::mul(a[2], b[2]));

@@ -7,7 +7,7 @@
 
 namespace vrell {
 
-bool capsule_samples_vs_cylinder_scalar(const CapsuleCylinderSampleInput<float>& in) {
+bool capsule_samples_vs_cylinder_scalar(const CapsuleCylinderSampleInput& in) {
   const Vec3f a{in.cap_p1[0], in.cap_p1[1], in.cap_p1[2]}, d{in.cap_dir[0], in.cap_dir[1], in.cap_dir[2]};
   const Vec3f c{in.cyl_p1[0], in.cyl_p1[1], in.cyl_p1[2]}, e{in.cyl_dir[0], in.cyl_dir[1], in.cyl_dir[2]};
   const Vec3f w0 = sub(a, c);

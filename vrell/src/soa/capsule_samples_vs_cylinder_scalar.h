@@ -13,6 +13,6 @@
 
 namespace vrell {
 
-bool capsule_samples_vs_cylinder_scalar(const CapsuleCylinderSampleInput<float>& in);
+bool capsule_samples_vs_cylinder_scalar(const CapsuleCylinderSampleInput& in);
 
 }  // namespace vrell
