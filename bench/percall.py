@@ -61,6 +61,7 @@ def main():
         ns = ns_per_call(stmt, g)
         print(f"{name:28} {ns:9.1f} {floor_ns['binary op']:9.1f}  {ns / floor_ns['binary op']:5.2f}  complex + complex")
     shapes(floor_ns, floors)
+    collisions(floor_ns)
     rotations_and_matrices()
 
 
@@ -98,6 +99,42 @@ def shapes(floor_ns, floors):
         ns, value_ns = ns_per_call(stmt, g), ns_per_call(value_stmt, g)
         print(f"{name:30} {ns:9.1f} {value_ns:11.1f} {floor_ns[kind]:9.1f}  {ns / floor_ns[kind]:5.2f}  "
               f"{value_stmt} / {floors[kind][1]}")
+
+
+def collisions(floor_ns):
+    """collides between exact instances and with structural arguments, beside complex + complex."""
+    import dataclasses
+
+    Ball = dataclasses.make_dataclass("Ball", ["center", "radius"])  # read by kind order
+    Box = dataclasses.make_dataclass("Box", ["center", "half_extents", "axes"])
+    Cyl = dataclasses.make_dataclass("Cylinder", ["p1", "p2", "radius"])  # read by its type name
+    axes = ((1.0, 0, 0), (0, 1.0, 0), (0, 0, 1.0))
+    turned = ((0.6, 0.8, 0), (-0.8, 0.6, 0), (0, 0, 1.0))
+    g = dict(
+        s=k.Sphere((0, 0, 0), 1.0), s2=k.Sphere((1.5, 0, 0), 1.0), ball=Ball((1.5, 0, 0), 1.0),
+        c=k.Capsule((0, 0, 0), (1, 1, 2), 0.5), b=k.Cuboid((1.5, 0.5, 1), turned, (0.5, 0.5, 0.5)),
+        box=Box((1.5, 0.5, 1), (0.5, 0.5, 0.5), turned),
+        y=k.Cylinder((0, 0, 0), (0, 0, 2), 0.5), far=k.Cylinder((3, 0, 0), (3, 1, 2), 0.5),
+        far_dc=Cyl((3, 0, 0), (3, 1, 2), 0.5),
+        near=k.Cylinder((0.9, -1, 1), (0.9, 1, 1), 0.5), near_dc=Cyl((0.9, -1, 1), (0.9, 1, 1), 0.5),
+        yb=k.Cuboid((0, 0, 0), axes, (1, 1, 1)),
+    )
+    cases = [
+        ("Sphere.collides(Sphere)", "s.collides(s2)"),
+        ("Sphere.collides(dataclass)", "s.collides(ball)"),
+        ("Capsule.collides(Cuboid)", "c.collides(b)"),
+        ("Capsule.collides(dataclass)", "c.collides(box)"),
+        ("Cylinder.collides(Cylinder)", "y.collides(far)"),  # apart by the axis distance
+        ("Cylinder.collides(dataclass)", "y.collides(far_dc)"),
+        ("Cylinder.collides(Cylinder) GJK", "y.collides(near)"),  # crossing: decided by GJK
+        ("  the same, dataclass", "y.collides(near_dc)"),
+    ]
+    floor = floor_ns["binary op"]
+    print()
+    print(f"{'collides':34} {'ns/call':>9} {'floor':>9}  ratio  floor call")
+    for name, stmt in cases:
+        ns = ns_per_call(stmt, g)
+        print(f"{name:34} {ns:9.1f} {floor:9.1f}  {ns / floor:5.2f}  complex + complex")
 
 
 def rotations_and_matrices():

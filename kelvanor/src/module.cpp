@@ -26,6 +26,7 @@ namespace kv {
     X(line_segment)         \
     X(plane)                \
     X(pointcloud)           \
+    X(sphere_collection)    \
     X(shape)                \
     X(interval)             \
     X(nearest)              \

@@ -12,7 +12,7 @@ FIELDS = {
     "Affine3": ["matrix3", "translation"], "Shape": [],
     "Sphere": ["center", "radius"], "Capsule": ["p1", "p2", "radius"], "Cylinder": ["p1", "p2", "radius"],
     "Cuboid": ["center", "half_extents", "axes"], "Plane": ["normal", "d"], "Line": ["origin", "dir"],
-    "Ray": ["origin", "dir"], "LineSegment": ["p1", "p2"], "Pointcloud": [],
+    "Ray": ["origin", "dir"], "LineSegment": ["p1", "p2"], "Pointcloud": [], "SphereCollection": [],
     "Interval": ["min", "max"], "Nearest": ["t", "point", "dist_sq"], "QuadraticBezier": ["points"],
     "CubicBezier": ["points"], "Polyline": ["points"], "Spline": ["points"],
 }

@@ -2,6 +2,7 @@
 
 #include "shapes/point_queries.h"
 #include "vrell_wrappers/axis_shape_class.h"
+#include "vrell_wrappers/collides_method.h"
 
 namespace kv {
 
@@ -10,11 +11,13 @@ namespace {
 using vrell::Capsule;
 
 const MethodBlock own{
-    .methods = Methods<Capsule, Method<"closest_point_to",
-                                       [](const Capsule& c, const vmath::Vec3& point) {
-                                           return vrell::widen(vrell::capsule_closest_point(c, vrell::narrow(point)));
-                                       },
-                                       "point">>::table,
+    .methods = Methods<Capsule,
+    Method<"collides", &collides<vrell::Capsule, &vrell::capsule_collides>, "other">,
+    Method<"closest_point_to",
+           [](const Capsule& c, const vmath::Vec3& point) {
+               return vrell::widen(vrell::capsule_closest_point(c, vrell::narrow(point)));
+           },
+           "point">>::table,
 };
 
 const MethodBlock* const blocks[] = {&axis_shape_class::frame<Capsule>, &own};

@@ -7,6 +7,7 @@
 #include "shapes/point_queries.h"
 #include "shapes/transform.h"
 #include "stretch/primitive.h"
+#include "vrell_wrappers/collides_method.h"
 #include "vrell_wrappers/shape_class.h"
 #include "vrell_wrappers/sphere.h"
 
@@ -119,6 +120,7 @@ const PyType_Slot slots[] = {
 
 const MethodBlock own{
     .methods = Methods<Cuboid,
+    Method<"collides", &collides<vrell::Cuboid, &vrell::cuboid_collides>, "other">,
     Static<"from_aabb",
            [](const vmath::Vec3& min, const vmath::Vec3& max) {
                return vrell::cuboid_from_aabb(vrell::narrow(min), vrell::narrow(max));

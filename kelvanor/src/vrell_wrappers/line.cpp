@@ -1,6 +1,7 @@
 #include "vrell_wrappers/line.h"
 
 #include "shapes/construct.h"
+#include "vrell_wrappers/collides_method.h"
 #include "vrell_wrappers/path_shape_class.h"
 
 namespace kv {
@@ -10,11 +11,13 @@ namespace {
 using vrell::Line;
 
 const MethodBlock own{
-    .methods = Methods<Line, Static<"from_points",
-                                    [](const vmath::Vec3& a, const vmath::Vec3& b) {
-                                        return vrell::line_from_points(vrell::narrow(a), vrell::narrow(b));
-                                    },
-                                    "a", "b">>::table,
+    .methods = Methods<Line,
+    Method<"collides", &collides<vrell::Line, &vrell::line_collides>, "other">,
+    Static<"from_points",
+           [](const vmath::Vec3& a, const vmath::Vec3& b) {
+               return vrell::line_from_points(vrell::narrow(a), vrell::narrow(b));
+           },
+           "a", "b">>::table,
 };
 
 const MethodBlock* const blocks[] = {&path_shape_class::frame<Line>, &own};

@@ -5,6 +5,7 @@
 #include "shapes/bounds.h"
 #include "shapes/transform.h"
 #include "stretch/primitive.h"
+#include "vrell_wrappers/collides_method.h"
 #include "vrell_wrappers/cuboid.h"
 #include "vrell_wrappers/shape_class.h"
 #include "vrell_wrappers/sphere.h"
@@ -56,6 +57,7 @@ const PyType_Slot slots[] = {
 
 const MethodBlock own{
     .methods = Methods<LineSegment,
+    Method<"collides", &collides<vrell::LineSegment, &vrell::segment_collides>, "other">,
     Method<"bounding_sphere", &bounding_sphere>,
     Method<"broadphase", [](const LineSegment& s) { return vrell::item_bounding_sphere(s); }>,
     Method<"obb", [](const LineSegment& s) { return vrell::obb_of(s); }>,

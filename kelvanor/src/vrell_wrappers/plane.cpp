@@ -4,6 +4,7 @@
 #include "shapes/construct.h"
 #include "shapes/transform.h"
 #include "stretch/primitive.h"
+#include "vrell_wrappers/collides_method.h"
 #include "vrell_wrappers/shape_class.h"
 
 #include <cstddef>
@@ -47,6 +48,7 @@ const PyType_Slot slots[] = {
 
 const MethodBlock own{
     .methods = Methods<Plane,
+    Method<"collides", &collides<vrell::Plane, &vrell::plane_collides>, "other">,
     Static<"from_point_normal",
            [](const vmath::Vec3& point, const vmath::Vec3& normal) {
                return vrell::plane_from_point_normal(vrell::narrow(point), vrell::narrow(normal));

@@ -5,6 +5,7 @@
 #include "shapes/transform.h"
 #include "stretch/primitive.h"
 #include "vrell_wrappers/capsule.h"
+#include "vrell_wrappers/collides_method.h"
 #include "vrell_wrappers/cuboid.h"
 #include "vrell_wrappers/shape_class.h"
 
@@ -52,6 +53,7 @@ const PyType_Slot slots[] = {
 
 const MethodBlock own{
     .methods = Methods<Sphere,
+    Method<"collides", &collides<vrell::Sphere, &vrell::sphere_collides>, "other">,
     Method<"scaled", [](const Sphere& s, double factor) { return vrell::scaled(s, f32(factor)); }, "factor">,
     Method<"translated", [](const Sphere& s, const vmath::Vec3& offset) { return vrell::translated(s, vrell::narrow(offset)); },
            "offset">,

@@ -27,6 +27,8 @@ Cuboid box_of(Vec3f center, Vec3f h, const Vec3f (&axes)[3] = kWorld) {
 
 Capsule capsule_of(Vec3f p1, Vec3f p2, float r) { return derive_capsule_fields<CapsuleKind>(p1, p2, r); }
 
+Vec3f scale3(Vec3f v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+
 // The world axes turned by 30 degrees about z, and the same box with axis_aligned clear.
 const float c30 = 0.8660254f, s30 = 0.5f;
 const Vec3f kTurned[3] = {{c30, s30, 0}, {-s30, c30, 0}, {0, 0, 1}};
@@ -101,6 +103,20 @@ TEST(CapsuleVsCuboid, EdgeContactLiesBetweenFaceCrossings) {
     EXPECT_GT(ex * ex + ey * ey, c.radius * c.radius) << t;
   }
   EXPECT_TRUE(capsule_vs_cuboid(c, unit));
+}
+
+// An axis tilted a little from the box's z axis, passing an edge along z: only the closest
+// approach to that edge comes within r. At the scale 2.5e-4 the axis's squared part across the
+// z edges is below 2^-23 while the axis itself is no point, and the closest approach still
+// counts.
+TEST(CapsuleVsCuboid, ShortTiltedAxisKeepsItsEdgeApproach) {
+  const float d = 0.1f;
+  for (float scale : {1.0f, 2.5e-4f, 1e3f}) {
+    const Cuboid box = box_of({0, 0, 0}, {scale, scale, scale});
+    const Vec3f p1 = scale3({1 + d + 0.3f, 1 + d - 0.3f, -3}, scale), p2 = scale3({1 + d - 0.3f, 1 + d + 0.3f, 3}, scale);
+    EXPECT_TRUE(capsule_vs_cuboid(capsule_of(p1, p2, 0.15f * scale), box)) << scale;
+    EXPECT_FALSE(capsule_vs_cuboid(capsule_of(p1, p2, 0.13f * scale), box)) << scale;
+  }
 }
 
 struct SegmentBoxCase {

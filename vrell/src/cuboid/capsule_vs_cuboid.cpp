@@ -55,13 +55,20 @@ void capsule_box_candidates(Vec3f s, Vec3f u, Vec3f h, float (&t)[kCapsuleBoxCan
     t[2 + 2 * k] = clamp01((-hk[k] - sk[k]) * inv[k]);
     t[3 + 2 * k] = clamp01((hk[k] - sk[k]) * inv[k]);
   }
+  const float len_sq = (uk[0] * uk[0] + uk[1] * uk[1]) + uk[2] * uk[2];
   const int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
   for (int p = 0; p < 3; ++p) {
     const int i = pairs[p][0], j = pairs[p][1];
-    const float f = inverse_or_zero(uk[i] * uk[i] + uk[j] * uk[j]);
+    // The edges of this pair run along the third box axis. The closest approach to them is
+    // taken when the axis's squared part across them exceeds 2^-23, or 2^-23 of the axis's
+    // squared length for an axis shorter than 1 (but not a point, |u|^2 > 2^-23): measured
+    // against 2^-23 alone, a millimetre axis tilted by tens of degrees would lose it.
+    const float across = uk[i] * uk[i] + uk[j] * uk[j];
+    const bool crosses = across > kDegenerate * (len_sq < 1.0f ? len_sq : 1.0f) && len_sq > kDegenerate;
+    const float f = crosses ? 1.0f / across : 0.0f;
     for (int sign = 0; sign < 4; ++sign) t[8 + 4 * p + sign] = clamp01((term[i][sign >> 1] + term[j][sign & 1]) * f);
   }
-  const float g = inverse_or_zero((uk[0] * uk[0] + uk[1] * uk[1]) + uk[2] * uk[2]);
+  const float g = inverse_or_zero(len_sq);
   for (int c = 0; c < 8; ++c)
     t[20 + c] = clamp01(((term[0][c >> 2] + term[1][(c >> 1) & 1]) + term[2][c & 1]) * g);
 }

@@ -4,6 +4,7 @@
 
 #include "cylinder/segment_samples_vs_cylinder.h"
 #include "geom/minmax.h"
+#include "gjk/gjk.h"
 #include "segment/distance.h"
 #include "shapes/derive.h"
 
@@ -50,6 +51,13 @@ Verdict cylinder_vs_capsule_before_gjk(const Cylinder& cylinder, const Capsule& 
                                            cylinder.radius, capsule.radius, length_squared(cylinder.dir)))
     return Verdict::touching;
   return Verdict::open;
+}
+
+bool cylinder_vs_capsule(const Cylinder& cylinder, const Capsule& capsule) {
+  const Verdict v = cylinder_vs_capsule_before_gjk(cylinder, capsule);
+  if (v != Verdict::open) return v == Verdict::touching;
+  return gjk_intersects(gjk_cylinder(cylinder.p1, add(cylinder.p1, cylinder.dir), cylinder.radius),
+                        gjk_segment(capsule.p1, add(capsule.p1, capsule.dir), capsule.radius));
 }
 
 }  // namespace vrell

@@ -16,4 +16,8 @@ void capsule_axis_samples(const Cylinder& cylinder, const Capsule& capsule, floa
 
 Verdict cylinder_vs_capsule_before_gjk(const Cylinder& cylinder, const Capsule& capsule);
 
+// The exact test: the steps above, then GJK of the cylinder against the axis segment with the
+// capsule's radius as its margin when they leave the pair open.
+bool cylinder_vs_capsule(const Cylinder& cylinder, const Capsule& capsule);
+
 }  // namespace vrell

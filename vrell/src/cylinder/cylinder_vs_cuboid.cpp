@@ -4,6 +4,7 @@
 
 #include "cylinder/cuboid_corners_in_cylinder.h"
 #include "geom/minmax.h"
+#include "gjk/gjk.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
 
@@ -72,6 +73,23 @@ Verdict cylinder_vs_cuboid_bounded_before_gjk(const Cylinder& cylinder, const Cu
   const float reach = std::sqrt((h.x * h.x + h.y * h.y) + h.z * h.z) + bound.radius;
   if (length_squared(sub(bound.center, box.center)) > reach * reach) return Verdict::apart;
   return cylinder_vs_cuboid_before_gjk(cylinder, box);
+}
+
+namespace {
+
+bool settle(Verdict v, const Cylinder& cylinder, const Cuboid& box) {
+  if (v != Verdict::open) return v == Verdict::touching;
+  return gjk_intersects(gjk_cylinder(cylinder.p1, add(cylinder.p1, cylinder.dir), cylinder.radius), gjk_box(box));
+}
+
+}  // namespace
+
+bool cylinder_vs_cuboid(const Cylinder& cylinder, const Cuboid& box) {
+  return settle(cylinder_vs_cuboid_before_gjk(cylinder, box), cylinder, box);
+}
+
+bool cylinder_vs_cuboid_bounded(const Cylinder& cylinder, const Cuboid& box) {
+  return settle(cylinder_vs_cuboid_bounded_before_gjk(cylinder, box), cylinder, box);
 }
 
 }  // namespace vrell

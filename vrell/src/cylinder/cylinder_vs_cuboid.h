@@ -22,4 +22,8 @@ Verdict cylinder_vs_cuboid_before_gjk(const Cylinder& cylinder, const Cuboid& bo
 // The same behind a bounding-sphere reject (the cylinder's sphere against centre, |h|).
 Verdict cylinder_vs_cuboid_bounded_before_gjk(const Cylinder& cylinder, const Cuboid& box);
 
+// The exact tests: the steps above, then GJK of the cylinder against the box when open.
+bool cylinder_vs_cuboid(const Cylinder& cylinder, const Cuboid& box);
+bool cylinder_vs_cuboid_bounded(const Cylinder& cylinder, const Cuboid& box);
+
 }  // namespace vrell

@@ -12,4 +12,8 @@ Verdict cylinder_vs_cylinder_before_gjk(const Cylinder& a, const Cylinder& b);
 
 Verdict cylinder_vs_cylinder_bounded_before_gjk(const Cylinder& a, const Cylinder& b);
 
+// The exact tests: the steps above, then GJK of the two cylinders (a first) when open.
+bool cylinder_vs_cylinder(const Cylinder& a, const Cylinder& b);
+bool cylinder_vs_cylinder_bounded(const Cylinder& a, const Cylinder& b);
+
 }  // namespace vrell

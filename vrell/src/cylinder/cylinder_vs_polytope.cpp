@@ -5,7 +5,10 @@
 #include "cuboid/pair_tests.h"
 #include "cylinder/point_in_cylinder.h"
 #include "geom/minmax.h"
+#include "gjk/gjk.h"
+#include "shapes/bounding.h"
 #include "shapes/derive.h"
+#include "shapes/spheres_apart.h"
 
 namespace vrell {
 
@@ -59,6 +62,18 @@ Verdict cylinder_vs_polytope_before_gjk(const Cylinder& cylinder, const ConvexPo
   const float dd = length_squared(cylinder.dir);
   if (dd > kDegenerate && !polytope.planes.empty() && plane_separates(cylinder, polytope, dd)) return Verdict::apart;
   return Verdict::open;
+}
+
+bool cylinder_vs_polytope(const Cylinder& cylinder, const ConvexPolytope& polytope) {
+  const Verdict v = cylinder_vs_polytope_before_gjk(cylinder, polytope);
+  if (v != Verdict::open) return v == Verdict::touching;
+  return gjk_intersects(gjk_cylinder(cylinder.p1, add(cylinder.p1, cylinder.dir), cylinder.radius),
+                        gjk_point_set(polytope.vertices.data(), polytope.vertices.size(), 0.0f));
+}
+
+bool cylinder_vs_polytope_standalone(const Cylinder& cylinder, const ConvexPolytope& polytope) {
+  if (spheres_apart(item_bounding_sphere(cylinder), item_bounding_sphere(polytope.obb))) return false;
+  return cylinder_vs_polytope(cylinder, polytope);
 }
 
 }  // namespace vrell

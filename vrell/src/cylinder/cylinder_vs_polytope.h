@@ -13,4 +13,11 @@ namespace vrell {
 
 Verdict cylinder_vs_polytope_before_gjk(const Cylinder& cylinder, const ConvexPolytope& polytope);
 
+// The exact test: the steps above, then GJK of the cylinder against the vertices when open (a
+// polytope without vertices then touches nothing).
+bool cylinder_vs_polytope(const Cylinder& cylinder, const ConvexPolytope& polytope);
+
+// The same behind a reject of the cylinder's bounding sphere against the obb's (centre, |h|).
+bool cylinder_vs_polytope_standalone(const Cylinder& cylinder, const ConvexPolytope& polytope);
+
 }  // namespace vrell
