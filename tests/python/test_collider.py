@@ -6,8 +6,8 @@ import threading
 import numpy as np
 import pytest
 
-from kelvanor import (Affine3, Capsule, Collider, Cuboid, Cylinder, Line, LineSegment, Mat3, Plane, Pointcloud,
-                      Quat, Ray, Sphere, SphereCollection, Vec3)
+from kelvanor import (Affine3, Capsule, Collider, ConvexPolygon, ConvexPolytope, Cuboid, Cylinder, Line, LineSegment,
+                      Mat3, Plane, Pointcloud, Quat, Ray, Sphere, SphereCollection, Vec3)
 
 F32 = np.float32
 
@@ -281,6 +281,25 @@ def test_mask_is_refused_during_an_add():
 
     c.add(Slow())
     assert results == ["Already mutably borrowed"] and c.mask() == 0x080
+
+
+def test_convex_members_travel_in_states_and_moves():
+    cube = ConvexPolytope([((1, 0, 0), 1.0), ((-1, 0, 0), 1.0), ((0, 1, 0), 1.0), ((0, -1, 0), 1.0),
+                           ((0, 0, 1), 1.0), ((0, 0, -1), 1.0)],
+                          [(x, y, z) for x in (-1, 1) for y in (-1, 1) for z in (-1, 1)])
+    square = ConvexPolygon((1, 2, 3), (0, 0, 1), [[0, 0], [1, 0], [1, 1], [0, 1]])
+    c = Collider.from_any([cube, square, Sphere((0, 0, 0), 1)])
+    assert c.mask() == 0x0B0
+    assert [type(m) for m in c.polytopes() + c.polygons()] == [ConvexPolytope, ConvexPolygon]
+    same = lambda a, b: a.planes == b.planes and a.vertices == b.vertices  # noqa: E731
+    assert same(c.polytopes()[0], cube) and c.polygons()[0].vertices_2d == square.vertices_2d
+    for protocol in (2, 3, 5):
+        back = pickle.loads(pickle.dumps(c, protocol))
+        assert back.mask() == c.mask() and contents(back) == contents(c)
+        assert same(back.polytopes()[0], cube) and back.polygons()[0].vertices_2d == square.vertices_2d
+    moved = c.translated(Vec3(*T))
+    close([vec(v) for v in moved.polytopes()[0].vertices], [f32(vec(v)) + T for v in cube.vertices])
+    close(vec(moved.polygons()[0].center), f32([1, 2, 3]) + T)
 
 
 # --- transforms -----------------------------------------------------------------------------------

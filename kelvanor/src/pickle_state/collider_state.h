@@ -14,6 +14,7 @@
 #include "codec/pickle/record.h"
 #include "collider/collider.h"
 #include "collider/rebuild.h"
+#include "pickle_state/convex_states.h"
 #include "pickle_state/pointcloud_state.h"
 #include "pickle_state/shape_states.h"
 #include "pickle_state/sphere_soa_state.h"
@@ -31,11 +32,6 @@
 #include <utility>
 #include <vector>
 
-#if __has_include("pickle_state/convex_states.h")
-#include "pickle_state/convex_states.h"
-#define KELVANOR_CONVEX_STATES 1
-#endif
-
 namespace kelvanor::pickle {
 
 namespace collider_state {
@@ -45,23 +41,8 @@ struct SphereStore {
     static bool read(Reader& r, Slot s, vrell::SphereSoa& out) { return deserialize_sphere_soa(r, s, out); }
 };
 
-#ifdef KELVANOR_CONVEX_STATES
 template <class R>
 using ConvexList = List<Nested>;
-#else
-// Until polygon and polytope records have a state of their own, a collider can hold neither
-// (no converter reads them), and only an empty list is read back.
-template <class R>
-struct ConvexList {
-    static bool read(Reader& r, Slot s, std::vector<R>& v) {
-        const std::vector<Slot>* items = nullptr;
-        if (!enter_sequence(r, s, "a sequence", items)) return false;
-        if (!items->empty()) return r.fail("polygon and polytope members cannot be read yet");
-        v.clear();
-        return true;
-    }
-};
-#endif
 
 // The member records as they come from the state.
 struct Helper {
@@ -139,17 +120,8 @@ inline std::vector<std::uint8_t> encode_collider_state(const vrell::Collider& c)
     cuboids.finish();
     write_axis_rows<vrell::CylinderKind>(w, "cylinders", c.cylinders.items);
     write_list(w, "planes", c.planes);
-#ifdef KELVANOR_CONVEX_STATES
     write_list(w, "polygons", c.polygons.items);
     write_list(w, "polytopes", c.polytopes.items);
-#else
-    if (!c.polygons.items.empty() || !c.polytopes.items.empty())
-        lanewright::internal_fault("a collider holds a polygon or a polytope, which have no state yet");
-    for (std::string_view key : {"polygons", "polytopes"}) {
-        w.text(key);
-        ListWriter(w, 0).finish();
-    }
-#endif
     w.text("points");
     List<Point>::write(w, c.points.items);
     w.text("spheres");
