@@ -17,6 +17,9 @@ import kelvanor as k
 
 ITERATIONS = int(os.environ.get("BENCH_THREADS_ITERATIONS", "400000"))
 THREADS = [1, 2, 4, 8]
+# Each figure is the best of this many runs, so that a run disturbed by other work on the
+# machine does not stand for the workload.
+REPEAT = int(os.environ.get("BENCH_THREADS_REPEAT", "3"))
 
 
 class Slots:
@@ -81,10 +84,14 @@ def run(loop, threads, shared):
     return threads * ITERATIONS / (max(done) - start)
 
 
+def best(loop, threads, shared):
+    return max(run(loop, threads, shared) for _ in range(REPEAT))
+
+
 def main():
     gil = getattr(sys, "_is_gil_enabled", lambda: True)()
     print(f"Python {sys.version.split()[0]}, GIL {'on' if gil else 'off'}, {os.cpu_count()} CPUs, "
-          f"{ITERATIONS} iterations per thread")
+          f"{ITERATIONS} iterations per thread, best of {REPEAT}")
     for shared in (False, True):
         print()
         print(("shared objects" if shared else "per-thread objects") + ": throughput vs 1 thread")
@@ -92,8 +99,8 @@ def main():
         for name, stmt in WORKLOADS:
             loop = make_loop(stmt)
             run(loop, 1, shared)  # warm-up
-            base = run(loop, 1, shared)
-            ratios = [run(loop, t, shared) / base for t in THREADS[1:]]
+            base = best(loop, 1, shared)
+            ratios = [best(loop, t, shared) / base for t in THREADS[1:]]
             print(f"{name:20} {base / 1e6:16.2f} " + " ".join(f"{r:5.2f}x" for r in ratios))
 
 

@@ -21,6 +21,8 @@ namespace kv {
     X(capsule)              \
     X(cuboid)               \
     X(cylinder)             \
+    X(convex_polytope)      \
+    X(convex_polygon)       \
     X(line)                 \
     X(ray)                  \
     X(line_segment)         \

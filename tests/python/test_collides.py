@@ -10,7 +10,8 @@ import numpy as np
 import pytest
 from scipy.spatial.transform import Rotation
 
-from kelvanor import Capsule, Cuboid, Cylinder, Line, LineSegment, Plane, Pointcloud, Ray, Sphere, Vec3
+from kelvanor import (Capsule, ConvexPolygon, ConvexPolytope, Cuboid, Cylinder, Line, LineSegment, Plane, Pointcloud,
+                      Ray, Sphere, Vec3)
 
 nan, inf = math.nan, math.inf
 IDENTITY_AXES = ((1, 0, 0), (0, 1, 0), (0, 0, 1))
@@ -351,6 +352,8 @@ RECEIVERS = [
     Sphere((0, 0, 0), 1), Capsule((0, 0, 0), (0, 0, 1), 1), Cuboid((0, 0, 0), IDENTITY_AXES, (1, 1, 1)),
     Cylinder((0, 0, 0), (0, 0, 1), 1), Plane((0, 0, 1), 0), Line((0, 0, 0), (1, 0, 0)),
     Ray((0, 0, 0), (1, 0, 0)), LineSegment((0, 0, 0), (1, 0, 0)),
+    ConvexPolytope([((0, 0, 1), 1.0), ((0, 0, -1), 1.0)], [(0, 0, 1), (0, 0, -1), (1, 0, 0)]),
+    ConvexPolygon((0, 0, 0), (0, 0, 1), [(0, 0), (1, 0), (0, 1)]),
 ]
 
 
@@ -437,9 +440,8 @@ def test_argument_errors(receiver):
         assert str(e.value) == "expected a Shape (Sphere, Cuboid, Cylinder, etc.)"
         assert e.value.__notes__ == ["while processing 'other'"]
     # A type named like a class is read by that class's reader alone, and its error is final.
-    for name, error in (("Sphere", AttributeError), ("Pointcloud", AttributeError),
-                        ("ConvexPolytope", TypeError), ("ConvexPolygon", TypeError)):
-        with pytest.raises(error) as e:
+    for name in ("Sphere", "Pointcloud", "ConvexPolytope", "ConvexPolygon"):
+        with pytest.raises(AttributeError) as e:
             receiver.collides(type(name, (), {"center": (0, 0, 0)})())
         assert e.value.__notes__ == ["while processing 'other'"]
     with pytest.raises(TypeError):

@@ -532,16 +532,3 @@ def test_sweeps_that_keep_their_kind():
     p = Plane([0, 0, 1], 1)
     assert [(type(x), x.d) for x in p.stretch((0, 0, 3))] == [(Plane, 4.0)]
     assert p.stretch((0, 0, -3))[0].d == 1.0 and p.stretch((nan, 0, 0))[0].d == 1.0
-
-
-@pytest.mark.parametrize("shape, t, missing", [
-    (Capsule((0, 0, 0), (0, 0, 1), 1), (1, 0, 0), "ConvexPolytope"),
-    (Cylinder((0, 0, 0), (0, 0, 1), 1), (1, 0, 0), "ConvexPolytope"),
-    (Cuboid((0, 0, 0), IDENTITY_AXES, (1, 1, 1)), (1, 1, 0), "ConvexPolytope"),
-    (LineSegment((0, 0, 0), (1, 0, 0)), (0, 1, 0), "ConvexPolygon"),
-    (Line((0, 0, 0), (1, 0, 0)), (0, 1, 0), "ConvexPolygon"),
-    (Ray((0, 0, 0), (1, 0, 0)), (0, 1, 0), "ConvexPolygon"),
-])
-def test_sweeps_into_classes_not_yet_published(shape, t, missing):
-    with pytest.raises(NotImplementedError, match=missing):
-        shape.stretch(t)

@@ -1,11 +1,14 @@
 #include "convert/shapes.h"
 
 #include "convert/structural.h"
+#include "convex_polytope/box_fit.h"
 #include "frame/errors.h"
 #include "geom/narrow.h"
 #include "math_wrappers/vec3.h"
 #include "shapes/derive.h"
 #include "vrell_wrappers/capsule.h"
+#include "vrell_wrappers/convex_polygon.h"
+#include "vrell_wrappers/convex_polytope.h"
 #include "vrell_wrappers/cuboid.h"
 #include "vrell_wrappers/cylinder.h"
 #include "vrell_wrappers/line.h"
@@ -15,6 +18,7 @@
 #include "vrell_wrappers/ray.h"
 #include "vrell_wrappers/sphere.h"
 
+#include <algorithm>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -81,15 +85,78 @@ bool copy_exact(PyObject* obj, R& out) {
     return true;
 }
 
-template <class R>
-constexpr const char* unpublished_name() {
-    if constexpr (std::is_same_v<R, vrell::ConvexPolytope>) return "ConvexPolytope";
-    else return "ConvexPolygon";
+// A reported length only sizes the first allocation.
+constexpr Py_ssize_t max_reserved_items = 1 << 16;
+
+// A list argument read item by item with read_item(item, value, mode).
+template <class T, class ReadItem>
+bool read_list(PyObject* obj, std::vector<T>& out, Mode mode, ReadItem read_item) {
+    if (PyUnicode_Check(obj)) {
+        if (mode == Mode::report) PyErr_SetString(PyExc_TypeError, "a str cannot be read as a list");
+        return false;
+    }
+    if (!PySequence_Check(obj)) {
+        if (mode == Mode::report) raise_type_mismatch(obj, "Sequence");
+        return false;
+    }
+    Py_ssize_t hint = PyObject_LengthHint(obj, 0);
+    if (hint < 0) {
+        if (!discard_probe_error()) return false;
+        hint = 0;
+    }
+    PyObject* it = PyObject_GetIter(obj);
+    if (!it) return false;
+    std::vector<T> items;
+    items.reserve(static_cast<std::size_t>(std::min(hint, max_reserved_items)));
+    bool ok = true;
+    while (PyObject* item = PyIter_Next(it)) {
+        T value{};
+        ok = read_item(item, value, mode);
+        Py_DECREF(item);
+        if (!ok) break;
+        items.push_back(value);
+    }
+    Py_DECREF(it);
+    if (!ok || PyErr_Occurred()) return false;
+    out = std::move(items);
+    return true;
 }
 
-bool not_yet_readable(const char* cls, Mode mode) {
-    if (mode == Mode::report) PyErr_Format(PyExc_TypeError, "reading a %s is not supported yet", cls);
-    return false;
+bool read_plane_item(PyObject* item, vrell::Plane& out, Mode mode) {
+    if (!PyTuple_Check(item)) {
+        if (mode == Mode::report) raise_type_mismatch(item, "tuple");
+        return false;
+    }
+    const Py_ssize_t n = PyTuple_GET_SIZE(item);
+    if (n != 2) {
+        if (mode == Mode::report)
+            PyErr_Format(PyExc_ValueError, "expected tuple of length %d, but got tuple of length %zd", 2, n);
+        return false;
+    }
+    double normal[3], d;
+    if (!read_f64_sequence(PyTuple_GET_ITEM(item, 0), 3, normal, mode) || !read_f64(PyTuple_GET_ITEM(item, 1), d, mode))
+        return false;
+    out = {f32_point(normal), f32(d)};
+    return true;
+}
+
+bool read_point_3d_item(PyObject* item, vrell::Vec3f& out, Mode mode) {
+    double v[3];
+    if (!read_f64_sequence(item, 3, v, mode)) return false;
+    out = f32_point(v);
+    return true;
+}
+
+bool read_point_2d_item(PyObject* item, vrell::Vec2f& out, Mode mode) {
+    double v[2];
+    if (!read_f64_sequence(item, 2, v, mode)) return false;
+    out = {f32(v[0]), f32(v[1])};
+    return true;
+}
+
+template <Str Name, class T>
+bool read_list_attr(PyObject* obj, std::vector<T>& out, Mode mode, bool (*read)(PyObject*, std::vector<T>&, Mode)) {
+    return read_attr<Name>(obj, out, mode, read);
 }
 
 // ---- extract_shape --------------------------------------------------------------------------
@@ -132,9 +199,9 @@ bool borrow_exact(PyObject* obj, ShapeArg& out) {
 }
 
 bool borrow_any_exact(PyObject* obj, ShapeArg& out) {
-    // ConvexPolytope and ConvexPolygon join here, in their places, with their classes.
     return borrow_exact<vrell::Sphere>(obj, out) || borrow_exact<vrell::Capsule>(obj, out) ||
            borrow_exact<vrell::Cuboid>(obj, out) || borrow_exact<vrell::Cylinder>(obj, out) ||
+           borrow_exact<vrell::ConvexPolytope>(obj, out) || borrow_exact<vrell::ConvexPolygon>(obj, out) ||
            borrow_exact<vrell::Line>(obj, out) || borrow_exact<vrell::Ray>(obj, out) ||
            borrow_exact<vrell::LineSegment>(obj, out) || borrow_exact<vrell::Plane>(obj, out) ||
            borrow_exact<vrell::Pointcloud>(obj, out);
@@ -251,14 +318,44 @@ bool extract_plane(PyObject* obj, vrell::Plane& out, Mode mode) {
     return true;
 }
 
-// Placeholders: these kinds are read once the ConvexPolytope and ConvexPolygon classes exist (an
-// exact instance in place, anything else by planes and vertices; by the frame and 2-D vertices).
-// extract_pointcloud lives with its class (vrell_wrappers/pointcloud.cpp).
-bool extract_convex_polytope(PyObject*, vrell::ConvexPolytope&, Mode mode) {
-    return not_yet_readable("ConvexPolytope", mode);
+bool read_planes(PyObject* obj, std::vector<vrell::Plane>& out, Mode mode) {
+    return read_list(obj, out, mode, &read_plane_item);
 }
-bool extract_convex_polygon(PyObject*, vrell::ConvexPolygon&, Mode mode) {
-    return not_yet_readable("ConvexPolygon", mode);
+
+bool read_points_3d(PyObject* obj, std::vector<vrell::Vec3f>& out, Mode mode) {
+    return read_list(obj, out, mode, &read_point_3d_item);
+}
+
+bool read_points_2d(PyObject* obj, std::vector<vrell::Vec2f>& out, Mode mode) {
+    return read_list(obj, out, mode, &read_point_2d_item);
+}
+
+// An exact instance is copied with its stored box; anything else is read by its planes and
+// vertices and gets a box fitted to the vertices. (extract_pointcloud lives with its class,
+// vrell_wrappers/pointcloud.cpp.)
+bool extract_convex_polytope(PyObject* obj, vrell::ConvexPolytope& out, Mode mode) {
+    if (copy_exact(obj, out)) [[likely]] return true;
+    std::vector<vrell::Plane> planes;
+    std::vector<vrell::Vec3f> vertices;
+    if (!read_list_attr<"planes">(obj, planes, mode, &read_planes) ||
+        !read_list_attr<"vertices">(obj, vertices, mode, &read_points_3d))
+        return false;
+    out = vrell::convex_polytope_new(std::move(planes), std::move(vertices));
+    return true;
+}
+
+// An exact instance is copied with every stored field; anything else is built from its frame
+// and 2-D vertices, a clockwise list reversed.
+bool extract_convex_polygon(PyObject* obj, vrell::ConvexPolygon& out, Mode mode) {
+    if (copy_exact(obj, out)) [[likely]] return true;
+    vrell::Vec3f center, normal, u_axis, v_axis;
+    std::vector<vrell::Vec2f> vertices;
+    if (!read_point_attr<"center">(obj, center, mode) || !read_point_attr<"normal">(obj, normal, mode) ||
+        !read_point_attr<"u_axis">(obj, u_axis, mode) || !read_point_attr<"v_axis">(obj, v_axis, mode) ||
+        !read_list_attr<"vertices_2d">(obj, vertices, mode, &read_points_2d))
+        return false;
+    out = vrell::convex_polygon_with_axes(center, normal, u_axis, v_axis, std::move(vertices));
+    return true;
 }
 
 bool extract_shape(PyObject* obj, ShapeArg& out) {
@@ -275,18 +372,7 @@ bool extract_shape(PyObject* obj, ShapeArg& out) {
 }
 
 PyObject* shape_to_py(vrell::AnyShape&& shape) {
-    return std::visit(
-        [](auto&& rec) -> PyObject* {
-            using R = std::remove_cvref_t<decltype(rec)>;
-            if constexpr (BoundRecord<R>) {
-                return to_python(std::move(rec));
-            } else {
-                // ConvexPolytope and ConvexPolygon objects are made here once their classes exist.
-                PyErr_Format(PyExc_NotImplementedError, "%s objects cannot be made yet", unpublished_name<R>());
-                return nullptr;
-            }
-        },
-        std::move(shape));
+    return std::visit([](auto&& rec) -> PyObject* { return to_python(std::move(rec)); }, std::move(shape));
 }
 
 }  // namespace kv

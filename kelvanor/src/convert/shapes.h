@@ -9,6 +9,7 @@
 #include "shapes/any_shape.h"
 
 #include <optional>
+#include <vector>
 
 namespace kv {
 
@@ -28,11 +29,18 @@ bool extract_ray(PyObject* obj, vrell::Ray& out, Mode mode = Mode::report);     
 bool extract_line_segment(PyObject* obj, vrell::LineSegment& out, Mode mode = Mode::report);  // p1, p2
 bool extract_plane(PyObject* obj, vrell::Plane& out, Mode mode = Mode::report);              // normal, d
 
-// The readers of the three kinds whose classes are not published yet: each refuses every object
-// with a TypeError (quietly: false with nothing set) until its class lands.
-bool extract_convex_polytope(PyObject* obj, vrell::ConvexPolytope& out, Mode mode = Mode::report);
+bool extract_convex_polytope(PyObject* obj, vrell::ConvexPolytope& out, Mode mode = Mode::report);  // planes, vertices
+// center, normal, u_axis, v_axis, vertices_2d (made counter-clockwise)
 bool extract_convex_polygon(PyObject* obj, vrell::ConvexPolygon& out, Mode mode = Mode::report);
-bool extract_pointcloud(PyObject* obj, vrell::Pointcloud& out, Mode mode = Mode::report);
+bool extract_pointcloud(PyObject* obj, vrell::Pointcloud& out, Mode mode = Mode::report);  // __getnewargs_ex__
+
+// Lists of a polytope's and a polygon's defining data. Each is a sequence other than a str,
+// read item by item through iter() (its length only sizes the first allocation): planes are
+// tuples (a subclass too) of exactly two items, a sequence of exactly three numbers and a
+// number; points are sequences of exactly three (or two) numbers. Every number narrowed to f32.
+bool read_planes(PyObject* obj, std::vector<vrell::Plane>& out, Mode mode = Mode::report);
+bool read_points_3d(PyObject* obj, std::vector<vrell::Vec3f>& out, Mode mode = Mode::report);
+bool read_points_2d(PyObject* obj, std::vector<vrell::Vec2f>& out, Mode mode = Mode::report);
 
 // A shape argument for the length of one call. The record of an exact instance is read in place
 // (the argument object outlives the call and its record never changes), so a large shape is not

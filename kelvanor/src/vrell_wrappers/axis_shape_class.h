@@ -80,7 +80,6 @@ PyObject* stretch(const R& c, const vmath::Vec3& translation) {
     if (R* same = std::get_if<R>(&swept)) return shape_list({vrell::AnyShape(*same)});
     vrell::SweptCapsule& hull = std::get<vrell::SweptCapsule>(swept);
     std::vector<vrell::AnyShape> shapes{hull.edges[0], hull.edges[1], hull.edges[2], hull.edges[3]};
-    // Until the ConvexPolytope class exists, the polytope makes this a NotImplementedError.
     shapes.emplace_back(std::move(hull.polytope));
     return shape_list(std::move(shapes));
 }

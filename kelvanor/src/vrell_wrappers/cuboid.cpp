@@ -109,7 +109,6 @@ PyObject* corners(const Cuboid& b) {
 }
 
 PyObject* stretch(const Cuboid& b, const vmath::Vec3& translation) {
-    // A ConvexPolytope result is a NotImplementedError until the ConvexPolytope class exists.
     return one_shape_list(vrell::cuboid_stretch(b, vrell::narrow(translation)));
 }
 

@@ -46,7 +46,6 @@ std::tuple<vmath::Vec3, double> bounding_sphere(const LineSegment& s) {
 }
 
 PyObject* stretch(const LineSegment& s, const vmath::Vec3& translation) {
-    // A ConvexPolygon result is a NotImplementedError until the ConvexPolygon class exists.
     return one_shape_list(vrell::line_segment_stretch(s, vrell::narrow(translation)));
 }
 

@@ -51,8 +51,7 @@ PyObject* repr(PyObject* self) {
 inline auto sweep(const vrell::Line& l, vrell::Vec3f t) { return vrell::line_stretch(l, t); }
 inline auto sweep(const vrell::Ray& r, vrell::Vec3f t) { return vrell::ray_stretch(r, t); }
 
-// The receiver's kind when t runs along dir; otherwise a ConvexPolygon, which is a
-// NotImplementedError until the ConvexPolygon class exists.
+// The receiver's kind when t runs along dir; otherwise the ConvexPolygon of the swept band.
 template <class R>
 PyObject* stretch(const R& l, const vmath::Vec3& translation) {
     return one_shape_list(sweep(l, vrell::narrow(translation)));

@@ -19,6 +19,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -52,15 +53,17 @@ bool read_state(PyObject* state, std::optional<R>& out) {
         PyErr_SetString(PyExc_ValueError, error->message().c_str());
         return false;
     }
-    out = rec;
+    out = std::move(rec);
     return true;
 }
 
-// A new instance of the type that was called, holding the record.
+// A new instance of the type that was called, holding the record (moved in when given as an
+// rvalue).
 template <class R>
-PyObject* new_of_type(PyTypeObject* type, const R& rec) {
+PyObject* new_of_type(PyTypeObject* type, R&& rec) {
+    using Record = std::remove_cvref_t<R>;
     PyObject* obj = type->tp_alloc(type, 0);
-    if (obj) new (PyObject_GetTypeData(obj, type)) R(rec);
+    if (obj) new (PyObject_GetTypeData(obj, type)) Record(std::forward<R>(rec));
     return obj;
 }
 

@@ -6,6 +6,8 @@
 #include "convert/shapes.h"
 #include "frame/python.h"
 #include "vrell_wrappers/capsule.h"
+#include "vrell_wrappers/convex_polygon.h"
+#include "vrell_wrappers/convex_polytope.h"
 #include "vrell_wrappers/cuboid.h"
 #include "vrell_wrappers/cylinder.h"
 #include "vrell_wrappers/line.h"
@@ -95,6 +97,8 @@ line = Line((1, 2, 3), (0, 1, 0))
 ray = Ray((1, 2, 3), (0, 1, 0))
 segment = LineSegment((1, 2, 3), (4, 5, 6))
 plane = Plane((0, 0, 2), 3)
+polytope = ConvexPolytope([((0, 0, 1), 1.0), ((0, 0, -1), 1.0)], [(0, 0, 1), (0, 1, -1), (1, 0, -1)])
+polygon = ConvexPolygon((1, 2, 3), (0, 0, 1), [(0, 0), (1, 0), (0, 1)])
 
 @dataclasses.dataclass
 class Ball:
@@ -112,7 +116,10 @@ named_ray = type("Ray", (), {"origin": (1, 2, 3), "dir": (0, 1, 0)})()
 two_ends = types.SimpleNamespace(p1=(1, 2, 3), p2=(4, 5, 6))
 half_space = types.SimpleNamespace(normal=Vec3(0, 0, 2), d=3)
 radius_less = type("Sphere", (), {"center": (0, 0, 0)})()
-polytope_like = type("ConvexPolytope", (), {"planes": [], "vertices": []})()
+polytope_like = type("ConvexPolytope", (), {"planes": [[(0, 0, 1), 1.0]], "vertices": []})()
+hull = types.SimpleNamespace(planes=polytope.planes, vertices=polytope.vertices)
+flat = types.SimpleNamespace(center=polygon.center, normal=polygon.normal, u_axis=polygon.u_axis,
+                             v_axis=polygon.v_axis, vertices_2d=polygon.vertices_2d[::-1])
 unrelated = 42
 
 class Interrupting:
@@ -133,6 +140,8 @@ TEST(ExtractShape, ExactInstancesAreReadInPlace) {
         {"capsule", ShapeKind::capsule, &kv::record<vrell::Capsule>(o["capsule"])},
         {"cuboid", ShapeKind::cuboid, &kv::record<vrell::Cuboid>(o["cuboid"])},
         {"cylinder", ShapeKind::cylinder, &kv::record<vrell::Cylinder>(o["cylinder"])},
+        {"polytope", ShapeKind::convex_polytope, &kv::record<vrell::ConvexPolytope>(o["polytope"])},
+        {"polygon", ShapeKind::convex_polygon, &kv::record<vrell::ConvexPolygon>(o["polygon"])},
         {"line", ShapeKind::line, &kv::record<vrell::Line>(o["line"])},
         {"ray", ShapeKind::ray, &kv::record<vrell::Ray>(o["ray"])},
         {"segment", ShapeKind::line_segment, &kv::record<vrell::LineSegment>(o["segment"])},
@@ -181,6 +190,18 @@ TEST(ExtractShape, StructuralObjectsGiveTheSameRecords) {
     read("named_ray", ShapeKind::ray);
     EXPECT_EQ(viewed<vrell::LineSegment>(read("two_ends", ShapeKind::line_segment)).end.z, 6.0f);
     EXPECT_EQ(viewed<vrell::Plane>(read("half_space", ShapeKind::plane)).d, 3.0f);
+    // A polytope read by its planes and vertices gets the same fitted box; a polygon read by its
+    // frame and a clockwise corner list gets the stored counter-clockwise one.
+    const kv::ShapeArg hull = read("hull", ShapeKind::convex_polytope);
+    const vrell::ConvexPolytope& p = viewed<vrell::ConvexPolytope>(hull);
+    const vrell::ConvexPolytope& exact_p = kv::record<vrell::ConvexPolytope>(o["polytope"]);
+    EXPECT_EQ(p.planes.size(), 2u);
+    EXPECT_TRUE(p.vertices == exact_p.vertices && same_bytes(p.obb, exact_p.obb));
+    const kv::ShapeArg flat = read("flat", ShapeKind::convex_polygon);
+    const vrell::ConvexPolygon& g = viewed<vrell::ConvexPolygon>(flat);
+    const vrell::ConvexPolygon& exact_g = kv::record<vrell::ConvexPolygon>(o["polygon"]);
+    EXPECT_TRUE(g.vertices_2d == exact_g.vertices_2d && g.vertices_3d == exact_g.vertices_3d);
+    EXPECT_EQ(g.edge_offsets_2d, exact_g.edge_offsets_2d);
 }
 
 TEST(ExtractShape, Refusals) {
@@ -191,7 +212,7 @@ TEST(ExtractShape, Refusals) {
     } cases[] = {
         // A type named after a kind uses only that kind's converter, and its error is final.
         {"radius_less", "AttributeError: 'Sphere' object has no attribute 'radius'"},
-        {"polytope_like", "TypeError: reading a ConvexPolytope is not supported yet"},
+        {"polytope_like", "TypeError: 'list' object is not an instance of 'tuple'"},
         {"unrelated", "TypeError: expected a Shape (Sphere, Cuboid, Cylinder, etc.)"},
         // An interrupt raised while probing is not mistaken for a failed reading.
         {"interrupting", "KeyboardInterrupt: "},
@@ -212,8 +233,18 @@ TEST(ExtractShape, ShapeToPython) {
     EXPECT_TRUE(kv::is_exact<vrell::Line>(line));
     EXPECT_TRUE(same_bytes(kv::record<vrell::Line>(line), kv::record<vrell::Line>(o["line"])));
     Py_DECREF(line);
-    EXPECT_EQ(kv::shape_to_py(vrell::ConvexPolygon{}), nullptr);
-    EXPECT_EQ(take_error(), "NotImplementedError: ConvexPolygon objects cannot be made yet");
+    // The records that own arrays move into their objects.
+    ASSERT_TRUE(kv::extract_shape(o["polygon"], arg));
+    PyObject* polygon = kv::shape_to_py(arg.to_owned());
+    ASSERT_NE(polygon, nullptr) << take_error();
+    EXPECT_TRUE(kv::is_exact<vrell::ConvexPolygon>(polygon));
+    EXPECT_EQ(kv::record<vrell::ConvexPolygon>(polygon).vertices_3d,
+              kv::record<vrell::ConvexPolygon>(o["polygon"]).vertices_3d);
+    Py_DECREF(polygon);
+    PyObject* polytope = kv::shape_to_py(vrell::ConvexPolytope{});
+    ASSERT_NE(polytope, nullptr) << take_error();
+    EXPECT_TRUE(kv::is_exact<vrell::ConvexPolytope>(polytope));
+    Py_DECREF(polytope);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // hold the vertices, and the parallel, zero and NaN translations take their stated branches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <variant>
@@ -134,7 +135,7 @@ TEST(Stretch, SweptCapsulesHoldEveryPosition) {
   }
 }
 
-TEST(Stretch, SweptPathsAreParallelograms) {
+TEST(Stretch, SweptPathsHoldTheirPath) {
   std::mt19937 rng(23);
   for (int n = 0; n < 100; ++n) {
     const Vec3f a = random_point(rng, 4), d = random_point(rng, 3), t = random_point(rng, 5);
@@ -146,21 +147,24 @@ TEST(Stretch, SweptPathsAreParallelograms) {
       for (int j = 0; j <= 10; ++j)
         EXPECT_TRUE(in_polygon(poly, wide(a) + (i / 10.0) * wide(d) + (j / 10.0) * wide(t), 1e-4)) << n;
     EXPECT_FALSE(in_polygon(poly, wide(a) + 1.5 * wide(d), 1e-4));
-    // The ray's and the line's parallelograms reach 1e12 along the unit direction (both ways for
-    // the line); at that reach f32 resolves about 1e5, so the corners are compared at that scale.
+    // The ray's and the line's bands hold the origin, origin + t and the middle of the path, and
+    // reach 1e12 along the unit direction (both ways for the line).
     const auto ray = std::get<ConvexPolygon>(ray_stretch(Ray{a, d}, t));
     const auto line = std::get<ConvexPolygon>(line_stretch(Line{a, d}, t));
-    const D3 far = (1e12 / std::sqrt(dot3(wide(d), wide(d)))) * wide(d);
-    const D3 o = wide(a), tt = wide(t);
-    const D3 ray_corners[4] = {o + tt, o + far + tt, o + far, o};  // stored clockwise-reversed
-    const D3 line_corners[4] = {o - far + tt, o + far + tt, o + far, o - far};
-    ASSERT_EQ(ray.vertices_3d.size(), 4u);
-    ASSERT_EQ(line.vertices_3d.size(), 4u);
-    for (int i = 0; i < 4; ++i) {
-      const D3 e = wide(ray.vertices_3d[i]) - ray_corners[i], f = wide(line.vertices_3d[i]) - line_corners[i];
-      EXPECT_LT(std::sqrt(dot3(e, e)), 1e6) << n << " " << i;
-      EXPECT_LT(std::sqrt(dot3(f, f)), 1e6) << n << " " << i;
+    const D3 unit_d = (1 / std::sqrt(dot3(wide(d), wide(d)))) * wide(d);
+    const double slack = 1e-5 * (1 + std::sqrt(dot3(wide(a), wide(a))) + std::sqrt(dot3(wide(t), wide(t))));
+    for (const ConvexPolygon* band : {&ray, &line}) {
+      for (double when : {0.0, 0.5, 1.0}) EXPECT_TRUE(in_polygon(*band, wide(a) + when * wide(t), slack)) << n;
+      double reach = -1e300, back = 1e300;
+      for (const Vec3f& v : band->vertices_3d) {
+        reach = std::max(reach, dot3(wide(v) - wide(a), unit_d));
+        back = std::min(back, dot3(wide(v) - wide(a), unit_d));
+      }
+      EXPECT_NEAR(reach, 1e12, 1e6) << n;
+      if (band == &line) EXPECT_NEAR(back, -1e12, 1e6) << n;
     }
+    // Behind its origin the ray's band stops.
+    EXPECT_FALSE(in_polygon(ray, wide(a) + 0.5 * wide(t) - 1.0 * unit_d, 1e-3)) << n;
   }
 }
 
@@ -181,11 +185,21 @@ TEST(Stretch, ParallelAndZeroTranslations) {
   EXPECT_EQ(along_y.center, (Vec3f{0, 1, 0}));
   EXPECT_EQ(along_y.half_extents, (Vec3f{1, 2, 1}));
   EXPECT_TRUE(along_y.axis_aligned);
-  // A zero-length axis is parallel to everything: the box moves by t / 2, nothing grows.
+  // A zero-length axis does not lengthen the box: the sweep is a hull holding both end boxes.
   const Cuboid flat{{0, 0, 0}, {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}}, {1, 1, 1}, false};
-  const Cuboid moved = std::get<Cuboid>(cuboid_stretch(flat, {1, 1, 1}));
-  EXPECT_EQ(moved.center, (Vec3f{0.5f, 0.5f, 0.5f}));
-  EXPECT_EQ(moved.half_extents, (Vec3f{1, 1, 1}));
+  const Vec3f diagonal{1, 1, 1};
+  const ConvexPolytope swept_flat = std::get<ConvexPolytope>(cuboid_stretch(flat, diagonal));
+  for (double when : {0.0, 0.5, 1.0})
+    for (double x : {-1.0, 1.0})
+      for (double z : {-1.0, 1.0}) {
+        const D3 corner = D3{x, 0, z} + when * wide(diagonal);
+        EXPECT_TRUE(in_polytope(swept_flat, corner, 1e-5)) << when;
+        EXPECT_TRUE(in_box(swept_flat.obb, corner, 1e-5)) << when;
+      }
+  EXPECT_FALSE(in_polytope(swept_flat, D3{0, 1.5, 0}, 1e-5));
+  // A zero axis after one along t: the earlier axis still lengthens the box.
+  const Cuboid late{{0, 0, 0}, {{0, 0, 1}, {0, 0, 0}, {1, 0, 0}}, {1, 1, 1}, false};
+  EXPECT_EQ(std::get<Cuboid>(cuboid_stretch(late, {0, 0, 2})).half_extents, (Vec3f{2, 1, 1}));
   // The test is absolute: |d x t|^2 = 1e-12 counts as parallel.
   const LineSegment tiny{{0, 0, 0}, {0.001f, 0, 0}};
   const LineSegment longer = std::get<LineSegment>(line_segment_stretch(tiny, {0, 0.001f, 0}));

@@ -1,4 +1,4 @@
-// Whether a primitive shape touches another shape of any of the eleven kinds: one switch per
+// Whether a primitive or convex shape touches another shape of any of the eleven kinds: one switch per
 // receiver kind, over the other's kind in the fixed order. Touching counts as contact. Each
 // reads both records only; the sampled and plane-set steps run at the process's instruction-set
 // level.
@@ -18,5 +18,10 @@ bool plane_collides(const Plane& p, const AnyShapeRef& other);
 bool line_collides(const Line& l, const AnyShapeRef& other);
 bool ray_collides(const Ray& r, const AnyShapeRef& other);
 bool segment_collides(const LineSegment& g, const AnyShapeRef& other);
+
+// A convex polytope as the solid of its planes (vertices and box for the rejects and GJK); a
+// convex polygon as a flat filled region of its plane without thickness.
+bool polytope_collides(const ConvexPolytope& p, const AnyShapeRef& other);
+bool polygon_collides(const ConvexPolygon& g, const AnyShapeRef& other);
 
 }  // namespace vrell

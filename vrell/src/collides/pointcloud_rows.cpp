@@ -19,5 +19,7 @@ bool plane_vs_pointcloud(const Plane&, const Pointcloud&) { not_built("Plane"); 
 bool line_vs_pointcloud(const Line&, const Pointcloud&) { not_built("Line"); }
 bool ray_vs_pointcloud(const Ray&, const Pointcloud&) { not_built("Ray"); }
 bool segment_vs_pointcloud(const LineSegment&, const Pointcloud&) { not_built("LineSegment"); }
+bool polytope_vs_pointcloud(const ConvexPolytope&, const Pointcloud&) { not_built("ConvexPolytope"); }
+bool polygon_vs_pointcloud(const ConvexPolygon&, const Pointcloud&) { not_built("ConvexPolygon"); }
 
 }  // namespace vrell

@@ -29,6 +29,12 @@ float least_projection(const Vec3f* vertices, std::size_t n, Vec3f normal) {
 
 }  // namespace
 
+bool inside_every_plane(const Plane* planes, std::size_t count, Vec3f point) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (!(planes[i].d >= dot(planes[i].normal, point))) return false;
+  return true;
+}
+
 bool plane_vs_polytope(const Plane& plane, const Vec3f* vertices, std::size_t n, const Cuboid& obb) {
   const Vec3f nrm = plane.normal;
   const Vec3f h = obb.half_extents;

@@ -9,6 +9,10 @@
 
 namespace vrell {
 
+// The point lies inside every plane (d >= dot(n, p)), tested in list order up to the first
+// that fails; a NaN fails; an empty list holds every point, a NaN one too.
+bool inside_every_plane(const Plane* planes, std::size_t count, Vec3f point);
+
 // The polytope reaches the half-space: its box's lowest point along the normal is at most d
 // (checked first; a NaN rejects), then its least vertex projection is at most d (+inf for no
 // vertices).

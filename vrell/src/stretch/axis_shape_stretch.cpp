@@ -2,9 +2,9 @@
 // edge capsules.
 #include <cmath>
 
+#include "convex_polytope/projections.h"
 #include "shapes/derive.h"
 #include "stretch/primitive.h"
-#include "stretch/vertex_intervals.h"
 
 namespace vrell {
 
@@ -32,18 +32,18 @@ SweptCapsule slab_sweep(const AxisShape<Kind>& c, Vec3f t, Vec3f dt) {
   const float inv_len = 1.0f / length(dir);
   const Vec3f e3 = std::isfinite(inv_len) && inv_len > 0.0f ? scale(dir, inv_len) : Vec3f{0, 0, 0};
   const Vec3f axes[4] = {n, unit(cross(n, dir)), unit(cross(n, t)), e3};
-  Interval1 spans[4];
-  vertex_intervals(hull.vertices, axes, spans);
+  ProjectionRange spans[4];
+  project_intervals_dispatch(hull.vertices.data(), hull.vertices.size(), axes, 4, spans, 4);
   hull.planes.reserve(6);
   for (int i = 0; i < 3; ++i) {
-    hull.planes.push_back({axes[i], spans[i].hi});
-    hull.planes.push_back({neg(axes[i]), -spans[i].lo});
+    hull.planes.push_back({axes[i], spans[i].max});
+    hull.planes.push_back({neg(axes[i]), -spans[i].min});
   }
 
   const Vec3f mid = add(add(p1, scale(dir, 0.5f)), scale(t, 0.5f));
   hull.obb = {mid,
               {e3, axes[1], n},
-              {(spans[3].hi - spans[3].lo) * 0.5f, (spans[1].hi - spans[1].lo) * 0.5f, (spans[0].hi - spans[0].lo) * 0.5f},
+              {(spans[3].max - spans[3].min) * 0.5f, (spans[1].max - spans[1].min) * 0.5f, (spans[0].max - spans[0].min) * 0.5f},
               false};
   hull.obb.axis_aligned = derive_axis_aligned(hull.obb.axes);
 

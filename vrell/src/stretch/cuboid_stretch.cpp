@@ -1,7 +1,8 @@
 #include <cmath>
 
+#include "convex_polytope/projections.h"
+#include "stretch/parallel.h"
 #include "stretch/primitive.h"
-#include "stretch/vertex_intervals.h"
 
 namespace vrell {
 
@@ -13,7 +14,7 @@ std::variant<Cuboid, ConvexPolytope> cuboid_stretch(const Cuboid& b, Vec3f t) {
   const Vec3f moved_center = add(c, scale(t, 0.5f));
 
   for (int k = 0; k < 3; ++k) {
-    if (length_squared(cross(b.axes[k], t)) < kParallelCrossSq) {
+    if (box_axis_parallel_to_sweep(b.axes[k], t)) {
       Cuboid out = b;
       out.center = moved_center;
       const float hk = grown(k);
@@ -39,12 +40,12 @@ std::variant<Cuboid, ConvexPolytope> cuboid_stretch(const Cuboid& b, Vec3f t) {
     const float m2 = length_squared(m);
     if (m2 > kParallelCrossSq) normals[n++] = scale(m, 1.0f / std::sqrt(m2));
   }
-  Interval1 spans[6];
-  vertex_intervals(hull.vertices, std::span<const Vec3f>(normals, n), spans);
+  ProjectionRange spans[6];
+  project_intervals_dispatch(hull.vertices.data(), hull.vertices.size(), normals, n, spans, 6);
   hull.planes.reserve(2 * n);
   for (std::size_t i = 0; i < n; ++i) {
-    hull.planes.push_back({normals[i], spans[i].hi});
-    hull.planes.push_back({neg(normals[i]), -spans[i].lo});
+    hull.planes.push_back({normals[i], spans[i].max});
+    hull.planes.push_back({neg(normals[i]), -spans[i].min});
   }
 
   hull.obb = b;

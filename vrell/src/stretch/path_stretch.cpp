@@ -1,18 +1,16 @@
-// Sweeps of the segment, the ray and the line: a parallelogram polygon unless the direction is
-// parallel to the translation.
+// Sweeps of the segment, the ray and the line: a polygon unless the direction is parallel to
+// the translation (a parallelogram for the segment, the band of plane/band.h for the ray and
+// the line).
 #include <cmath>
 #include <vector>
 
+#include "plane/band.h"
+#include "stretch/parallel.h"
 #include "stretch/primitive.h"
 
 namespace vrell {
 
 namespace {
-
-// How far the ray and the line are cut along their unit direction.
-constexpr float kFarReach = 1e12f;
-
-bool parallel(Vec3f d, Vec3f t) { return length_squared(cross(d, t)) < kParallelCrossSq; }
 
 // The polygon of the four corners in the plane of d and t: normal n = unit(d x t), in-plane axes
 // u = unit(n x w) with w = (0, 1, 0) when |n.y| < 0.9 (NaN: (1, 0, 0)) and v = u x n, each corner
@@ -33,16 +31,13 @@ ConvexPolygon parallelogram(Vec3f d, Vec3f t, Vec3f m, const Vec3f (&corners)[4]
   return convex_polygon_with_axes(m, n, u, v, std::move(flat));
 }
 
-// 1e12 along the unit direction of d.
-Vec3f far_reach(Vec3f d) { return scale(scale(d, 1.0f / std::sqrt(length_squared(d))), kFarReach); }
-
 }  // namespace
 
 std::variant<LineSegment, ConvexPolygon> line_segment_stretch(const LineSegment& seg, Vec3f t) {
   const Vec3f s = seg.start;
   const Vec3f d = sub(seg.end, s);
   const Vec3f e = add(s, d);
-  if (parallel(d, t)) {
+  if (parallel_to_sweep(d, t)) {
     if (dot(d, t) >= 0.0f) return LineSegment{s, add(e, t)};
     return LineSegment{add(s, t), e};
   }
@@ -52,23 +47,17 @@ std::variant<LineSegment, ConvexPolygon> line_segment_stretch(const LineSegment&
 
 std::variant<Ray, ConvexPolygon> ray_stretch(const Ray& r, Vec3f t) {
   const Vec3f o = r.origin, d = r.dir;
-  if (parallel(d, t)) {
+  if (parallel_to_sweep(d, t)) {
     if (dot(d, t) >= 0.0f) return r;
     return Ray{add(o, t), d};
   }
-  const Vec3f f = far_reach(d);
-  const Vec3f m = add(add(o, scale(f, 0.5f)), scale(t, 0.5f));
-  const Vec3f of = add(o, f);
-  return parallelogram(d, t, m, {o, of, add(of, t), add(o, t)});
+  return ray_band_polygon(o, d, t);
 }
 
 std::variant<Line, ConvexPolygon> line_stretch(const Line& l, Vec3f t) {
   const Vec3f o = l.origin, d = l.dir;
-  if (parallel(d, t)) return l;
-  const Vec3f f = far_reach(d);
-  const Vec3f m = add(o, scale(t, 0.5f));
-  const Vec3f back = sub(o, f), ahead = add(o, f);
-  return parallelogram(d, t, m, {back, ahead, add(ahead, t), add(back, t)});
+  if (parallel_to_sweep(d, t)) return l;
+  return line_band_polygon(o, d, t);
 }
 
 }  // namespace vrell

@@ -25,8 +25,8 @@ std::variant<Sphere, Capsule> sphere_stretch(const Sphere& s, Vec3f t);
 // product adding 0.
 Plane plane_stretch(const Plane& p, Vec3f t);
 
-// The first axis (0, 1, 2) parallel to t lengthens the box: centre + t / 2, that half extent
-// grown by |dot(axis, t)| / 2. Otherwise the polytope of the 16 corners and corners + t, with
+// The first axis (0, 1, 2) of non-zero length parallel to t lengthens the box: centre + t / 2,
+// that half extent grown by |dot(axis, t)| / 2 (a zero axis would only move the box). Otherwise the polytope of the 16 corners and corners + t, with
 // two planes per candidate normal (each axis, then the unit axis x t when that is not parallel)
 // and the box around the sweep as its obb.
 std::variant<Cuboid, ConvexPolytope> cuboid_stretch(const Cuboid& b, Vec3f t);
@@ -35,12 +35,12 @@ std::variant<Cuboid, ConvexPolytope> cuboid_stretch(const Cuboid& b, Vec3f t);
 // start, end, end + t, start + t as a polygon with normal unit((end - start) x t).
 std::variant<LineSegment, ConvexPolygon> line_segment_stretch(const LineSegment& s, Vec3f t);
 
-// Parallel: the ray itself when dot(dir, t) >= 0, else moved to origin + t. Otherwise the
-// parallelogram swept by the ray cut 1e12 units along its unit direction.
+// Parallel: the ray itself when dot(dir, t) >= 0, else moved to origin + t. Otherwise the band
+// swept by the ray cut 1e12 units along its unit direction (ray_band_polygon, plane/band.h).
 std::variant<Ray, ConvexPolygon> ray_stretch(const Ray& r, Vec3f t);
 
-// Parallel: the line itself. Otherwise the parallelogram swept by the part of the line from
-// 1e12 units before to 1e12 units after its origin.
+// Parallel: the line itself. Otherwise the band swept by the part of the line from 1e12 units
+// before to 1e12 units after its origin (line_band_polygon, plane/band.h).
 std::variant<Line, ConvexPolygon> line_stretch(const Line& l, Vec3f t);
 
 // The non-parallel sweep of a capsule or cylinder: the slab of thickness 2 radius around the

@@ -19,6 +19,7 @@
 #include "codec/pickle/state_writer.h"
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -363,6 +364,14 @@ void write_record(StateWriter& w, const Record& rec) {
     w.setitems();
 }
 
+// A record whose fields must agree with one another declares
+// `static std::optional<std::string> refuse(const Record&)` in its schema: a text refuses the
+// record, read in full, with that decoding error.
+template <class Record>
+concept CheckedRecord = requires(const Record& rec) {
+    { RecordSchema<Record>::refuse(rec) } -> std::same_as<std::optional<std::string>>;
+};
+
 // Reads a record from a dictionary (by field names) or a sequence (by field order). On failure
 // `out` is left as it was.
 template <class Record>
@@ -377,6 +386,11 @@ bool read_record(Reader& r, Slot s, Record& out) {
         ok = detail::read_positional(r, *n, rec);
     } else {
         return r.unexpected(*n, record_type_text<Record>());
+    }
+    if constexpr (CheckedRecord<Record>) {
+        if (ok) {
+            if (std::optional<std::string> why = RecordSchema<Record>::refuse(rec)) return r.fail(std::move(*why));
+        }
     }
     if (ok) out = std::move(rec);
     return ok;
