@@ -190,7 +190,7 @@ Scene random_scene(std::mt19937& rng, unsigned kinds, float span) {
 
 // ---- the reference ------------------------------------------------------------------------
 
-// Whether a primitive receiver touches a shape, by its collides switch.
+// Whether a receiver touches a shape, by its collides switch.
 std::optional<bool> primitive_collides(const AnyShape& a, const AnyShapeRef& b) {
   switch (kind_of(a)) {
     case ShapeKind::sphere: return sphere_collides(std::get<Sphere>(a), b);
@@ -201,6 +201,8 @@ std::optional<bool> primitive_collides(const AnyShape& a, const AnyShapeRef& b) 
     case ShapeKind::line: return line_collides(std::get<Line>(a), b);
     case ShapeKind::ray: return ray_collides(std::get<Ray>(a), b);
     case ShapeKind::line_segment: return segment_collides(std::get<LineSegment>(a), b);
+    case ShapeKind::convex_polytope: return polytope_collides(std::get<ConvexPolytope>(a), b);
+    case ShapeKind::convex_polygon: return polygon_collides(std::get<ConvexPolygon>(a), b);
     default: return std::nullopt;
   }
 }
@@ -263,8 +265,8 @@ const QueryCase kCases[] = {
     {kLines, kAll & ~kClouds},
     {kRays, kAll & ~kClouds},
     {kSegments, kAll & ~kClouds},
-    {kPolytopes, kAll & ~(kPolytopes | kPolygons | kClouds)},
-    {kPolygons, kAll & ~(kPolytopes | kPolygons | kClouds)},
+    {kPolytopes, kAll & ~kClouds},
+    {kPolygons, kAll & ~kClouds},
 };
 
 // Queries a little larger than the members, and planes whose half-space reaches only the edge
