@@ -500,6 +500,7 @@ TEST(ColliderQueryRules, PendingPathsRaiseNotBuilt) {
   boxes.add(aabb({0, 0, 0}, {1, 1, 1}));
   EXPECT_THROW(collider_vs_cuboid(aabb({0, 0, 0}, {1, 1, 1}), boxes.collider), NotBuilt);
   EXPECT_THROW(collider_vs_cylinder(axis_shape<CylinderKind>({0, 0, 0}, {1, 0, 0}, 1), boxes.collider), NotBuilt);
+  EXPECT_THROW(collider_vs_collider(caps.collider, boxes.collider), NotBuilt);  // the store pair
 }
 
 // The sparse cylinder path of the sphere query: one cylinder of three near the sphere.

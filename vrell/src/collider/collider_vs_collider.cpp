@@ -14,6 +14,22 @@ constexpr ShapeKindMask kUnboundedKinds = kMaskPlanes | kMaskLines | kMaskRays;
 
 bool multi_kind(ShapeKindMask m) { return (m & (m - 1)) != 0; }
 
+// A zero-length axis among self's cylinders sends each of them, from the first, to the
+// one-against-store decider; otherwise the store pair filter, then every pair exactly.
+bool cylinder_pair(const CapsuleSet& a, const CapsuleSet& b) {
+  const std::uint64_t n = a.items.count;
+  if (n == 0 || b.items.count == 0) return false;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const Cylinder c = cylinder_row(a.items, i);
+    if (length_squared(c.dir) <= kParallel) {
+      for (std::uint64_t k = 0; k < n; ++k)
+        if (pending::cylinders_vs_cylinder_collide(cylinder_row(a.items, k), b)) return true;
+      return false;
+    }
+  }
+  return pending::cylinders_vs_cylinders_any(a, b);
+}
+
 bool pairwise(const Collider& self, const Collider& other) {
   const ShapeKindMask a = self.mask, b = other.mask;
   if (a == kMaskSpheres) {
@@ -44,8 +60,7 @@ bool pairwise(const Collider& self, const Collider& other) {
   if (b == kMaskSpheres) return pending::cylinders_vs_spheres_dispatch(other.spheres, self.cylinders);
   if (b == kMaskCapsules) return pending::cylinders_vs_capsules_collide(other.capsules, self.cylinders);
   if (b == kMaskCuboids) return pending::cuboids_vs_cylinders_collide(self.cylinders, other.cuboids);
-  if (self.cylinders.items.count == 0 || other.cylinders.items.count == 0) return false;
-  return pending::cylinders_vs_cylinders_any(self.cylinders, other.cylinders);
+  return cylinder_pair(self.cylinders, other.cylinders);
 }
 
 bool members_vs(const Collider& self, const Collider& other) {
