@@ -250,18 +250,18 @@ bool query_collider(const AnyShape& q, const Collider& c) {
   }
 }
 
-// The member kinds each query decides with what is built so far; the others wait for the
-// cylinder and point-cloud store entries (a dense capsule or cylinder set included).
+// The member kinds each query decides with what is built so far; point clouds wait for the
+// cloud's own tests of every kind but the sphere.
 struct QueryCase {
   unsigned query_kind;
   unsigned member_kinds;
 };
 
 const QueryCase kCases[] = {
-    {kSpheres, kAll & ~(kCapsules | kCylinders)},
-    {kCapsules, kAll & ~(kCapsules | kCylinders | kClouds)},
-    {kCuboids, kAll & ~(kCuboids | kCapsules | kCylinders | kClouds)},
-    {kPlanes, kAll & ~(kCylinders | kClouds)},
+    {kSpheres, kAll},
+    {kCapsules, kAll & ~kClouds},
+    {kCuboids, kAll & ~kClouds},
+    {kPlanes, kAll & ~kClouds},
     {kLines, kAll & ~kClouds},
     {kRays, kAll & ~kClouds},
     {kSegments, kAll & ~kClouds},
@@ -319,8 +319,9 @@ TEST_P(ColliderQueries, DenseAndSparseSetsAgree) {
   for (float span : {1.5f, 20.0f}) {
     for (int scene = 0; scene < 40; ++scene) {
       Scene s;
-      for (int i = 0; i < 20; ++i) s.add(random_member(rng, kCuboids, span));
-      for (unsigned qk : {kSpheres, kCapsules}) {
+      for (unsigned k : {kCuboids, kCapsules, kCylinders})
+        for (int i = 0; i < 20; ++i) s.add(random_member(rng, k, span));
+      for (unsigned qk : {kSpheres, kCapsules, kCuboids}) {
         const AnyShape query = random_query(rng, qk, span);
         ASSERT_EQ(query_collider(query, s.collider), reference(query, s)) << span << " " << scene;
       }
@@ -493,14 +494,13 @@ TEST(ColliderQueryRules, PolygonMembers) {
 
 // Paths that need store entries not built yet raise NotBuilt instead of answering.
 TEST(ColliderQueryRules, PendingPathsRaiseNotBuilt) {
-  Scene caps;
-  caps.add(axis_shape<CapsuleKind>({0, 0, 0}, {1, 0, 0}, 1));
-  EXPECT_THROW(collider_vs_sphere({{0, 0, 0}, 1}, caps.collider), NotBuilt);
+  Scene clouds;
+  clouds.add(cloud_of({{0, 0, 0}, {1, 0, 0}}, 0.5f));
+  EXPECT_TRUE(collider_vs_sphere({{0, 0, 1}, 0.6f}, clouds.collider));
+  EXPECT_THROW(collider_vs_cuboid(aabb({0, 0, 0}, {1, 1, 1}), clouds.collider), NotBuilt);
   Scene boxes;
   boxes.add(aabb({0, 0, 0}, {1, 1, 1}));
-  EXPECT_THROW(collider_vs_cuboid(aabb({0, 0, 0}, {1, 1, 1}), boxes.collider), NotBuilt);
   EXPECT_THROW(collider_vs_cylinder(axis_shape<CylinderKind>({0, 0, 0}, {1, 0, 0}, 1), boxes.collider), NotBuilt);
-  EXPECT_THROW(collider_vs_collider(caps.collider, boxes.collider), NotBuilt);  // the store pair
 }
 
 // The sparse cylinder path of the sphere query: one cylinder of three near the sphere.
@@ -534,11 +534,12 @@ TEST(ColliderQueryRules, SparseCylindersAgainstSphere) {
 
 TEST(ColliderVsCollider, MemberPathMatchesEveryPair) {
   std::mt19937 rng(7);
-  const unsigned kinds = kSpheres | kPoints | kSegments | kPolygons | kPolytopes | kLines | kRays | kPlanes;
+  const unsigned kinds = kSpheres | kPoints | kCapsules | kCuboids | kCylinders | kSegments | kPolygons | kPolytopes | kLines | kRays | kPlanes;
   int hits = 0, total = 0;
   for (int i = 0; i < 150; ++i) {
-    const Scene a = random_scene(rng, kinds, 6.0f);
-    const Scene b = random_scene(rng, kSpheres | kPoints | kSegments | kLines, 6.0f);
+    const Scene a = random_scene(rng, kinds & static_cast<unsigned>(rng()), 6.0f);
+    const Scene b = random_scene(
+        rng, (kSpheres | kPoints | kCapsules | kCuboids | kSegments | kLines) & static_cast<unsigned>(rng()), 6.0f);
     bool want = false;
     for (const AnyShape& m : b.members) want = want || reference(m, a);
     for (Vec3f p : b.points) {

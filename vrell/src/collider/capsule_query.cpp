@@ -7,6 +7,8 @@
 #include "collider/query.h"
 #include "collider/query_kernels.h"
 #include "collider/query_steps.h"
+#include "soa/capsule_cuboid_entries.h"
+#include "soa/cylinder_entries.h"
 #include "cuboid/capsule_vs_cuboid.h"
 #include "geom/minmax.h"
 #include "plane/polygon_distance.h"
@@ -29,8 +31,8 @@ bool capsules_set(const Capsule& q, const Sphere& bound, const CapsuleSet& set) 
   switch (density_path(set.items.count, set.bounds, bound)) {
     case SetPath::dense: {
       const float len_sq = length_squared(q.dir);
-      if (len_sq <= kParallel) return pending::capsules_vs_sphere_collide({q.p1, q.radius}, set);
-      return pending::capsules_vs_capsule_dispatch(set, bound, q.p1, q.dir, q.radius, len_sq);
+      if (len_sq <= kParallel) return capsules_vs_sphere_collide({q.p1, q.radius}, set);
+      return capsules_vs_capsule_dispatch(set, bound, q.p1, q.dir, q.radius, len_sq);
     }
     case SetPath::sparse:
       return sparse(set.items.count, set.bounds, bound, [&](std::uint64_t i) {
@@ -71,7 +73,7 @@ bool collider_vs_capsule(const Capsule& capsule, const Collider& col) {
                   [&](std::uint64_t i) { return point_in_capsule(capsule, col.points.items[i]); }))
     return true;
   if ((m & kMaskCuboids) && cuboids_set(capsule, bound, col.cuboids)) return true;
-  if ((m & kMaskCylinders) && pending::cylinders_vs_capsule_collide(capsule, col.cylinders)) return true;
+  if ((m & kMaskCylinders) && cylinders_vs_capsule_collide(capsule, col.cylinders)) return true;
   if ((m & kMaskSegments) &&
       prefiltered(col.segments.items.size(), col.segments.bounds, bound,
                   [&](std::uint64_t i) { return segment_vs_capsule(col.segments.items[i], capsule); }))

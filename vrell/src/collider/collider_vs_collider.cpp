@@ -3,6 +3,10 @@
 #include "collider/pending.h"
 #include "collider/query.h"
 #include "collider/query_steps.h"
+#include "soa/capsule_cuboid_entries.h"
+#include "soa/cylinder_entries.h"
+#include "collider/query_kernels.h"
+#include "cylinder/cylinder_vs_cylinder.h"
 #include "soa/spheres_vs_spheres.h"
 
 namespace vrell {
@@ -23,43 +27,47 @@ bool cylinder_pair(const CapsuleSet& a, const CapsuleSet& b) {
     const Cylinder c = cylinder_row(a.items, i);
     if (length_squared(c.dir) <= kParallel) {
       for (std::uint64_t k = 0; k < n; ++k)
-        if (pending::cylinders_vs_cylinder_collide(cylinder_row(a.items, k), b)) return true;
+        if (cylinders_vs_cylinder_collide(cylinder_row(a.items, k), b)) return true;
       return false;
     }
   }
-  return pending::cylinders_vs_cylinders_any(a, b);
+  if (!lanewright::dispatch(query_kernels::cylinders_vs_cylinders, a.items, b)) return false;
+  for (std::uint64_t i = 0; i < n; ++i)
+    for (std::uint64_t j = 0; j < b.items.count; ++j)
+      if (cylinder_vs_cylinder_bounded(cylinder_row(a.items, i), cylinder_row(b.items, j))) return true;
+  return false;
 }
 
 bool pairwise(const Collider& self, const Collider& other) {
   const ShapeKindMask a = self.mask, b = other.mask;
   if (a == kMaskSpheres) {
     if (b == kMaskSpheres) return spheres_vs_spheres_dispatch(self.spheres, other.spheres);
-    if (b == kMaskCapsules) return pending::capsules_vs_spheres_dispatch(self.spheres, other.capsules);
-    if (b == kMaskCuboids) return pending::cuboids_vs_spheres_dispatch(self.spheres, other.cuboids);
-    return pending::cylinders_vs_spheres_dispatch(self.spheres, other.cylinders);
+    if (b == kMaskCapsules) return capsules_vs_spheres_dispatch(self.spheres, other.capsules);
+    if (b == kMaskCuboids) return cuboids_vs_spheres_dispatch(self.spheres, other.cuboids);
+    return cylinders_vs_spheres_dispatch(self.spheres, other.cylinders);
   }
   if (a == kMaskCapsules) {
-    if (b == kMaskSpheres) return pending::capsules_vs_spheres_dispatch(other.spheres, self.capsules);
+    if (b == kMaskSpheres) return capsules_vs_spheres_dispatch(other.spheres, self.capsules);
     if (b == kMaskCapsules) {
       if (self.capsules.items.count == 0 || other.capsules.items.count == 0) return false;
-      return pending::capsules_vs_capsules_any(self.capsules, other.capsules);
+      return lanewright::dispatch(query_kernels::capsules_vs_capsules, self.capsules.items, other.capsules);
     }
-    if (b == kMaskCuboids) return pending::cuboids_vs_capsules_dispatch(self.capsules, other.cuboids);
-    return pending::cylinders_vs_capsules_collide(self.capsules, other.cylinders);
+    if (b == kMaskCuboids) return cuboids_vs_capsules_dispatch(self.capsules, other.cuboids);
+    return cylinders_vs_capsules_collide(self.capsules, other.cylinders);
   }
   if (a == kMaskCuboids) {
-    if (b == kMaskSpheres) return pending::cuboids_vs_spheres_dispatch(other.spheres, self.cuboids);
-    if (b == kMaskCapsules) return pending::cuboids_vs_capsules_dispatch(other.capsules, self.cuboids);
+    if (b == kMaskSpheres) return cuboids_vs_spheres_dispatch(other.spheres, self.cuboids);
+    if (b == kMaskCapsules) return cuboids_vs_capsules_dispatch(other.capsules, self.cuboids);
     if (b == kMaskCuboids) {
       for (std::uint64_t j = 0; j < other.cuboids.items.count; ++j)
-        if (pending::cuboids_vs_cuboid_collide(cuboid_soa_get(other.cuboids.items, j), self.cuboids)) return true;
+        if (cuboids_vs_cuboid_collide(cuboid_soa_get(other.cuboids.items, j), self.cuboids)) return true;
       return false;
     }
-    return pending::cuboids_vs_cylinders_collide(other.cylinders, self.cuboids);
+    return cuboids_vs_cylinders_collide(other.cylinders, self.cuboids);
   }
-  if (b == kMaskSpheres) return pending::cylinders_vs_spheres_dispatch(other.spheres, self.cylinders);
-  if (b == kMaskCapsules) return pending::cylinders_vs_capsules_collide(other.capsules, self.cylinders);
-  if (b == kMaskCuboids) return pending::cuboids_vs_cylinders_collide(self.cylinders, other.cuboids);
+  if (b == kMaskSpheres) return cylinders_vs_spheres_dispatch(other.spheres, self.cylinders);
+  if (b == kMaskCapsules) return cylinders_vs_capsules_collide(other.capsules, self.cylinders);
+  if (b == kMaskCuboids) return cuboids_vs_cylinders_collide(self.cylinders, other.cuboids);
   return cylinder_pair(self.cylinders, other.cylinders);
 }
 

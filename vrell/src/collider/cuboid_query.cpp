@@ -6,6 +6,8 @@
 #include "collider/query.h"
 #include "collider/query_kernels.h"
 #include "collider/query_steps.h"
+#include "soa/capsule_cuboid_entries.h"
+#include "soa/cylinder_entries.h"
 #include "cuboid/capsule_vs_cuboid.h"
 #include "cylinder/cylinder_vs_cuboid.h"
 #include "plane/polygon_distance.h"
@@ -17,25 +19,9 @@ namespace vrell {
 
 namespace {
 
-// Corner i = ((c + s0 h0 a0) + s1 h1 a1) + s2 h2 a2, s_k = + where bit 2 - k of i is set,
-// each corner as x, y, z.
-void box_corners(const Cuboid& b, float (&out)[24]) {
-  const Vec3f e0 = scale(b.axes[0], b.half_extents.x);
-  const Vec3f e1 = scale(b.axes[1], b.half_extents.y);
-  const Vec3f e2 = scale(b.axes[2], b.half_extents.z);
-  for (int i = 0; i < 8; ++i) {
-    Vec3f p = (i & 4) ? add(b.center, e0) : sub(b.center, e0);
-    p = (i & 2) ? add(p, e1) : sub(p, e1);
-    p = (i & 1) ? add(p, e2) : sub(p, e2);
-    out[3 * i] = p.x;
-    out[3 * i + 1] = p.y;
-    out[3 * i + 2] = p.z;
-  }
-}
-
 bool capsules_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set) {
   switch (density_path(set.items.count, set.bounds, bound)) {
-    case SetPath::dense: return pending::capsules_vs_cuboid_any(set, bound, q);
+    case SetPath::dense: return lanewright::dispatch(query_kernels::capsules_vs_cuboid, set, bound, q.axes, q.half_extents);
     case SetPath::sparse:
       return sparse(set.items.count, set.bounds, bound,
                     [&](std::uint64_t i) { return capsule_vs_cuboid(capsule_row(set.items, i), q); });
@@ -47,9 +33,10 @@ bool capsules_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set) {
 bool cylinders_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set) {
   switch (density_path(set.items.count, set.bounds, bound)) {
     case SetPath::dense: {
-      float corners[24];
-      box_corners(q, corners);
-      if (!pending::cylinders_vs_cuboid_any(set, bound, q, corners)) return false;
+      float xs[kAxisSamples], ys[kAxisSamples], zs[kAxisSamples];
+      cuboid_corner_columns(q, xs, ys, zs);
+      if (!lanewright::dispatch(query_kernels::cylinders_vs_cuboid, set, bound, q.axes, q.half_extents, xs, ys, zs))
+        return false;
       for (std::uint64_t i = 0; i < set.items.count; ++i)
         if (cylinder_vs_cuboid_bounded(cylinder_row(set.items, i), q)) return true;
       return false;
@@ -71,7 +58,7 @@ bool collider_vs_cuboid(const Cuboid& cuboid, const Collider& col) {
   if ((m & kMaskSpheres) && query_kernels::over_spheres(query_kernels::spheres_vs_cuboid, col.spheres, cuboid.center,
                                                         cuboid.axes, cuboid.half_extents))
     return true;
-  if ((m & kMaskCuboids) && pending::cuboids_vs_cuboid_collide(cuboid, col.cuboids)) return true;
+  if ((m & kMaskCuboids) && cuboids_vs_cuboid_collide(cuboid, col.cuboids)) return true;
   if ((m & kMaskPoints) &&
       prefiltered(col.points.items.size(), col.points.bounds, bound,
                   [&](std::uint64_t i) { return 0.0f >= box_excess(cuboid, col.points.items[i]); }))

@@ -4,6 +4,8 @@
 #include "collider/query.h"
 #include "collider/query_kernels.h"
 #include "collider/query_steps.h"
+#include "soa/capsule_cuboid_entries.h"
+#include "soa/cylinder_entries.h"
 #include "convex_polytope/plane_tests.h"
 
 namespace vrell {
@@ -20,7 +22,7 @@ bool collider_vs_plane(const Plane& plane, const Collider& col) {
   if ((m & kMaskCuboids) && col.cuboids.items.count != 0 &&
       lanewright::dispatch(query_kernels::cuboids_vs_plane, col.cuboids, plane))
     return true;
-  if ((m & kMaskCylinders) && col.cylinders.items.count != 0 && pending::cylinders_vs_plane_any(col.cylinders, plane))
+  if ((m & kMaskCylinders) && col.cylinders.items.count != 0 && lanewright::dispatch(query_kernels::cylinders_vs_plane, col.cylinders, plane))
     return true;
   if (m & kMaskSegments)
     for (const LineSegment& g : col.segments.items)

@@ -4,7 +4,13 @@
 
 #include "convex_polytope/plane_tests.h"
 #include "convex_polytope/planes_separate.h"
+#include "soa/capsules_vs_capsule.h"
+#include "soa/capsules_vs_cuboid.h"
 #include "soa/capsules_vs_plane.h"
+#include "soa/cylinders_vs_cuboid.h"
+#include "soa/cylinders_vs_cylinder.h"
+#include "soa/cylinders_vs_plane.h"
+#include "soa/cylinders_vs_sphere.h"
 #include "soa/cuboids_vs_capsule.h"
 #include "soa/cuboids_vs_plane.h"
 #include "soa/cuboids_vs_sphere.h"
@@ -31,6 +37,12 @@ VRELL_INSTANCES(capsules_vs_plane, CapsulesVsPlane)
 VRELL_INSTANCES(cuboids_vs_sphere, CuboidsVsSphere)
 VRELL_INSTANCES(cuboids_vs_plane, CuboidsVsPlane)
 VRELL_INSTANCES(cuboids_vs_capsule, CuboidsVsCapsule)
+VRELL_INSTANCES(capsules_vs_cuboid, CapsulesVsCuboid)
+VRELL_INSTANCES(capsules_vs_capsules, CapsulesVsCapsules)
+VRELL_INSTANCES(cylinders_vs_sphere, CylindersVsSphere)
+VRELL_INSTANCES(cylinders_vs_plane, CylindersVsPlane)
+VRELL_INSTANCES(cylinders_vs_cuboid, CylindersVsCuboid)
+VRELL_INSTANCES(cylinders_vs_cylinders, CylindersVsCylinders)
 VRELL_INSTANCES(planes_separate_sphere, PlanesSeparateSphere)
 VRELL_INSTANCES(polytope_faces_separate, PolytopeFacesSeparate)
 #undef VRELL_INSTANCES

@@ -5,6 +5,8 @@
 #include "collider/query_kernels.h"
 #include "collider/member_tests.h"
 #include "collider/query_steps.h"
+#include "soa/capsule_cuboid_entries.h"
+#include "soa/cylinder_entries.h"
 #include "geom/minmax.h"
 #include "gjk/gjk.h"
 #include "plane/polygon_distance.h"
@@ -50,7 +52,7 @@ bool collider_vs_sphere(const Sphere& sphere, const Collider& col) {
   if ((m & kMaskSpheres) && query_kernels::over_spheres(query_kernels::spheres_vs_sphere, col.spheres, c, r))
     return true;
   if ((m & kMaskPoints) && spheres_vs_sphere_dispatch(col.points.bounds, sphere)) return true;
-  if ((m & kMaskCapsules) && pending::capsules_vs_sphere_collide(sphere, col.capsules)) return true;
+  if ((m & kMaskCapsules) && capsules_vs_sphere_collide(sphere, col.capsules)) return true;
   if (m & kMaskCuboids) {
     const CuboidSet& set = col.cuboids;
     switch (density_path(set.items.count, set.bounds, sphere)) {
@@ -69,7 +71,7 @@ bool collider_vs_sphere(const Sphere& sphere, const Collider& col) {
     const CapsuleSet& set = col.cylinders;
     switch (density_path(set.items.count, set.bounds, sphere)) {
       case SetPath::dense:
-        if (pending::cylinders_vs_sphere_any(set, sphere)) return true;
+        if (lanewright::dispatch(query_kernels::cylinders_vs_sphere, set, sphere)) return true;
         break;
       case SetPath::sparse:
         if (sparse(set.items.count, set.bounds, sphere,
