@@ -30,6 +30,7 @@ namespace kv {
     X(pointcloud)           \
     X(sphere_collection)    \
     X(shape)                \
+    X(collider)             \
     X(interval)             \
     X(nearest)              \
     X(quadratic_bezier)     \

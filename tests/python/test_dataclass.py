@@ -14,7 +14,7 @@ FIELDS = {
     "Cuboid": ["center", "half_extents", "axes"], "ConvexPolytope": ["planes", "vertices"],
     "ConvexPolygon": ["center", "normal", "u_axis", "v_axis", "vertices_2d"],
     "Plane": ["normal", "d"], "Line": ["origin", "dir"],
-    "Ray": ["origin", "dir"], "LineSegment": ["p1", "p2"], "Pointcloud": [], "SphereCollection": [],
+    "Ray": ["origin", "dir"], "LineSegment": ["p1", "p2"], "Pointcloud": [], "SphereCollection": [], "Collider": [],
     "Interval": ["min", "max"], "Nearest": ["t", "point", "dist_sq"], "QuadraticBezier": ["points"],
     "CubicBezier": ["points"], "Polyline": ["points"], "Spline": ["points"],
 }

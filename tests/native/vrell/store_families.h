@@ -1,13 +1,22 @@
-// The members of the capsule and cuboid store families, by level, for the store-kernel tests.
+// The members of the capsule, cuboid and cylinder store families, by level, for the store-kernel tests.
 #pragma once
 
 #include "differential.h"
+#include "soa/capsules_vs_capsule.h"
+#include "soa/capsules_vs_cuboid.h"
+#include "soa/capsules_vs_cylinder.h"
 #include "soa/capsules_vs_plane.h"
 #include "soa/capsules_vs_sphere.h"
 #include "soa/cuboids_vs_capsule.h"
 #include "soa/cuboids_vs_cuboid.h"
+#include "soa/cuboids_vs_cylinder.h"
 #include "soa/cuboids_vs_plane.h"
 #include "soa/cuboids_vs_sphere.h"
+#include "soa/cylinders_vs_capsule.h"
+#include "soa/cylinders_vs_cuboid.h"
+#include "soa/cylinders_vs_cylinder.h"
+#include "soa/cylinders_vs_plane.h"
+#include "soa/cylinders_vs_sphere.h"
 
 namespace vrell_test {
 
@@ -25,6 +34,20 @@ inline const LevelInstances<vrell::CapsulesVsPlane> capsules_vs_plane = VRELL_TE
 inline const LevelInstances<vrell::CuboidsVsCapsule> cuboids_vs_capsule = VRELL_TEST_MEMBERS(cuboids_vs_capsule);
 inline const LevelInstances<vrell::CuboidsVsCapsules> cuboids_vs_capsules = VRELL_TEST_MEMBERS(cuboids_vs_capsules);
 inline const LevelInstances<vrell::CuboidsVsCuboid> cuboids_vs_cuboid = VRELL_TEST_MEMBERS(cuboids_vs_cuboid);
+inline const LevelInstances<vrell::CapsulesVsCapsule> capsules_vs_capsule = VRELL_TEST_MEMBERS(capsules_vs_capsule);
+inline const LevelInstances<vrell::CapsulesVsCapsules> capsules_vs_capsules = VRELL_TEST_MEMBERS(capsules_vs_capsules);
+inline const LevelInstances<vrell::CapsulesVsCuboid> capsules_vs_cuboid = VRELL_TEST_MEMBERS(capsules_vs_cuboid);
+inline const LevelInstances<vrell::CapsulesVsCylinder> capsules_vs_cylinder = VRELL_TEST_MEMBERS(capsules_vs_cylinder);
+inline const LevelInstances<vrell::CuboidsVsCylinder> cuboids_vs_cylinder = VRELL_TEST_MEMBERS(cuboids_vs_cylinder);
+inline const LevelInstances<vrell::CuboidsVsCylinders> cuboids_vs_cylinders = VRELL_TEST_MEMBERS(cuboids_vs_cylinders);
+inline const LevelInstances<vrell::CylindersVsCuboid> cylinders_vs_cuboid = VRELL_TEST_MEMBERS(cylinders_vs_cuboid);
+inline const LevelInstances<vrell::CylindersVsPlane> cylinders_vs_plane = VRELL_TEST_MEMBERS(cylinders_vs_plane);
+inline const LevelInstances<vrell::CylindersVsSphere> cylinders_vs_sphere = VRELL_TEST_MEMBERS(cylinders_vs_sphere);
+inline const LevelInstances<vrell::CylindersVsSpheres> cylinders_vs_spheres = VRELL_TEST_MEMBERS(cylinders_vs_spheres);
+inline const LevelInstances<vrell::CylindersVsCapsule> cylinders_vs_capsule = VRELL_TEST_MEMBERS(cylinders_vs_capsule);
+inline const LevelInstances<vrell::CylindersVsCapsules> cylinders_vs_capsules = VRELL_TEST_MEMBERS(cylinders_vs_capsules);
+inline const LevelInstances<vrell::CylindersVsCylinder> cylinders_vs_cylinder = VRELL_TEST_MEMBERS(cylinders_vs_cylinder);
+inline const LevelInstances<vrell::CylindersVsCylinders> cylinders_vs_cylinders = VRELL_TEST_MEMBERS(cylinders_vs_cylinders);
 
 #undef VRELL_TEST_MEMBERS
 

@@ -11,6 +11,7 @@
 #include "soa/column_loaders_scalar.h"
 #include "store_families.h"
 #include "store_kernels_util.h"
+#include "cylinder/cylinder_vs_cuboid.h"
 #include "varying/fault.h"
 
 namespace {
@@ -106,6 +107,12 @@ const vrell::CapsuleSet kCaps = capsule_set(
 const Sphere kNear{{1, 1, 0}, 10.0f}, kFarSphere{{500, 0, 0}, 1.0f};
 const Plane kNearPlane{{0, 0, 1}, 100.0f}, kFarPlane{{0, 0, 1}, -100.0f};
 
+// One walked row (capsule or cylinder) of length 1 whose bounds reach every element, or none.
+vrell::CapsuleSoa walked_row(bool reach) {
+  const Sphere q = reach ? kNear : kFarSphere;
+  return capsule_set({capsule(q.center, vrell::add(q.center, {1, 0, 0}), q.radius)}).items;
+}
+
 const Family families[] = {
     {"cuboids_vs_sphere",
      [](IsaLevel l, Damage d, bool reach) {
@@ -143,6 +150,64 @@ const Family families[] = {
      [](IsaLevel l, Damage d, bool reach) {
        const Sphere q = reach ? kNear : kFarSphere;
        return cuboids_vs_capsules.at(l)(capsule_set({capsule(q.center, q.center, q.radius)}).items, damaged(kBoxes, d));
+     }},
+    {"capsules_vs_capsule",
+     [](IsaLevel l, Damage d, bool reach) {
+       const Sphere q = reach ? kNear : kFarSphere;
+       return capsules_vs_capsule.at(l)(damaged(kCaps, d), q, q.center, {1, 0, 0}, 1.0f, 1.0f);
+     }},
+    {"capsules_vs_cuboid",
+     [](IsaLevel l, Damage d, bool reach) {
+       return capsules_vs_cuboid.at(l)(damaged(kCaps, d), reach ? kNear : kFarSphere, kWorldAxes, {1, 1, 1});
+     }},
+    {"capsules_vs_cylinder",
+     [](IsaLevel l, Damage d, bool reach) {
+       const Sphere q = reach ? kNear : kFarSphere;
+       return capsules_vs_cylinder.at(l)(damaged(kCaps, d), q, q.center, {1, 0, 0}, 1.0f, 1.0f, 1.0f);
+     }},
+    {"cuboids_vs_cylinder",
+     [](IsaLevel l, Damage d, bool reach) {
+       const Sphere q = reach ? kNear : kFarSphere;
+       return cuboids_vs_cylinder.at(l)(damaged(kBoxes, d), q, q.center, {1, 0, 0}, 1.0f, 1.0f);
+     }},
+    {"cylinders_vs_cuboid",
+     [](IsaLevel l, Damage d, bool reach) {
+       const Sphere q = reach ? kNear : kFarSphere;
+       float xs[vrell::kAxisSamples], ys[vrell::kAxisSamples], zs[vrell::kAxisSamples];
+       vrell::cuboid_corner_columns(box(q.center, {1, 1, 1}), xs, ys, zs);
+       return cylinders_vs_cuboid.at(l)(damaged(kCaps, d), q, kWorldAxes, {1, 1, 1}, xs, ys, zs);
+     }},
+    {"cylinders_vs_plane",
+     [](IsaLevel l, Damage d, bool reach) {
+       return cylinders_vs_plane.at(l)(damaged(kCaps, d), reach ? kNearPlane : kFarPlane);
+     }},
+    {"cylinders_vs_sphere",
+     [](IsaLevel l, Damage d, bool reach) {
+       return cylinders_vs_sphere.at(l)(damaged(kCaps, d), reach ? kNear : kFarSphere);
+     }},
+    {"cylinders_vs_capsule",
+     [](IsaLevel l, Damage d, bool reach) {
+       const Sphere q = reach ? kNear : kFarSphere;
+       return cylinders_vs_capsule.at(l)(damaged(kCaps, d), q, q.center, {1, 0, 0}, 1.0f);
+     }},
+    {"cylinders_vs_cylinder",
+     [](IsaLevel l, Damage d, bool reach) {
+       const Sphere q = reach ? kNear : kFarSphere;
+       return cylinders_vs_cylinder.at(l)(damaged(kCaps, d), q, q.center, {1, 0, 0}, 1.0f, 1.0f, 1.0f);
+     }},
+    {"capsules_vs_capsules",
+     [](IsaLevel l, Damage d, bool reach) { return capsules_vs_capsules.at(l)(walked_row(reach), damaged(kCaps, d)); }},
+    {"cuboids_vs_cylinders",
+     [](IsaLevel l, Damage d, bool reach) { return cuboids_vs_cylinders.at(l)(walked_row(reach), damaged(kBoxes, d)); }},
+    {"cylinders_vs_spheres",
+     [](IsaLevel l, Damage d, bool reach) {
+       return cylinders_vs_spheres.at(l)(sphere_store({reach ? kNear : kFarSphere}), damaged(kCaps, d));
+     }},
+    {"cylinders_vs_capsules",
+     [](IsaLevel l, Damage d, bool reach) { return cylinders_vs_capsules.at(l)(walked_row(reach), damaged(kCaps, d)); }},
+    {"cylinders_vs_cylinders",
+     [](IsaLevel l, Damage d, bool reach) {
+       return cylinders_vs_cylinders.at(l)(walked_row(reach), damaged(kCaps, d));
      }},
 };
 

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
+#include "pointcloud/bounds.h"
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
 #include "shapes/bounding.h"
@@ -22,7 +25,8 @@ bool is_finite(const Sphere& s) {
          std::isfinite(s.radius);
 }
 
-// The smallest sphere around `bound` and `item`. `has_bound` false: there is no sphere yet.
+}  // namespace
+
 void grow_sphere(Sphere& bound, bool has_bound, const Sphere& item) {
   if (bound.radius == kInfinity) return;
   if (!is_finite(item)) {
@@ -54,6 +58,8 @@ void grow_sphere(Sphere& bound, bool has_bound, const Sphere& item) {
   else
     bound.radius = kInfinity;
 }
+
+namespace {
 
 template <class Items>
 void append_list(Items& a, Items& b) {
@@ -137,6 +143,45 @@ void collider_add_segment(Collider& collider, const LineSegment& segment) {
   sphere_soa_push(collider.segments.bounds, item);
   collider.segments.items.push_back(segment);
   collider.mask |= kMaskSegments;
+}
+
+void collider_add_pointcloud(Collider& collider, Pointcloud cloud) {
+  const Sphere item = item_bounding_sphere(cloud);
+  grow_bounding_sphere(collider, item);
+  sphere_soa_push(collider.pointclouds.bounds, item);
+  collider.pointclouds.items.push_back(std::move(cloud));
+  collider.mask |= kMaskPointclouds;
+}
+
+void collider_add_shape(Collider& collider, AnyShape shape) {
+  std::visit(
+      [&](auto&& record) {
+        using R = std::remove_cvref_t<decltype(record)>;
+        if constexpr (std::is_same_v<R, Sphere>) collider_add_sphere(collider, record);
+        else if constexpr (std::is_same_v<R, Capsule>) collider_add_capsule(collider, record);
+        else if constexpr (std::is_same_v<R, Cuboid>) collider_add_cuboid(collider, record);
+        else if constexpr (std::is_same_v<R, Cylinder>) collider_add_cylinder(collider, record);
+        else if constexpr (std::is_same_v<R, ConvexPolytope>) collider_add_polytope(collider, std::move(record));
+        else if constexpr (std::is_same_v<R, ConvexPolygon>) collider_add_polygon(collider, std::move(record));
+        else if constexpr (std::is_same_v<R, Line>) {
+          collider.bounding_sphere.radius = kInfinity;
+          collider.lines.push_back(record);
+          collider.mask |= kMaskLines;
+        } else if constexpr (std::is_same_v<R, Ray>) {
+          collider.bounding_sphere.radius = kInfinity;
+          collider.rays.push_back(record);
+          collider.mask |= kMaskRays;
+        } else if constexpr (std::is_same_v<R, LineSegment>) collider_add_segment(collider, record);
+        else if constexpr (std::is_same_v<R, Plane>) {
+          collider.bounding_sphere.radius = kInfinity;
+          collider.planes.push_back(record);
+          collider.mask |= kMaskPlanes;
+        } else {
+          static_assert(std::is_same_v<R, Pointcloud>);
+          collider_add_pointcloud(collider, std::move(record));
+        }
+      },
+      std::move(shape));
 }
 
 void collider_merge(Collider& a, Collider&& b) {

@@ -5,9 +5,15 @@
 #include "collider/collider.h"
 #include "convex_polytope/record.h"
 #include "plane/convex.h"
+#include "pointcloud/pointcloud.h"
+#include "shapes/any_shape.h"
 #include "shapes/records.h"
 
 namespace vrell {
+
+// The smallest sphere around `bound` and `item` (`has_bound` false: there is no sphere yet and
+// the item becomes it), with the non-finite rules of grow_bounding_sphere.
+void grow_sphere(Sphere& bound, bool has_bound, const Sphere& item);
 
 // Grows the collider's bounding sphere to the smallest sphere around it and the item sphere.
 // A collider without bounded members takes the item sphere as it is. An item sphere with a
@@ -25,6 +31,12 @@ void collider_add_cylinder(Collider& collider, const Cylinder& cylinder);
 void collider_add_polygon(Collider& collider, ConvexPolygon polygon);
 void collider_add_polytope(Collider& collider, ConvexPolytope polytope);
 void collider_add_segment(Collider& collider, const LineSegment& segment);
+// Item sphere from the box of the points as stored (the zero sphere without points).
+void collider_add_pointcloud(Collider& collider, Pointcloud cloud);
+
+// One shape of any kind: the add of its kind; a plane, line or ray is appended to its list,
+// makes the radius +infinity (centre kept) and sets its bit.
+void collider_add_shape(Collider& collider, AnyShape shape);
 
 // Moves every member of b behind a's members of the same set (bounds rows kept with their
 // items), ORs the masks and grows a's sphere by b's. A b without bounded members leaves a's

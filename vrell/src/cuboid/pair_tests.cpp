@@ -63,18 +63,29 @@ float cuboid_point_dist_sq(const Cuboid& box, Vec3f p) {
   return sum;
 }
 
-bool cuboid_vs_cuboid(const Cuboid& a, const Cuboid& b) {
-  if (a.axis_aligned && b.axis_aligned) {
-    for (int k = 0; k < 3; ++k) {
-      const float reach = component(a.half_extents, k) + component(b.half_extents, k);
-      if (!(reach >= std::fabs(component(b.center, k) - component(a.center, k)))) return false;
-    }
-    return true;
+namespace {
+
+bool world_boxes_overlap(const Cuboid& a, const Cuboid& b) {
+  for (int k = 0; k < 3; ++k) {
+    const float reach = component(a.half_extents, k) + component(b.half_extents, k);
+    if (!(reach >= std::fabs(component(b.center, k) - component(a.center, k)))) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool cuboid_vs_cuboid(const Cuboid& a, const Cuboid& b) {
+  if (a.axis_aligned && b.axis_aligned) return world_boxes_overlap(a, b);
   const Vec3f t = sub(b.center, a.center);
   const float reach = half_diagonal(b.half_extents) + half_diagonal(a.half_extents);
   if ((t.y * t.y + t.x * t.x) + t.z * t.z > reach * reach) return false;
   return !separated_on_axes(a, b, t);
+}
+
+bool cuboid_vs_cuboid_unbounded(const Cuboid& a, const Cuboid& b) {
+  if (a.axis_aligned && b.axis_aligned) return world_boxes_overlap(a, b);
+  return !separated_on_axes(a, b, sub(b.center, a.center));
 }
 
 bool line_range_vs_cuboid(Vec3f p, Vec3f d, const Cuboid& box, float s0, float s1) {

@@ -15,6 +15,10 @@ float cuboid_point_dist_sq(const Cuboid& box, Vec3f p);
 // reject and the fifteen separating axes with a small slack on the axis products.
 bool cuboid_vs_cuboid(const Cuboid& a, const Cuboid& b);
 
+// The same predicate without the bounding-sphere reject, for callers that screened the pair
+// by bounding spheres of their own.
+bool cuboid_vs_cuboid_unbounded(const Cuboid& a, const Cuboid& b);
+
 // Some point p + s d with s0 <= s <= s1 lies in the box (slab clipping on the stored axes).
 bool line_range_vs_cuboid(Vec3f p, Vec3f d, const Cuboid& box, float s0, float s1);
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "pointcloud/bounds.h"
 #include "soa/column_buffer.h"
 
 namespace vrell {
@@ -60,6 +61,10 @@ PolytopeSet polytope_set_from_records(std::vector<ConvexPolytope> records) {
 }
 PointListSet point_list_set_from_records(std::vector<Vec3f> points) { return list_set_from_records(std::move(points)); }
 SegmentSet segment_set_from_records(std::vector<LineSegment> records) {
+  return list_set_from_records(std::move(records));
+}
+
+PointcloudSet pointcloud_set_from_records(std::vector<Pointcloud> records) {
   return list_set_from_records(std::move(records));
 }
 

@@ -20,6 +20,8 @@ PolygonSet polygon_set_from_records(std::vector<ConvexPolygon> records);
 PolytopeSet polytope_set_from_records(std::vector<ConvexPolytope> records);
 PointListSet point_list_set_from_records(std::vector<Vec3f> points);
 SegmentSet segment_set_from_records(std::vector<LineSegment> records);
+// Item sphere of a cloud from the box of its points as stored (the zero sphere without points).
+PointcloudSet pointcloud_set_from_records(std::vector<Pointcloud> records);
 
 // Pushes the present parts in slot order with their bounds; the first absent slot ends it.
 void capsule_set_push_parts(CapsuleSet& set, const std::array<std::optional<Capsule>, 4>& parts);

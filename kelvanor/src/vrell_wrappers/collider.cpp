@@ -1,0 +1,440 @@
+#include "vrell_wrappers/collider.h"
+
+#include "collider/adds.h"
+#include "collider/transforms.h"
+#include "convert/integer.h"
+#include "convert/shapes.h"
+#include "frame/binding.h"
+#include "frame/errors.h"
+#include "frame/interned.h"
+#include "geom/narrow.h"
+#include "math_wrappers/affine3.h"
+#include "math_wrappers/mat3.h"
+#include "math_wrappers/quat.h"
+#include "math_wrappers/vec3.h"
+#include "pickle_state/collider_state.h"
+#include "pickle_state/state_arg.h"
+#include "shape_soa/capsule_soa.h"
+#include "shape_soa/cuboid_soa.h"
+#include "vrell_wrappers/capsule.h"
+#include "vrell_wrappers/cuboid.h"
+#include "vrell_wrappers/cylinder.h"
+#include "vrell_wrappers/line.h"
+#include "vrell_wrappers/line_segment.h"
+#include "vrell_wrappers/plane.h"
+#include "vrell_wrappers/pointcloud.h"
+#include "vrell_wrappers/ray.h"
+#include "vrell_wrappers/sphere.h"
+#include "vrell_wrappers/sphere_collection.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+using Record = ColliderRecord;
+using vrell::Collider;
+
+// --- the converter ------------------------------------------------------------------------------
+
+// A shared borrow of an exact Collider for the length of one copy.
+bool copy_collider(PyObject* obj, Collider& out) {
+    Record& rec = record<Record>(obj);
+    BorrowGuard guard;
+    if (!guard.take(rec.borrow, Borrow::shared)) return false;
+    out = rec.collider;
+    return true;
+}
+
+// The rows of a sphere store as spheres.
+void add_sphere_rows(Collider& c, const vrell::SphereSoa& s) {
+    for (std::uint64_t i = 0; i < s.count; ++i)
+        vrell::collider_add_sphere(
+            c, {{s.buffer[i], s.buffer[s.stride + i], s.buffer[2 * s.stride + i]}, s.buffer[3 * s.stride + i]});
+}
+
+PyObject* call_accessor(PyObject* obj, const char* name) {
+    PyObject* method_name = PyUnicode_FromString(name);
+    if (!method_name) return nullptr;
+    PyObject* result = PyObject_CallMethodNoArgs(obj, method_name);
+    Py_DECREF(method_name);
+    return result;
+}
+
+// Every item of a non-str sequence read by `extract`, in iteration order.
+template <class R, bool (*Extract)(PyObject*, R&, Mode)>
+bool read_list(PyObject* seq, std::vector<R>& out) {
+    if (PyUnicode_Check(seq)) {
+        PyErr_SetString(PyExc_TypeError, "a str cannot be read as a sequence of shapes");
+        return false;
+    }
+    if (!PySequence_Check(seq)) {
+        raise_type_mismatch(seq, "Sequence");
+        return false;
+    }
+    PyObject* it = PyObject_GetIter(seq);
+    if (!it) return false;
+    std::vector<R> items;
+    while (PyObject* item = PyIter_Next(it)) {
+        R rec{};
+        const bool ok = Extract(item, rec, Mode::report);
+        Py_DECREF(item);
+        if (!ok) {
+            Py_DECREF(it);
+            return false;
+        }
+        items.push_back(std::move(rec));
+    }
+    Py_DECREF(it);
+    if (PyErr_Occurred()) return false;
+    out = std::move(items);
+    return true;
+}
+
+// Replaces the pending exception with TypeError "PyCollider: {name}() is not a sequence of
+// shapes: {type}: {str}", not chained.
+void raise_not_shapes(const char* name) {
+    PyObject* exc = PyErr_GetRaisedException();
+    std::string inner = "<unknown>";
+    if (exc) {
+        PyObject* qualname = PyType_GetQualName(Py_TYPE(exc));
+        if (qualname) {
+            if (const char* q = PyUnicode_AsUTF8(qualname)) inner = q;
+            Py_DECREF(qualname);
+        }
+        PyErr_Clear();
+        inner += ": ";
+        PyObject* text = PyObject_Str(exc);
+        const char* t = text ? PyUnicode_AsUTF8(text) : nullptr;
+        if (t) inner += t;
+        else inner += "<exception str() failed>";
+        Py_XDECREF(text);
+        PyErr_Clear();
+        Py_DECREF(exc);
+    }
+    PyErr_Format(PyExc_TypeError, "PyCollider: %s() is not a sequence of shapes: %s", name, inner.c_str());
+}
+
+// The strict accessor `name`: true when it answered and its items were added; false with
+// nothing set when the call failed; false with the TypeError set when the result is no list of
+// the kind.
+template <class R, bool (*Extract)(PyObject*, R&, Mode)>
+bool read_accessor(PyObject* obj, const char* name, Collider& c, bool& failed) {
+    PyObject* result = call_accessor(obj, name);
+    if (!result) {
+        failed = !discard_probe_error();
+        return false;
+    }
+    std::vector<R> items;
+    const bool ok = read_list<R, Extract>(result, items);
+    Py_DECREF(result);
+    if (!ok) {
+        raise_not_shapes(name);
+        failed = true;
+        return false;
+    }
+    for (R& item : items) vrell::collider_add_shape(c, vrell::AnyShape(std::move(item)));
+    return true;
+}
+
+// spheres(): never fails the conversion. A SphereCollection's rows; else a list of spheres, all
+// or nothing; else __len__ and __getitem__, skipping the items that do not read.
+bool read_spheres_accessor(PyObject* obj, Collider& c, bool& failed) {
+    PyObject* result = call_accessor(obj, "spheres");
+    if (!result) {
+        failed = !discard_probe_error();
+        return false;
+    }
+    const auto done = [&](bool ok) {
+        Py_DECREF(result);
+        if (!ok) failed = true;
+        return true;
+    };
+    if (PyObject_TypeCheck(result, class_type_or_panic(sphere_collection_class))) {
+        SphereCollectionRecord copy;
+        if (extract_sphere_collection(result, copy)) {
+            add_sphere_rows(c, copy.spheres);
+            return done(true);
+        }
+        if (!discard_probe_error()) return done(false);
+    }
+    std::vector<vrell::Sphere> spheres;
+    if (read_list<vrell::Sphere, &extract_sphere>(result, spheres)) {
+        for (const vrell::Sphere& s : spheres) vrell::collider_add_sphere(c, s);
+        return done(true);
+    }
+    if (!discard_probe_error()) return done(false);
+    PyObject* len = call_accessor(result, "__len__");
+    U64 n{};
+    const bool has_len = len && Arg<U64>::get(len, n);
+    Py_XDECREF(len);
+    if (!has_len) return done(discard_probe_error());
+    PyObject* getitem = PyUnicode_FromString("__getitem__");
+    if (!getitem) return done(false);
+    for (std::uint64_t i = 0; i < n.v; ++i) {
+        PyObject* index = PyLong_FromUnsignedLongLong(i);
+        PyObject* item = index ? PyObject_CallMethodOneArg(result, getitem, index) : nullptr;
+        Py_XDECREF(index);
+        vrell::Sphere s{};
+        const bool ok = item && extract_sphere(item, s);
+        Py_XDECREF(item);
+        if (ok) {
+            vrell::collider_add_sphere(c, s);
+        } else if (!discard_probe_error()) {
+            Py_DECREF(getitem);
+            return done(false);
+        }
+    }
+    Py_DECREF(getitem);
+    return done(true);
+}
+
+bool read_accessors(PyObject* obj, Collider& c) {
+    bool answered = false, failed = false;
+    const auto step = [&](bool ok) {
+        answered = answered || ok;
+        return !failed;
+    };
+    if (!step(read_spheres_accessor(obj, c, failed)) ||
+        !step(read_accessor<vrell::Capsule, &extract_capsule>(obj, "capsules", c, failed)) ||
+        !step(read_accessor<vrell::Cuboid, &extract_cuboid>(obj, "cuboids", c, failed)) ||
+        !step(read_accessor<vrell::Cylinder, &extract_cylinder>(obj, "cylinders", c, failed)) ||
+        !step(read_accessor<vrell::Plane, &extract_plane>(obj, "planes", c, failed)) ||
+        !step(read_accessor<vrell::ConvexPolytope, &extract_convex_polytope>(obj, "polytopes", c, failed)) ||
+        !step(read_accessor<vrell::ConvexPolygon, &extract_convex_polygon>(obj, "polygons", c, failed)) ||
+        !step(read_accessor<vrell::Line, &extract_line>(obj, "lines", c, failed)) ||
+        !step(read_accessor<vrell::Ray, &extract_ray>(obj, "rays", c, failed)) ||
+        !step(read_accessor<vrell::LineSegment, &extract_line_segment>(obj, "segments", c, failed)))
+        return false;
+    const bool clouds = read_accessor<vrell::Pointcloud, &extract_pointcloud>(obj, "pointclouds", c, failed);
+    if (failed) return false;
+    if (clouds || answered) return true;
+    PyObject* name = PyType_GetName(Py_TYPE(obj));
+    if (!name) return false;
+    PyErr_Format(PyExc_TypeError,
+                 "expected a Shape, a sequence of Shapes, or a Collider-like object; `%U` exposes none of the "
+                 "collider accessors",
+                 name);
+    Py_DECREF(name);
+    return false;
+}
+
+bool read_iterable(PyObject* it, Collider& c) {
+    while (PyObject* item = PyIter_Next(it)) {
+        bool ok = true;
+        if (is_exact(item, collider_class)) {
+            Collider copy;
+            ok = copy_collider(item, copy);
+            if (ok) vrell::collider_merge(c, std::move(copy));
+        } else {
+            ShapeArg shape;
+            if (extract_shape(item, shape)) {
+                vrell::collider_add_shape(c, shape.to_owned());
+            } else {
+                ok = false;
+                if (discard_probe_error())
+                    PyErr_SetString(PyExc_TypeError, "PyCollider: sequence item is not a Shape or Collider");
+            }
+        }
+        Py_DECREF(item);
+        if (!ok) return false;
+    }
+    return !PyErr_Occurred();
+}
+
+}  // namespace
+
+bool extract_collider(PyObject* obj, ColliderRecord& out) {
+    Collider c;
+    if (is_exact(obj, collider_class)) {
+        if (!copy_collider(obj, c)) return false;
+    } else if (obj != Py_None) {
+        ShapeArg shape;
+        if (extract_shape(obj, shape)) {
+            vrell::collider_add_shape(c, shape.to_owned());
+        } else {
+            if (!discard_probe_error()) return false;
+            if (PyObject* it = PyObject_GetIter(obj)) {
+                const bool ok = read_iterable(it, c);
+                Py_DECREF(it);
+                if (!ok) return false;
+            } else {
+                if (!discard_probe_error()) return false;
+                if (!read_accessors(obj, c)) return false;
+            }
+        }
+    }
+    out.collider = std::move(c);
+    return true;
+}
+
+namespace {
+
+// --- construction and whole-collider operations ---------------------------------------------------
+
+// Collider(*, __pickle_state__=None).
+PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+    static constexpr FunctionDescription desc{"Collider", "__new__", {}, 0, pickle_state_kw};
+    PyObject* bound[1];
+    if (!bind(desc, args, kwargs, bound)) return nullptr;
+    Collider c;
+    if (bound[0] && bound[0] != Py_None) {
+        std::vector<std::uint8_t> bytes;
+        if (!state_arg_bytes(bound[0], bytes)) return nullptr;
+        if (auto error = kelvanor::pickle::decode_collider_state(bytes, c)) {
+            PyErr_SetString(PyExc_ValueError, error->message().c_str());
+            return nullptr;
+        }
+    }
+    PyObject* obj = type->tp_alloc(type, 0);
+    if (obj) new (PyObject_GetTypeData(obj, type)) Record{std::move(c), {}};
+    return obj;
+}
+
+// The converted argument is this call's own value: it is moved, not copied again.
+Collider&& take(const Record& converted) { return std::move(const_cast<Record&>(converted).collider); }
+
+PyObject* add(Record& c, const ShapeArg& shape) {
+    vrell::collider_add_shape(c.collider, shape.to_owned());
+    Py_RETURN_NONE;
+}
+
+PyObject* include(Record& c, const Record& other) {
+    vrell::collider_merge(c.collider, take(other));
+    Py_RETURN_NONE;
+}
+
+Record merge(const Record& c, const Record& other) {
+    Record out{c.collider, {}};
+    vrell::collider_merge(out.collider, take(other));
+    return out;
+}
+
+Record from_any(const Record& obstacles) { return Record{take(obstacles), {}}; }
+
+long long mask(const Record& c) { return c.collider.mask; }
+
+PyObject* state_args(const Record& c) { return getnewargs_ex(kelvanor::pickle::encode_collider_state(c.collider)); }
+
+PyObject* repr(PyObject* self) {
+    Record& c = record<Record>(self);
+    BorrowGuard guard;
+    if (!guard.take(c.borrow, Borrow::shared)) return nullptr;
+    char text[32];
+    std::snprintf(text, sizeof text, "Collider(mask=0x%04x)", static_cast<unsigned>(c.collider.mask));
+    return PyUnicode_FromString(text);
+}
+
+// --- member getters ---------------------------------------------------------------------------
+
+// A new list of one new shape object per record, in order.
+template <class R>
+PyObject* shape_list(std::vector<R> items) {
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(items.size()));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        PyObject* item = shape_to_py(vrell::AnyShape(std::move(items[i])));
+        if (!item) {
+            Py_DECREF(list);
+            return nullptr;
+        }
+        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);
+    }
+    return list;
+}
+
+template <class Kind>
+PyObject* axis_rows(const vrell::CapsuleSoa& store) {
+    std::vector<vrell::AxisShape<Kind>> items;
+    items.reserve(store.count);
+    for (std::uint64_t i = 0; i < store.count; ++i) items.push_back(vrell::capsule_soa_get<Kind>(store, i));
+    return shape_list(std::move(items));
+}
+
+PyObject* capsules(const Record& c) { return axis_rows<vrell::CapsuleKind>(c.collider.capsules.items); }
+PyObject* cylinders(const Record& c) { return axis_rows<vrell::CylinderKind>(c.collider.cylinders.items); }
+
+PyObject* cuboids(const Record& c) {
+    const vrell::CuboidSoa& store = c.collider.cuboids.items;
+    std::vector<vrell::Cuboid> items;
+    items.reserve(store.count);
+    for (std::uint64_t i = 0; i < store.count; ++i) items.push_back(vrell::cuboid_soa_get(store, i));
+    return shape_list(std::move(items));
+}
+
+PyObject* planes(const Record& c) { return shape_list(c.collider.planes); }
+PyObject* polygons(const Record& c) { return shape_list(c.collider.polygons.items); }
+PyObject* polytopes(const Record& c) { return shape_list(c.collider.polytopes.items); }
+PyObject* lines(const Record& c) { return shape_list(c.collider.lines); }
+PyObject* rays(const Record& c) { return shape_list(c.collider.rays); }
+PyObject* segments(const Record& c) { return shape_list(c.collider.segments.items); }
+PyObject* pointclouds(const Record& c) { return shape_list(c.collider.pointclouds.items); }
+
+SphereCollectionRecord spheres(const Record& c) { return SphereCollectionRecord{c.collider.spheres, {}}; }
+
+// --- transforms ------------------------------------------------------------------------------
+
+Record scaled(const Record& c, double factor) {
+    return Record{vrell::collider_scaled(c.collider, static_cast<float>(factor)), {}};
+}
+Record translated(const Record& c, const vmath::Vec3& offset) {
+    return Record{vrell::collider_translated(c.collider, vrell::narrow(offset)), {}};
+}
+Record rotated_mat(const Record& c, const vmath::Mat3& mat) {
+    return Record{vrell::collider_rotated(c.collider, vrell::narrow(mat)), {}};
+}
+Record rotated_quat(const Record& c, const vmath::Quat& quat) {
+    return Record{vrell::collider_rotated(c.collider, vrell::narrow(quat)), {}};
+}
+Record transformed(const Record& c, const vmath::Affine3& mat) {
+    return Record{vrell::collider_transformed(c.collider, vrell::narrow(mat)), {}};
+}
+
+const PyType_Slot slots[] = {
+    {Py_tp_new, slot_fn(&new_entry<&construct>)},
+    {Py_tp_repr, slot_fn(&unary_entry<&repr>)},
+};
+
+using B = Borrow;
+
+const MethodBlock own{
+    .methods = Methods<Record,
+                       Borrowing<"add", &add, B::exclusive, "shape">,
+                       Borrowing<"include", &include, B::exclusive, "other">,
+                       Borrowing<"merge", &merge, B::shared, "other">,
+                       Borrowing<"with_any", &merge, B::shared, "obstacle">,
+                       Static<"from_any", &from_any, "obstacles">,
+                       Borrowing<"mask", &mask, B::shared>,
+                       Borrowing<"capsules", &capsules, B::shared>,
+                       Borrowing<"cuboids", &cuboids, B::shared>,
+                       Borrowing<"cylinders", &cylinders, B::shared>,
+                       Borrowing<"planes", &planes, B::shared>,
+                       Borrowing<"polygons", &polygons, B::shared>,
+                       Borrowing<"polytopes", &polytopes, B::shared>,
+                       Borrowing<"spheres", &spheres, B::shared>,
+                       Borrowing<"lines", &lines, B::shared>,
+                       Borrowing<"rays", &rays, B::shared>,
+                       Borrowing<"segments", &segments, B::shared>,
+                       Borrowing<"pointclouds", &pointclouds, B::shared>,
+                       Borrowing<"scaled", &scaled, B::shared, "factor">,
+                       Borrowing<"translated", &translated, B::shared, "offset">,
+                       Borrowing<"rotated_mat", &rotated_mat, B::shared, "mat">,
+                       Borrowing<"rotated_quat", &rotated_quat, B::shared, "quat">,
+                       Borrowing<"transformed", &transformed, B::shared, "mat">,
+                       Borrowing<"__getnewargs_ex__", &state_args, B::shared>>::table,
+    .slots = slots,
+};
+
+const MethodBlock* const blocks[] = {&own};
+
+}  // namespace
+
+constinit ClassDef collider_class =
+    describe<ColliderRecord>("Collider(*, __pickle_state__=None)\n--\n\n", blocks, no_fields);
+
+}  // namespace kv

@@ -1,0 +1,419 @@
+"""Collider: construction, adds and merges, the converter, member getters, pickle states and the
+whole-collider transforms (each member against a NumPy f64 reference of its own map)."""
+import pickle
+import threading
+
+import numpy as np
+import pytest
+
+from kelvanor import (Affine3, Capsule, Collider, ConvexPolygon, ConvexPolytope, Cuboid, Cylinder, Line, LineSegment,
+                      Mat3, Plane, Pointcloud, Quat, Ray, Sphere, SphereCollection, Vec3)
+
+F32 = np.float32
+
+
+def f32(v):
+    return np.array(v, dtype=F32).astype(np.float64)
+
+
+def members():
+    """One member of every kind a converter reads, in an order unlike the member order."""
+    return [
+        Plane((0, 0, 1), 2), Sphere((1, 2, 3), 0.5), Capsule((0, 1, 0), (2, 1, 0.5), 0.25),
+        Cuboid((1, 1, 1), ((0.6, 0.8, 0), (-0.8, 0.6, 0), (0, 0, 1)), (0.5, 1, 2)), Cylinder((-1, 0, 0), (-1, 0, 3), 0.75), Line((0, 0, 0), (1, 1, 0)),
+        Ray((1, 0, 0), (0, 0, 1)), LineSegment((0, 0, 0), (1, 2, 2)), Pointcloud([(0, 0, 0), (1, 2, 3)]),
+    ]
+
+
+GETTERS = ["capsules", "cuboids", "cylinders", "planes", "polygons", "polytopes", "lines", "rays", "segments",
+           "pointclouds"]
+
+
+def contents(c):
+    """Every member as its text form, kind by kind, and the spheres as rows."""
+    out = {name: [repr(m) for m in getattr(c, name)()] for name in GETTERS if name != "pointclouds"}
+    out["pointclouds"] = [repr(p.aabb()) for p in c.pointclouds()]
+    s = c.spheres()
+    out["spheres"] = [repr(s[i]) for i in range(len(s))]
+    return out
+
+
+def test_empty_collider():
+    c = Collider()
+    assert c.mask() == 0 and repr(c) == "Collider(mask=0x0000)" and vars(c) == {}
+    assert all(getattr(c, name)() == [] for name in GETTERS)
+    assert type(c.spheres()) is SphereCollection and len(c.spheres()) == 0
+    with pytest.raises(TypeError):
+        Collider(1)
+
+
+def test_adds_set_mask_bits_and_keep_order():
+    c = Collider()
+    shapes = members()
+    for s in shapes:
+        assert c.add(s) is None
+    assert c.mask() == 0xF8F and repr(c) == "Collider(mask=0x0f8f)"
+    got = contents(c)
+    assert got["planes"] == [repr(shapes[0])] and got["spheres"] == [repr(shapes[1])]
+    assert got["capsules"] == [repr(shapes[2])] and got["cuboids"] == [repr(shapes[3])]
+    assert got["cylinders"] == [repr(shapes[4])] and got["segments"] == [repr(shapes[7])]
+    assert got["pointclouds"] == [repr(shapes[8].aabb())]
+    a, b, d = (Capsule((i, 0, 0), (i, 1, 0), 0.1) for i in range(3))
+    caps = Collider.from_any([a, b])
+    caps.include(d)
+    assert [repr(x) for x in caps.capsules()] == [repr(a), repr(b), repr(d)]
+    with pytest.raises(TypeError, match=r"expected a Shape \(Sphere, Cuboid, Cylinder, etc.\)") as e:
+        c.add(5)
+    assert e.value.__notes__ == ["while processing 'shape'"]
+
+
+def test_merges_copy_and_include_changes_in_place():
+    c = Collider.from_any([Sphere((0, 0, 0), 1), Plane((1, 0, 0), 0)])
+    other = Collider.from_any(Capsule((0, 0, 0), (1, 0, 0), 1))
+    before, other_before = contents(c), contents(other)
+    for result in (c.merge(other), c.with_any(other)):
+        assert type(result) is Collider and result is not c and result.mask() == 0x089
+        assert contents(c) == before and contents(other) == other_before
+    assert c.include(other) is None and c.mask() == 0x089 and contents(other) == other_before
+    doubled = c.merge(c)
+    assert all(len(v) == 2 * len(before_v) for v, before_v in zip(contents(doubled).values(), contents(c).values()))
+    copy = Collider.from_any(c)
+    assert copy is not c and contents(copy) == contents(c)
+    copy.add(Sphere((9, 9, 9), 1))
+    assert len(c.spheres()) == 1
+    for call in (lambda: c.include(c), lambda: c.include([c])):
+        with pytest.raises(RuntimeError, match="Already mutably borrowed"):
+            call()
+    assert len(c.spheres()) == 1 and len(c.capsules()) == 1 and c.mask() == 0x089
+
+
+class Accessors:
+    def __init__(self, **results):
+        for name, value in results.items():
+            setattr(self, name, (lambda v: (lambda: v() if callable(v) else v))(value))
+
+
+def raises_value_error():
+    raise ValueError("no")
+
+
+@pytest.mark.parametrize("obj, mask, spheres", [
+    (None, 0, 0), ([], 0, 0), (iter(()), 0, 0), (Sphere((1, 2, 3), 1), 0x080, 1), (Plane((0, 0, 1), 0), 0x008, 0),
+    ((s for s in [Sphere((0, 0, 0), 1), Capsule((0, 0, 0), (1, 0, 0), 1)]), 0x081, 1),
+    (Accessors(spheres=[Sphere((0, 0, 0), 1), 7, Sphere((1, 0, 0), 1)]), 0x080, 2),
+    (Accessors(spheres=None), 0, 0),
+    (Accessors(capsules=raises_value_error, cuboids=[]), 0, 0),
+    (Accessors(pointclouds=[]), 0, 0),
+    (Accessors(spheres=SphereCollection.from_slice([Sphere((0, 0, 0), 1), Sphere((2, 0, 0), 1)]),
+               segments=[LineSegment((0, 0, 0), (1, 0, 0))]), 0x480, 2),
+])
+def test_converter_accepts(obj, mask, spheres):
+    c = Collider.from_any(obj)
+    assert type(c) is Collider and c.mask() == mask and len(c.spheres()) == spheres
+
+
+class Listish:
+    """Not a sequence: only __len__ and __getitem__ as methods, one item unreadable."""
+    def __len__(self):
+        return 3
+
+    def __getitem__(self, i):
+        return [Sphere((0, 0, 0), 1), "x", Sphere((1, 0, 0), 1)][i]
+
+
+def test_converter_lenient_spheres_and_strict_accessors():
+    # An unreadable item is skipped by index reading, for lists and for objects that only index.
+    assert len(Collider.from_any(Accessors(spheres=[Sphere((0, 0, 0), 1), 7])).spheres()) == 1
+    assert len(Collider.from_any(Accessors(spheres=Listish())).spheres()) == 2
+    with pytest.raises(TypeError) as e:
+        Collider.from_any(Accessors(capsules=None))
+    assert str(e.value) == ("PyCollider: capsules() is not a sequence of shapes: TypeError: "
+                            "'None' is not an instance of 'Sequence'")
+    assert e.value.__cause__ is None
+
+
+@pytest.mark.parametrize("obj, text", [
+    (5, "expected a Shape, a sequence of Shapes, or a Collider-like object; `int` exposes none of the collider "
+        "accessors"),
+    ([Sphere((0, 0, 0), 1), 5], "PyCollider: sequence item is not a Shape or Collider"),
+    ("ab", "PyCollider: sequence item is not a Shape or Collider"),
+    (Accessors(capsules=raises_value_error), "exposes none of the collider accessors"),
+    (Accessors(lines=[Sphere((0, 0, 0), 1)]), "PyCollider: lines() is not a sequence of shapes: "),
+])
+def test_converter_refuses(obj, text):
+    with pytest.raises(TypeError, match=text.replace("(", r"\(").replace(")", r"\)")) as e:
+        Collider.from_any(obj)
+    assert e.value.__notes__ == ["while processing 'obstacles'"]
+
+
+def test_converter_refuses_an_exclusively_borrowed_collider():
+    c = Collider()
+    seen = []
+
+    def items():
+        try:
+            c.mask()
+        except RuntimeError as e:
+            seen.append(str(e))
+        yield Sphere((0, 0, 0), 1)
+
+    c.include(items())
+    assert seen == ["Already mutably borrowed"] and c.mask() == 0x080
+
+
+def test_getters_return_independent_objects():
+    c = Collider.from_any(Sphere((0, 0, 0), 1))
+    for i in range(32):
+        c.add(Sphere((i, 0, 0), 1))
+    s = c.spheres()
+    assert len(s) == 33 and s is not c.spheres()
+    s.push(Sphere((5, 5, 5), 1))
+    assert len(c.spheres()) == 33
+    caps = Collider.from_any(Capsule((0, 0, 0), (0, 0, 2), 1)).capsules()
+    assert caps[0] is not Collider.from_any(Capsule((0, 0, 0), (0, 0, 2), 1)).capsules()[0]
+
+
+def state_of(c):
+    args, kwargs = c.__getnewargs_ex__()
+    assert args == () and list(kwargs) == ["__pickle_state__"]
+    return kwargs["__pickle_state__"]
+
+
+def test_empty_state_bytes():
+    keys = ["capsules", "cuboids", "cylinders", "planes", "polygons", "polytopes", "points"]
+    want = b"\x80\x03}("
+    for k in keys:
+        want += b"X" + len(k).to_bytes(4, "little") + k.encode() + b"]"
+    want += b"X\x07\x00\x00\x00spheres}("
+    for k in "xyzr":
+        want += b"X\x01\x00\x00\x00" + k.encode() + b"]"
+    want += b"X\x03\x00\x00\x00lenJ\x00\x00\x00\x00u"
+    for k in ["lines", "rays", "segments", "pointclouds"]:
+        want += b"X" + len(k).to_bytes(4, "little") + k.encode() + b"]"
+    want += b"u."
+    assert len(want) == 209 and state_of(Collider()) == want
+    assert Collider(__pickle_state__=want).mask() == 0
+
+
+def test_states_round_trip():
+    c = Collider.from_any(members() + [Sphere((5, 5, 5), 2)])
+    for protocol in (2, 3, 5):
+        back = pickle.loads(pickle.dumps(c, protocol))
+        assert type(back) is Collider and back.mask() == c.mask() and contents(back) == contents(c)
+    assert Collider(__pickle_state__=bytearray(state_of(c))).mask() == c.mask()
+    assert Collider(__pickle_state__=list(state_of(c))).mask() == c.mask()
+
+
+def helper(**over):
+    fields = {k: [] for k in ["capsules", "cuboids", "cylinders", "planes", "polygons", "polytopes", "points"]}
+    fields["spheres"] = {"x": [], "y": [], "z": [], "r": [], "len": 0}
+    fields.update({k: [] for k in ["lines", "rays", "segments", "pointclouds"]})
+    fields.update(over)
+    return fields
+
+
+def test_states_from_pythons_pickler():
+    c = Collider(__pickle_state__=pickle.dumps(helper(points=[(1, 2, 3), (0, 0, 0)], mask=7), 3))
+    assert c.mask() == 0x040 and all(getattr(c, n)() == [] for n in GETTERS)
+    seq = Collider(__pickle_state__=pickle.dumps(tuple(helper(lines=[{"origin": (0, 0, 0), "dir": (1, 0, 0)}])
+                                                       .values()) + (99,), 3))
+    assert seq.mask() == 0x100 and repr(seq.lines()[0]) == repr(Line((0, 0, 0), (1, 0, 0)))
+    spheres = {"x": [1.0, 2.0], "y": [0.0, 0.0], "z": [0.0, 0.0], "r": [1.0, 1.0], "len": 0}
+    assert Collider(__pickle_state__=pickle.dumps({**helper(spheres=spheres)}, 3)).mask() == 0
+
+
+def without(key):
+    h = helper()
+    del h[key]
+    return h
+
+
+@pytest.mark.parametrize("value, text", [
+    (without("cuboids"), "missing field `cuboids`"),
+    (5, "invalid type"),
+    (tuple(helper().values())[:11], "invalid length 11, expected struct ColliderHelper with 12 elements"),
+    ({0: []}, "field identifier"),
+    (helper(spheres={"x": [1.0], "y": [], "z": [], "r": [], "len": 1}), "differ in length"),
+    (helper(spheres={"x": [1.0], "y": [1.0], "z": [1.0], "r": [1.0], "len": 2}), "len of 2"),
+    (helper(points=[(1, 2)]), "a sequence of 3 f32 values"),
+    (helper(cylinders=[{"p1": (0, 0, 0)}]), "missing field `dir`"),
+    (helper(pointclouds=[5]), "struct Pointcloud"),
+])
+def test_untrusted_states_are_refused(value, text):
+    with pytest.raises(ValueError, match="pickle decode failed: ") as e:
+        Collider(__pickle_state__=pickle.dumps(value, 3))
+    assert text in str(e.value)
+
+
+def test_refused_states_and_arguments():
+    with pytest.raises(ValueError, match="pickle decode failed"):
+        Collider(__pickle_state__=state_of(Sphere((0, 0, 0), 1)))
+    whole = state_of(Collider.from_any(members()))
+    for cut in range(len(whole)):  # every truncation fails cleanly
+        with pytest.raises(ValueError):
+            Collider(__pickle_state__=whole[:cut])
+    with pytest.raises(ValueError):
+        Collider(__pickle_state__=whole + b".")
+    with pytest.raises(TypeError) as e:
+        Collider(__pickle_state__="abc")
+    assert e.value.__notes__ == ["while processing '__pickle_state__'"]
+
+
+def test_mask_is_refused_during_an_add():
+    c = Collider()
+    results = []
+
+    class Slow:
+        @property
+        def center(self):
+            t = threading.Thread(target=lambda: results.append(try_mask(c)))
+            t.start()
+            t.join()
+            return (0, 0, 0)
+
+        radius = 1.0
+
+    def try_mask(col):
+        try:
+            return col.mask()
+        except RuntimeError as e:
+            return str(e)
+
+    c.add(Slow())
+    assert results == ["Already mutably borrowed"] and c.mask() == 0x080
+
+
+def test_convex_members_travel_in_states_and_moves():
+    cube = ConvexPolytope([((1, 0, 0), 1.0), ((-1, 0, 0), 1.0), ((0, 1, 0), 1.0), ((0, -1, 0), 1.0),
+                           ((0, 0, 1), 1.0), ((0, 0, -1), 1.0)],
+                          [(x, y, z) for x in (-1, 1) for y in (-1, 1) for z in (-1, 1)])
+    square = ConvexPolygon((1, 2, 3), (0, 0, 1), [[0, 0], [1, 0], [1, 1], [0, 1]])
+    c = Collider.from_any([cube, square, Sphere((0, 0, 0), 1)])
+    assert c.mask() == 0x0B0
+    assert [type(m) for m in c.polytopes() + c.polygons()] == [ConvexPolytope, ConvexPolygon]
+    same = lambda a, b: a.planes == b.planes and a.vertices == b.vertices  # noqa: E731
+    assert same(c.polytopes()[0], cube) and c.polygons()[0].vertices_2d == square.vertices_2d
+    for protocol in (2, 3, 5):
+        back = pickle.loads(pickle.dumps(c, protocol))
+        assert back.mask() == c.mask() and contents(back) == contents(c)
+        assert same(back.polytopes()[0], cube) and back.polygons()[0].vertices_2d == square.vertices_2d
+    moved = c.translated(Vec3(*T))
+    close([vec(v) for v in moved.polytopes()[0].vertices], [f32(vec(v)) + T for v in cube.vertices])
+    close(vec(moved.polygons()[0].center), f32([1, 2, 3]) + T)
+
+
+# --- transforms -----------------------------------------------------------------------------------
+
+def rot_of(q):
+    """The matrix of the quaternion (x, y, z, w) as the vector formula uses it (scales by |q|^2)."""
+    x, y, z, w = q
+    b = np.array([x, y, z])
+
+    def apply(v):
+        v = np.asarray(v, float)
+        return v * (w * w - b @ b) + b * (2 * (b @ v)) + np.cross(b, v) * (2 * w)
+    return np.column_stack([apply(e) for e in np.eye(3)])
+
+
+M = np.array([[0.8, -0.6, 0.1], [0.6, 0.8, 0.2], [0.0, 0.3, 1.5]])
+T = np.array([1.5, -2.0, 0.25])
+Q = (0.1, 0.2, 0.3, 0.9)
+
+MOTIONS = [
+    ("translated", lambda c: c.translated(Vec3(*T)), np.eye(3), T),
+    ("rotated_mat", lambda c: c.rotated_mat(Mat3.from_cols(*map(tuple, M.T))), M, np.zeros(3)),
+    ("rotated_quat", lambda c: c.rotated_quat(Quat(*Q)), rot_of(Q), np.zeros(3)),
+    ("transformed", lambda c: c.transformed(Affine3.from_mat3_translation(Mat3.from_cols(*map(tuple, M.T)),
+                                                                          Vec3(*T))), M, T),
+]
+
+
+def vec(v):
+    return np.array([v.x, v.y, v.z]) if hasattr(v, "x") else np.array(v, float)
+
+
+def close(a, b):
+    np.testing.assert_allclose(np.asarray(a, float), np.asarray(b, float), rtol=1e-5, atol=1e-5)
+
+
+@pytest.mark.parametrize("name, move, A, t", MOTIONS, ids=[m[0] for m in MOTIONS])
+def test_motions_move_every_member(name, move, A, t):
+    c = Collider.from_any(members())
+    before = contents(c)
+    out = move(c)
+    assert type(out) is Collider and out is not c and contents(c) == before and out.mask() == c.mask()
+    P = lambda p: A @ f32(vec(p)) + t  # noqa: E731
+    D = lambda v: A @ f32(vec(v))  # noqa: E731
+    src = {name: getattr(c, name)() for name in GETTERS}
+    dst = {name: getattr(out, name)() for name in GETTERS}
+    for a, b in zip(src["capsules"] + src["cylinders"], dst["capsules"] + dst["cylinders"]):
+        close(vec(b.p1), P(a.p1))
+        close(vec(b.p2), P(a.p2))
+        assert b.radius == a.radius
+    a, b = src["cuboids"][0], dst["cuboids"][0]
+    close(vec(b.center), P(a.center))
+    close([vec(x) for x in b.axes], [D(x) for x in a.axes])
+    close(vec(b.half_extents), vec(a.half_extents))
+    a, b = src["planes"][0], dst["planes"][0]
+    close(vec(b.normal), D(a.normal))
+    close(b.d, a.d + D(a.normal) @ t)
+    for a, b in zip(src["lines"] + src["rays"], dst["lines"] + dst["rays"]):
+        close(vec(b.origin), P(a.origin))
+        close(vec(b.dir), D(a.dir))
+    a, b = src["segments"][0], dst["segments"][0]
+    close([vec(b.p1), vec(b.p2)], [P(a.p1), P(a.p2)])
+    s0, s1 = c.spheres()[0], out.spheres()[0]
+    close(vec(s1.center), (rot_of(Q) / (np.array(Q) @ np.array(Q)) if name == "rotated_quat" else A)
+          @ f32(vec(s0.center)) + t)
+    assert s1.radius == s0.radius
+    # The cloud's points stay; its pose moves with the collider.
+    box = out.pointclouds()[0].aabb()
+    assert box.center != c.pointclouds()[0].aabb().center or name == "rotated_quat"
+
+
+def test_translations_compose_for_point_clouds():
+    c = Collider.from_any(Pointcloud([(0, 0, 0), (1, 0, 0)]))
+    twice = c.translated((1, 0, 0)).translated((0, 2, 0))
+    close(vec(twice.pointclouds()[0].aabb().center), [1.5, 2, 0])
+
+
+def test_quaternion_of_length_two():
+    """q(v) = 4v for the members; the matrix of q is the identity for the sphere centres."""
+    c = Collider.from_any([Sphere((1, 2, 3), 1), Capsule((1, 0, 0), (2, 0, 0), 0.5),
+                           LineSegment((1, 1, 1), (2, 2, 2))])
+    out = c.rotated_quat((0, 0, 0, 2))
+    assert repr(out.spheres()[0]) == repr(Sphere((1, 2, 3), 1))
+    close(vec(out.capsules()[0].p2), [8, 0, 0])
+    assert out.capsules()[0].radius == 0.5
+    close([vec(out.segments()[0].p1), vec(out.segments()[0].p2)], [[4, 4, 4], [8, 8, 8]])
+
+
+@pytest.mark.parametrize("f", [2.0, 0.0, -0.5])
+def test_scaled_about_each_anchor(f):
+    c = Collider.from_any(members())
+    out = c.scaled(f)
+    assert out is not c and out.mask() == c.mask()
+    a, b = c.capsules()[0], out.capsules()[0]
+    close(vec(b.p1), vec(a.p1))
+    close(vec(b.p2), vec(a.p1) + f * (vec(a.p2) - vec(a.p1)))
+    close(b.radius, f * a.radius)
+    a, b = c.cuboids()[0], out.cuboids()[0]
+    close(vec(b.center), vec(a.center))
+    close(vec(b.half_extents), f * vec(a.half_extents))
+    close(out.planes()[0].d, f * c.planes()[0].d)
+    close(vec(out.rays()[0].dir), f * vec(c.rays()[0].dir))
+    a, b = c.segments()[0], out.segments()[0]
+    close([vec(b.p1), vec(b.p2)], [vec(a.p1), vec(a.p1) + f * (vec(a.p2) - vec(a.p1))])
+    close(out.spheres()[0].radius, f * c.spheres()[0].radius)
+    close(vec(out.spheres()[0].center), vec(c.spheres()[0].center))
+    assert contents(Collider().scaled(f)) == contents(Collider())
+
+
+@pytest.mark.parametrize("method, arg, param", [
+    ("scaled", "x", "factor"), ("translated", None, "offset"), ("rotated_mat", [1] * 9, "mat"),
+    ("rotated_quat", (1, 2), "quat"), ("transformed", 3, "mat"),
+])
+def test_transform_arguments_are_converted(method, arg, param):
+    with pytest.raises((TypeError, AttributeError, ValueError)) as e:
+        getattr(Collider(), method)(arg)
+    assert e.value.__notes__ == [f"while processing '{param}'"]

@@ -1,0 +1,109 @@
+// The capsule query: the collider's members against the points within `radius` of the axis
+// segment p1 .. p1 + dir, behind the capsule's bounding sphere.
+#include "collider/member_tests.h"
+#include "collider/pending.h"
+#include "collider/pointclouds.h"
+#include "collider/polytope_tests.h"
+#include "collider/query.h"
+#include "collider/query_kernels.h"
+#include "collider/query_steps.h"
+#include "soa/capsule_cuboid_entries.h"
+#include "soa/cylinder_entries.h"
+#include "cuboid/capsule_vs_cuboid.h"
+#include "geom/minmax.h"
+#include "plane/polygon_distance.h"
+#include "plane/polygon_ref.h"
+#include "segment/distance.h"
+#include "segment/pair_tests.h"
+#include "shapes/bounding.h"
+
+namespace vrell {
+
+namespace {
+
+bool point_in_capsule(const Capsule& q, Vec3f x) {
+  float s = dot(sub(x, q.p1), q.dir) * q.rdv;
+  if (s == s) s = s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s);
+  return q.radius * q.radius >= length_squared(sub(x, add(q.p1, scale(q.dir, s))));
+}
+
+bool capsules_set(const Capsule& q, const Sphere& bound, const CapsuleSet& set) {
+  switch (density_path(set.items.count, set.bounds, bound)) {
+    case SetPath::dense: {
+      const float len_sq = length_squared(q.dir);
+      if (len_sq <= kParallel) return capsules_vs_sphere_collide({q.p1, q.radius}, set);
+      return capsules_vs_capsule_dispatch(set, bound, q.p1, q.dir, q.radius, len_sq);
+    }
+    case SetPath::sparse:
+      return sparse(set.items.count, set.bounds, bound, [&](std::uint64_t i) {
+        const Capsule c = capsule_row(set.items, i);
+        const float reach = c.radius + q.radius;
+        return reach * reach >= segment_segment_dist_sq(q.p1, q.dir, c.p1, c.dir);
+      });
+    case SetPath::skip: break;
+  }
+  return false;
+}
+
+bool cuboids_set(const Capsule& q, const Sphere& bound, const CuboidSet& set) {
+  switch (density_path(set.items.count, set.bounds, bound)) {
+    case SetPath::dense:
+      return lanewright::dispatch(query_kernels::cuboids_vs_capsule, set, bound, q.p1, q.dir, q.radius * q.radius);
+    case SetPath::sparse:
+      return sparse(set.items.count, set.bounds, bound,
+                    [&](std::uint64_t i) { return capsule_vs_cuboid(q, cuboid_soa_get(set.items, i)); });
+    case SetPath::skip: break;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool collider_vs_capsule(const Capsule& capsule, const Collider& col) {
+  const ShapeKindMask m = col.mask;
+  if (m == 0) return false;
+  const Sphere bound = item_bounding_sphere(capsule);
+  const float r = capsule.radius;
+  if ((m & kMaskSpheres) && query_kernels::over_spheres(query_kernels::spheres_vs_capsule, col.spheres, capsule.p1,
+                                                        capsule.dir, capsule.rdv, r))
+    return true;
+  if ((m & kMaskCapsules) && capsules_set(capsule, bound, col.capsules)) return true;
+  if ((m & kMaskPoints) &&
+      prefiltered(col.points.items.size(), col.points.bounds, bound,
+                  [&](std::uint64_t i) { return point_in_capsule(capsule, col.points.items[i]); }))
+    return true;
+  if ((m & kMaskCuboids) && cuboids_set(capsule, bound, col.cuboids)) return true;
+  if ((m & kMaskCylinders) && cylinders_vs_capsule_collide(capsule, col.cylinders)) return true;
+  if ((m & kMaskSegments) &&
+      prefiltered(col.segments.items.size(), col.segments.bounds, bound,
+                  [&](std::uint64_t i) { return segment_vs_capsule(col.segments.items[i], capsule); }))
+    return true;
+  if ((m & kMaskPolygons) && prefiltered(col.polygons.items.size(), col.polygons.bounds, bound, [&](std::uint64_t i) {
+        const ConvexPolygon& g = col.polygons.items[i];
+        const float reach = g.bounding_radius + bound.radius;
+        if (length_squared(sub(bound.center, g.center)) > reach * reach) return false;
+        return r * r >= polygon_segment_dist_sq(polygon_ref(g), capsule.p1, capsule.dir);
+      }))
+    return true;
+  if ((m & kMaskPolytopes) &&
+      prefiltered(col.polytopes.items.size(), col.polytopes.bounds, bound, [&](std::uint64_t i) {
+        return polytope_vs_capsule(polytope_ref(col.polytopes.items[i]), capsule);
+      }))
+    return true;
+  if (m & kMaskPlanes)
+    for (const Plane& p : col.planes) {
+      const float a = dot(p.normal, capsule.p1);
+      const float b = dot(p.normal, add(capsule.p1, capsule.dir));
+      if (r >= min_ignoring_nan(a, b) - p.d) return true;
+    }
+  if (m & kMaskLines)
+    for (const Line& l : col.lines)
+      if (r * r >= line_range_segment_dist_sq(l.origin, l.dir, -kInf, kInf, capsule.p1, capsule.dir)) return true;
+  if (m & kMaskRays)
+    for (const Ray& ray : col.rays)
+      if (r * r >= line_range_segment_dist_sq(ray.origin, ray.dir, 0.0f, kInf, capsule.p1, capsule.dir)) return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_capsule(col.pointclouds, capsule)) return true;
+  return false;
+}
+
+}  // namespace vrell

@@ -1,0 +1,151 @@
+// Collider against collider: cheap rejects, one store-against-store operation for two
+// single-kind colliders of column-store kinds, else every member of other against self.
+#include "collider/pending.h"
+#include "collider/query.h"
+#include "collider/query_steps.h"
+#include "soa/capsule_cuboid_entries.h"
+#include "soa/cylinder_entries.h"
+#include "collider/query_kernels.h"
+#include "cylinder/cylinder_vs_cylinder.h"
+#include "soa/spheres_vs_spheres.h"
+
+namespace vrell {
+
+namespace {
+
+constexpr ShapeKindMask kColumnKinds = kMaskSpheres | kMaskCapsules | kMaskCuboids | kMaskCylinders;
+constexpr ShapeKindMask kUnboundedKinds = kMaskPlanes | kMaskLines | kMaskRays;
+
+bool multi_kind(ShapeKindMask m) { return (m & (m - 1)) != 0; }
+
+// A zero-length axis among self's cylinders sends each of them, from the first, to the
+// one-against-store decider; otherwise the store pair filter, then every pair exactly.
+bool cylinder_pair(const CapsuleSet& a, const CapsuleSet& b) {
+  const std::uint64_t n = a.items.count;
+  if (n == 0 || b.items.count == 0) return false;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const Cylinder c = cylinder_row(a.items, i);
+    if (length_squared(c.dir) <= kParallel) {
+      for (std::uint64_t k = 0; k < n; ++k)
+        if (cylinders_vs_cylinder_collide(cylinder_row(a.items, k), b)) return true;
+      return false;
+    }
+  }
+  if (!lanewright::dispatch(query_kernels::cylinders_vs_cylinders, a.items, b)) return false;
+  for (std::uint64_t i = 0; i < n; ++i)
+    for (std::uint64_t j = 0; j < b.items.count; ++j)
+      if (cylinder_vs_cylinder_bounded(cylinder_row(a.items, i), cylinder_row(b.items, j))) return true;
+  return false;
+}
+
+bool pairwise(const Collider& self, const Collider& other) {
+  const ShapeKindMask a = self.mask, b = other.mask;
+  if (a == kMaskSpheres) {
+    if (b == kMaskSpheres) return spheres_vs_spheres_dispatch(self.spheres, other.spheres);
+    if (b == kMaskCapsules) return capsules_vs_spheres_dispatch(self.spheres, other.capsules);
+    if (b == kMaskCuboids) return cuboids_vs_spheres_dispatch(self.spheres, other.cuboids);
+    return cylinders_vs_spheres_dispatch(self.spheres, other.cylinders);
+  }
+  if (a == kMaskCapsules) {
+    if (b == kMaskSpheres) return capsules_vs_spheres_dispatch(other.spheres, self.capsules);
+    if (b == kMaskCapsules) {
+      if (self.capsules.items.count == 0 || other.capsules.items.count == 0) return false;
+      return lanewright::dispatch(query_kernels::capsules_vs_capsules, self.capsules.items, other.capsules);
+    }
+    if (b == kMaskCuboids) return cuboids_vs_capsules_dispatch(self.capsules, other.cuboids);
+    return cylinders_vs_capsules_collide(self.capsules, other.cylinders);
+  }
+  if (a == kMaskCuboids) {
+    if (b == kMaskSpheres) return cuboids_vs_spheres_dispatch(other.spheres, self.cuboids);
+    if (b == kMaskCapsules) return cuboids_vs_capsules_dispatch(other.capsules, self.cuboids);
+    if (b == kMaskCuboids) {
+      for (std::uint64_t j = 0; j < other.cuboids.items.count; ++j)
+        if (cuboids_vs_cuboid_collide(cuboid_soa_get(other.cuboids.items, j), self.cuboids)) return true;
+      return false;
+    }
+    return cuboids_vs_cylinders_collide(other.cylinders, self.cuboids);
+  }
+  if (b == kMaskSpheres) return cylinders_vs_spheres_dispatch(other.spheres, self.cylinders);
+  if (b == kMaskCapsules) return cylinders_vs_capsules_collide(other.capsules, self.cylinders);
+  if (b == kMaskCuboids) return cuboids_vs_cylinders_collide(self.cylinders, other.cuboids);
+  return cylinder_pair(self.cylinders, other.cylinders);
+}
+
+bool members_vs(const Collider& self, const Collider& other) {
+  const ShapeKindMask m = other.mask;
+  if (m & kMaskSpheres) {
+    if (spheres_vs_spheres_dispatch(self.spheres, other.spheres)) return true;
+    if (other.spheres.count != 0) {
+      const SphereColumns c = sphere_columns(other.spheres);
+      for (std::uint64_t j = 0; j < c.n; ++j)
+        if (collider_vs_sphere(sphere_row(c, j), self)) return true;
+    }
+  }
+  if (m & kMaskPoints)
+    for (const Vec3f& p : other.points.items)
+      if (collider_vs_point(p, self)) return true;
+  if (m & kMaskCapsules)
+    for (std::uint64_t j = 0; j < other.capsules.items.count; ++j)
+      if (collider_vs_capsule(capsule_row(other.capsules.items, j), self)) return true;
+  if (m & kMaskCuboids)
+    for (std::uint64_t j = 0; j < other.cuboids.items.count; ++j)
+      if (collider_vs_cuboid(cuboid_soa_get(other.cuboids.items, j), self)) return true;
+  if ((m & kMaskCylinders) && cylinders_vs_collider(0, other.cylinders.items.count, self, other.cylinders.items))
+    return true;
+  if (m & kMaskSegments)
+    for (const LineSegment& g : other.segments.items)
+      if (collider_vs_segment(g, self)) return true;
+  if (m & kMaskPolygons)
+    for (const ConvexPolygon& g : other.polygons.items)
+      if (collider_vs_polygon(g, self)) return true;
+  if (m & kMaskPolytopes)
+    for (const ConvexPolytope& p : other.polytopes.items)
+      if (collider_vs_polytope(p, self)) return true;
+  if (m & kMaskPlanes)
+    for (const Plane& p : other.planes)
+      if (collider_vs_plane(p, self)) return true;
+  if (m & kMaskLines)
+    for (const Line& l : other.lines)
+      if (collider_vs_line(l, self)) return true;
+  if (m & kMaskRays)
+    for (const Ray& r : other.rays)
+      if (collider_vs_ray(r, self)) return true;
+  if (m & kMaskPointclouds)
+    for (const Pointcloud& cloud : other.pointclouds.items)
+      if (collider_vs_pointcloud(cloud, self)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool collider_bounds_touch_sphere(const Collider& col, const Sphere& s) {
+  const ShapeKindMask m = col.mask;
+  if (m == 0) return false;
+  if (m & kUnboundedKinds) return true;
+  return ((m & kMaskSpheres) && spheres_vs_sphere_dispatch(col.spheres, s)) ||
+         ((m & kMaskCapsules) && spheres_vs_sphere_dispatch(col.capsules.bounds, s)) ||
+         ((m & kMaskCuboids) && spheres_vs_sphere_dispatch(col.cuboids.bounds, s)) ||
+         ((m & kMaskCylinders) && spheres_vs_sphere_dispatch(col.cylinders.bounds, s)) ||
+         ((m & kMaskPolygons) && spheres_vs_sphere_dispatch(col.polygons.bounds, s)) ||
+         ((m & kMaskPolytopes) && spheres_vs_sphere_dispatch(col.polytopes.bounds, s)) ||
+         ((m & kMaskPoints) && spheres_vs_sphere_dispatch(col.points.bounds, s)) ||
+         ((m & kMaskSegments) && spheres_vs_sphere_dispatch(col.segments.bounds, s)) ||
+         ((m & kMaskPointclouds) && spheres_vs_sphere_dispatch(col.pointclouds.bounds, s));
+}
+
+bool collider_vs_collider(const Collider& self, const Collider& other) {
+  if (self.mask == 0 || other.mask == 0) return false;
+  const Vec3f d = sub(self.bounding_sphere.center, other.bounding_sphere.center);
+  const float s = self.bounding_sphere.radius + other.bounding_sphere.radius;
+  if (!(s * s >= length_squared(d))) return false;
+  if (multi_kind(self.mask) || multi_kind(other.mask)) {
+    if (!collider_bounds_touch_sphere(other, self.bounding_sphere) &&
+        !collider_bounds_touch_sphere(self, other.bounding_sphere))
+      return false;
+    return members_vs(self, other);
+  }
+  if (((self.mask | other.mask) & ~kColumnKinds) != 0) return members_vs(self, other);
+  return pairwise(self, other);
+}
+
+}  // namespace vrell

@@ -1,0 +1,99 @@
+// The cuboid query: the collider's members against one oriented box, behind the box's bounding
+// sphere (centre, |half_extents|).
+#include "collider/pending.h"
+#include "collider/pointclouds.h"
+#include "collider/polytope_tests.h"
+#include "collider/query.h"
+#include "collider/query_kernels.h"
+#include "collider/query_steps.h"
+#include "soa/capsule_cuboid_entries.h"
+#include "soa/cylinder_entries.h"
+#include "cuboid/capsule_vs_cuboid.h"
+#include "cylinder/cylinder_vs_cuboid.h"
+#include "plane/polygon_distance.h"
+#include "plane/polygon_ref.h"
+#include "segment/pair_tests.h"
+#include "shapes/bounding.h"
+
+namespace vrell {
+
+namespace {
+
+bool capsules_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set) {
+  switch (density_path(set.items.count, set.bounds, bound)) {
+    case SetPath::dense: return lanewright::dispatch(query_kernels::capsules_vs_cuboid, set, bound, q.axes, q.half_extents);
+    case SetPath::sparse:
+      return sparse(set.items.count, set.bounds, bound,
+                    [&](std::uint64_t i) { return capsule_vs_cuboid(capsule_row(set.items, i), q); });
+    case SetPath::skip: break;
+  }
+  return false;
+}
+
+bool cylinders_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set) {
+  switch (density_path(set.items.count, set.bounds, bound)) {
+    case SetPath::dense: {
+      float xs[kAxisSamples], ys[kAxisSamples], zs[kAxisSamples];
+      cuboid_corner_columns(q, xs, ys, zs);
+      if (!lanewright::dispatch(query_kernels::cylinders_vs_cuboid, set, bound, q.axes, q.half_extents, xs, ys, zs))
+        return false;
+      for (std::uint64_t i = 0; i < set.items.count; ++i)
+        if (cylinder_vs_cuboid_bounded(cylinder_row(set.items, i), q)) return true;
+      return false;
+    }
+    case SetPath::sparse:
+      return sparse(set.items.count, set.bounds, bound,
+                    [&](std::uint64_t i) { return cylinder_vs_cuboid(cylinder_row(set.items, i), q); });
+    case SetPath::skip: break;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool collider_vs_cuboid(const Cuboid& cuboid, const Collider& col) {
+  const ShapeKindMask m = col.mask;
+  if (m == 0) return false;
+  const Sphere bound = item_bounding_sphere(cuboid);
+  if ((m & kMaskSpheres) && query_kernels::over_spheres(query_kernels::spheres_vs_cuboid, col.spheres, cuboid.center,
+                                                        cuboid.axes, cuboid.half_extents))
+    return true;
+  if ((m & kMaskCuboids) && cuboids_vs_cuboid_collide(cuboid, col.cuboids)) return true;
+  if ((m & kMaskPoints) &&
+      prefiltered(col.points.items.size(), col.points.bounds, bound,
+                  [&](std::uint64_t i) { return 0.0f >= box_excess(cuboid, col.points.items[i]); }))
+    return true;
+  if ((m & kMaskCapsules) && capsules_set(cuboid, bound, col.capsules)) return true;
+  if ((m & kMaskCylinders) && cylinders_set(cuboid, bound, col.cylinders)) return true;
+  if ((m & kMaskSegments) &&
+      prefiltered(col.segments.items.size(), col.segments.bounds, bound,
+                  [&](std::uint64_t i) { return segment_vs_cuboid(col.segments.items[i], cuboid); }))
+    return true;
+  if ((m & kMaskPolygons) &&
+      prefiltered(col.polygons.items.size(), col.polygons.bounds, bound,
+                  [&](std::uint64_t i) { return polygon_vs_cuboid(polygon_ref(col.polygons.items[i]), cuboid); }))
+    return true;
+  if ((m & kMaskPolytopes) &&
+      prefiltered(col.polytopes.items.size(), col.polytopes.bounds, bound,
+                  [&](std::uint64_t i) { return polytope_vs_cuboid(polytope_ref(col.polytopes.items[i]), cuboid); }))
+    return true;
+  if (m & kMaskPlanes)
+    for (const Plane& p : col.planes) {
+      const Vec3f n = p.normal;
+      const Vec3f h = cuboid.half_extents;
+      const float support = (__builtin_fabsf(dot(n, cuboid.axes[0])) * h.x +
+                             __builtin_fabsf(dot(n, cuboid.axes[1])) * h.y) +
+                            __builtin_fabsf(dot(n, cuboid.axes[2])) * h.z;
+      if (p.d >= dot(n, cuboid.center) - support) return true;
+    }
+  if (m & kMaskLines)
+    for (const Line& l : col.lines)
+      if (line_from_vs_cuboid(l.origin, l.dir, cuboid, -kInf)) return true;
+  if (m & kMaskRays)
+    for (const Ray& r : col.rays)
+      if (line_from_vs_cuboid(r.origin, r.dir, cuboid, 0.0f)) return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_cuboid(col.pointclouds, cuboid)) return true;
+  return false;
+}
+
+}  // namespace vrell

@@ -1,0 +1,73 @@
+// The line and ray queries: the collider's members against origin + s dir, s in [s0, +inf),
+// s0 = -inf for a line and 0 for a ray. Nothing has a finite bound, so every row is tested.
+#include "collides/path_pairs.h"
+#include "collider/member_tests.h"
+#include "collider/pending.h"
+#include "collider/query.h"
+#include "collider/query_steps.h"
+#include "cuboid/pair_tests.h"
+#include "cylinder/line_range_vs_cylinder.h"
+#include "plane/polygon_distance.h"
+#include "plane/polygon_ref.h"
+#include "segment/distance.h"
+#include "soa/spheres_vs_linear.h"
+
+namespace vrell {
+
+namespace {
+
+template <class Path>
+bool path_vs_collider(const Path& path, float s0, const Collider& col) {
+  const ShapeKindMask m = col.mask;
+  if (m == 0) return false;
+  const Vec3f o = path.origin, u = path.dir;
+  if (m & kMaskSpheres) {
+    const float len_sq = length_squared(u);
+    const float inv = len_sq > kParallel ? 1.0f / len_sq : 0.0f;
+    if (spheres_vs_linear_dispatch(o, u, inv, s0, col.spheres)) return true;
+  }
+  if (m & kMaskCapsules)
+    for (std::uint64_t i = 0; i < col.capsules.items.count; ++i) {
+      const Capsule c = capsule_row(col.capsules.items, i);
+      if (c.radius * c.radius >= line_from_segment_dist_sq(o, u, s0, c.p1, c.dir)) return true;
+    }
+  if (m & kMaskCuboids)
+    for (std::uint64_t i = 0; i < col.cuboids.items.count; ++i)
+      if (line_range_vs_cuboid(o, u, cuboid_soa_get(col.cuboids.items, i), s0, kInf)) return true;
+  if (m & kMaskCylinders)
+    for (std::uint64_t i = 0; i < col.cylinders.items.count; ++i)
+      if (line_range_vs_cylinder(o, u, cylinder_row(col.cylinders.items, i), s0, kInf)) return true;
+  if (m & kMaskPolygons)
+    for (const ConvexPolygon& g : col.polygons.items)
+      if (polygon_line_dist_sq(polygon_ref(g), o, u, s0, kInf) <= 0.0f) return true;
+  if (m & kMaskPolytopes)
+    for (const ConvexPolytope& p : col.polytopes.items)
+      if (path_range_vs_polytope(o, u, s0, kInf, p)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool collider_vs_line(const Line& line, const Collider& col) {
+  if (path_vs_collider(line, -kInf, col)) return true;
+  if (col.mask & kMaskPlanes)
+    for (const Plane& p : col.planes)
+      if (line_meets_plane(line, p)) return true;
+  if (col.mask & kMaskPointclouds)
+    for (const Pointcloud& cloud : col.pointclouds.items)
+      if (pending::pointcloud_vs_line(cloud, line)) return true;
+  return false;
+}
+
+bool collider_vs_ray(const Ray& ray, const Collider& col) {
+  if (path_vs_collider(ray, 0.0f, col)) return true;
+  if (col.mask & kMaskPlanes)
+    for (const Plane& p : col.planes)
+      if (ray_meets_plane(ray, p)) return true;
+  if (col.mask & kMaskPointclouds)
+    for (const Pointcloud& cloud : col.pointclouds.items)
+      if (pending::pointcloud_vs_ray(cloud, ray)) return true;
+  return false;
+}
+
+}  // namespace vrell

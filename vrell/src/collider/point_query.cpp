@@ -1,0 +1,122 @@
+// A bare point and a point cloud of another collider against this collider's members.
+#include "collider/pending.h"
+#include "collider/pointclouds.h"
+#include "collider/polytope_tests.h"
+#include "collider/query.h"
+#include "collider/query_kernels.h"
+#include "collider/query_steps.h"
+#include "pointcloud/bounds.h"
+#include "pointcloud/pointcloud_vs_sphere.h"
+
+namespace vrell {
+
+namespace {
+
+float clamp01_nan_kept(float t) { return t == t ? (t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t)) : t; }
+
+bool point_in_capsule_row(const Capsule& c, Vec3f p) {
+  Vec3f q;
+  if (c.dir.x == 0.0f && c.dir.y == 0.0f) {
+    const float t = clamp01_nan_kept(c.rdv * ((p.z - c.p1.z) * c.dir.z));
+    q = {c.p1.x, c.p1.y, c.p1.z + c.dir.z * t};
+  } else {
+    const float t = clamp01_nan_kept(c.rdv * dot(sub(p, c.p1), c.dir));
+    q = add(c.p1, scale(c.dir, t));
+  }
+  return c.radius * c.radius >= length_squared(sub(p, q));
+}
+
+bool point_in_cylinder_row(const Cylinder& c, Vec3f p) {
+  const Vec3f d = sub(p, c.p1);
+  const float t = dot(c.dir, d) * c.rdv;
+  if (t < 0.0f || t > 1.0f) return false;
+  return c.radius * c.radius >= length_squared(sub(d, scale(c.dir, t)));
+}
+
+}  // namespace
+
+bool collider_vs_point(Vec3f p, const Collider& col) {
+  const ShapeKindMask m = col.mask;
+  if (m == 0) return false;
+  const Sphere bound{p, 0.0f};
+  if ((m & kMaskSpheres) && query_kernels::over_spheres(query_kernels::spheres_vs_sphere, col.spheres, p, 0.0f))
+    return true;
+  if ((m & kMaskPoints) && spheres_vs_sphere_dispatch(col.points.bounds, bound)) return true;
+  if ((m & kMaskCapsules) &&
+      prefiltered(col.capsules.items.count, col.capsules.bounds, bound,
+                  [&](std::uint64_t i) { return point_in_capsule_row(capsule_row(col.capsules.items, i), p); }))
+    return true;
+  if ((m & kMaskCuboids) &&
+      prefiltered(col.cuboids.items.count, col.cuboids.bounds, bound,
+                  [&](std::uint64_t i) { return box_excess(cuboid_soa_get(col.cuboids.items, i), p) <= 0.0f; }))
+    return true;
+  if ((m & kMaskCylinders) &&
+      prefiltered(col.cylinders.items.count, col.cylinders.bounds, bound,
+                  [&](std::uint64_t i) { return point_in_cylinder_row(cylinder_row(col.cylinders.items, i), p); }))
+    return true;
+  if ((m & kMaskPolytopes) &&
+      prefiltered(col.polytopes.items.size(), col.polytopes.bounds, bound,
+                  [&](std::uint64_t i) { return polytope_contains_point(p, col.polytopes.items[i]); }))
+    return true;
+  if ((m & kMaskPointclouds) &&
+      prefiltered(col.pointclouds.items.size(), col.pointclouds.bounds, bound,
+                  [&](std::uint64_t i) { return pointcloud_vs_sphere(col.pointclouds.items[i], bound); }))
+    return true;
+  return false;
+}
+
+bool collider_vs_pointcloud(const Pointcloud& cloud, const Collider& col) {
+  const ShapeKindMask m = col.mask;
+  if (m == 0) return false;
+  // The cloud's sphere where it is placed, as the collider's point-cloud set bounds its clouds.
+  const Sphere bound = item_bounding_sphere(cloud);
+  if ((m & kMaskSpheres) &&
+      query_kernels::over_spheres(query_kernels::spheres_vs_sphere, col.spheres, bound.center, bound.radius)) {
+    const SphereColumns c = sphere_columns(col.spheres);
+    for (std::uint64_t i = 0; i < c.n; ++i)
+      if (pointcloud_vs_sphere(cloud, sphere_row(c, i))) return true;
+  }
+  if ((m & kMaskPoints) && prefiltered(col.points.items.size(), col.points.bounds, bound, [&](std::uint64_t i) {
+        return pointcloud_vs_sphere(cloud, {col.points.items[i], 0.0f});
+      }))
+    return true;
+  if ((m & kMaskCapsules) &&
+      prefiltered(col.capsules.items.count, col.capsules.bounds, bound, [&](std::uint64_t i) {
+        return pending::pointcloud_vs_capsule(cloud, capsule_row(col.capsules.items, i));
+      }))
+    return true;
+  if ((m & kMaskCuboids) && prefiltered(col.cuboids.items.count, col.cuboids.bounds, bound, [&](std::uint64_t i) {
+        return pending::pointcloud_vs_cuboid(cloud, cuboid_soa_get(col.cuboids.items, i));
+      }))
+    return true;
+  if ((m & kMaskCylinders) &&
+      prefiltered(col.cylinders.items.count, col.cylinders.bounds, bound, [&](std::uint64_t i) {
+        return pending::pointcloud_vs_cylinder(cloud, cylinder_row(col.cylinders.items, i));
+      }))
+    return true;
+  if ((m & kMaskSegments) &&
+      prefiltered(col.segments.items.size(), col.segments.bounds, bound,
+                  [&](std::uint64_t i) { return pending::pointcloud_vs_segment(cloud, col.segments.items[i]); }))
+    return true;
+  if ((m & kMaskPolygons) &&
+      prefiltered(col.polygons.items.size(), col.polygons.bounds, bound,
+                  [&](std::uint64_t i) { return pending::pointcloud_vs_polygon(cloud, col.polygons.items[i]); }))
+    return true;
+  if ((m & kMaskPolytopes) &&
+      prefiltered(col.polytopes.items.size(), col.polytopes.bounds, bound,
+                  [&](std::uint64_t i) { return pending::pointcloud_vs_polytope(cloud, col.polytopes.items[i]); }))
+    return true;
+  if (m & kMaskPlanes)
+    for (const Plane& p : col.planes)
+      if (pending::pointcloud_vs_plane(cloud, p)) return true;
+  if (m & kMaskLines)
+    for (const Line& l : col.lines)
+      if (pending::pointcloud_vs_line(cloud, l)) return true;
+  if (m & kMaskRays)
+    for (const Ray& r : col.rays)
+      if (pending::pointcloud_vs_ray(cloud, r)) return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_pointcloud(col.pointclouds, cloud)) return true;
+  return false;
+}
+
+}  // namespace vrell

@@ -1,0 +1,74 @@
+// The polygon query: the collider's members against one filled convex polygon, every bounded
+// set behind the polygon's own sphere (centre, bounding_radius). Bare points never touch it.
+#include "collider/member_tests.h"
+#include "collider/pending.h"
+#include "collider/pointclouds.h"
+#include "collider/query.h"
+#include "collider/query_steps.h"
+#include "convex_polytope/plane_tests.h"
+#include "cylinder/cylinder_vs_polygon.h"
+#include "plane/polygon_distance.h"
+#include "plane/polygon_pairs.h"
+#include "plane/polygon_ref.h"
+#include "shapes/bounding.h"
+
+namespace vrell {
+
+bool collider_vs_polygon(const ConvexPolygon& polygon, const Collider& col) {
+  const ShapeKindMask m = col.mask;
+  if (m == 0) return false;
+  const Sphere bound = item_bounding_sphere(polygon);
+  const ConvexPolygonRef view = polygon_ref(polygon);
+  if ((m & kMaskSpheres) && col.spheres.count != 0) {
+    const SphereColumns c = sphere_columns(col.spheres);
+    for (std::uint64_t i = 0; i < c.n; ++i) {
+      const Sphere s = sphere_row(c, i);
+      if (sphere_touches_polygon(view, s.center, s.radius)) return true;
+    }
+  }
+  if ((m & kMaskCapsules) && prefiltered(col.capsules.items.count, col.capsules.bounds, bound, [&](std::uint64_t i) {
+        const Capsule c = capsule_row(col.capsules.items, i);
+        const Sphere cb = item_bounding_sphere(c);
+        const float reach = cb.radius + bound.radius;
+        if (length_squared(sub(cb.center, bound.center)) > reach * reach) return false;
+        return c.radius * c.radius >= polygon_segment_dist_sq(view, c.p1, c.dir);
+      }))
+    return true;
+  if ((m & kMaskCuboids) &&
+      prefiltered(col.cuboids.items.count, col.cuboids.bounds, bound,
+                  [&](std::uint64_t i) { return polygon_vs_cuboid(view, cuboid_soa_get(col.cuboids.items, i)); }))
+    return true;
+  if ((m & kMaskCylinders) &&
+      prefiltered(col.cylinders.items.count, col.cylinders.bounds, bound,
+                  [&](std::uint64_t i) { return cylinder_vs_polygon(cylinder_row(col.cylinders.items, i), polygon); }))
+    return true;
+  if ((m & kMaskSegments) && prefiltered(col.segments.items.size(), col.segments.bounds, bound, [&](std::uint64_t i) {
+        const LineSegment& g = col.segments.items[i];
+        return polygon_line_dist_sq(view, g.start, sub(g.end, g.start), 0.0f, 1.0f) <= 0.0f;
+      }))
+    return true;
+  if ((m & kMaskPolygons) &&
+      prefiltered(col.polygons.items.size(), col.polygons.bounds, bound,
+                  [&](std::uint64_t i) { return polygon_vs_polygon(view, polygon_ref(col.polygons.items[i])); }))
+    return true;
+  if ((m & kMaskPolytopes) &&
+      prefiltered(col.polytopes.items.size(), col.polytopes.bounds, bound, [&](std::uint64_t i) {
+        const ConvexPolytope& p = col.polytopes.items[i];
+        return polygon_vs_polytope(view, p.planes.data(), p.planes.size(), p.vertices.data(), p.vertices.size(),
+                                   p.obb);
+      }))
+    return true;
+  if (m & kMaskPlanes)
+    for (const Plane& p : col.planes)
+      if (plane_vs_polygon(polygon.vertices_3d.data(), polygon.vertices_3d.size(), p)) return true;
+  if (m & kMaskLines)
+    for (const Line& l : col.lines)
+      if (polygon_line_dist_sq(view, l.origin, l.dir, -kInf, kInf) <= 0.0f) return true;
+  if (m & kMaskRays)
+    for (const Ray& r : col.rays)
+      if (polygon_line_dist_sq(view, r.origin, r.dir, 0.0f, kInf) <= 0.0f) return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_polygon(col.pointclouds, polygon)) return true;
+  return false;
+}
+
+}  // namespace vrell

@@ -1,0 +1,109 @@
+// The polytope query: the collider's members against one convex polytope, behind the bounding
+// sphere of its box. No set takes a whole-set kernel; member spheres are each screened by the
+// box and the planes first.
+#include "collides/path_pairs.h"
+#include "collider/pending.h"
+#include "collider/pointclouds.h"
+#include "collider/polytope_tests.h"
+#include "collider/query.h"
+#include "collider/query_kernels.h"
+#include "collider/query_steps.h"
+#include "convex_polytope/plane_tests.h"
+#include "cylinder/cylinder_vs_polytope.h"
+#include "gjk/gjk.h"
+#include "plane/polygon_pairs.h"
+#include "plane/polygon_ref.h"
+#include "shapes/bounding.h"
+
+namespace vrell {
+
+namespace {
+
+GjkShape hull(const ConvexPolytope& p) { return gjk_point_set(p.vertices.data(), p.vertices.size(), 0.0f); }
+
+bool sphere_touches(const ConvexPolytope& q, Vec3f s, float r) {
+  if (!(r * r >= box_excess(q.obb, s))) return false;
+  if (lanewright::dispatch(query_kernels::planes_separate_sphere, q.planes.data(), q.planes.size(), s, r)) return false;
+  if (inside_every_plane(q.planes.data(), q.planes.size(), s)) return true;
+  if (q.vertices.empty()) return false;
+  return gjk_intersects(hull(q), gjk_point(s, r));
+}
+
+// The mean of the vertices, summed in list order from 0 (0/0 without vertices).
+Vec3f centroid(const ConvexPolytope& p) {
+  Vec3f sum{0.0f, 0.0f, 0.0f};
+  for (const Vec3f& v : p.vertices) sum = add(sum, v);
+  const float n = static_cast<float>(p.vertices.size());
+  return {sum.x / n, sum.y / n, sum.z / n};
+}
+
+bool polytopes_touch(const ConvexPolytope& q, const ConvexPolytope& m) {
+  if (lanewright::dispatch(query_kernels::polytope_faces_separate, q.planes.data(), q.planes.size(),
+                           q.vertices.data(), q.vertices.size(), m.planes.data(), m.planes.size(), m.vertices.data(),
+                           m.vertices.size()))
+    return false;
+  if (inside_every_plane(q.planes.data(), q.planes.size(), centroid(m))) return true;
+  if (inside_every_plane(m.planes.data(), m.planes.size(), centroid(q))) return true;
+  if (q.vertices.empty() || m.vertices.empty()) return false;
+  return gjk_intersects(hull(q), hull(m));
+}
+
+}  // namespace
+
+bool collider_vs_polytope(const ConvexPolytope& polytope, const Collider& col) {
+  const ShapeKindMask m = col.mask;
+  if (m == 0) return false;
+  const Sphere bound = item_bounding_sphere(polytope);
+  const ConvexPolytopeRef view = polytope_ref(polytope);
+  if ((m & kMaskSpheres) && col.spheres.count != 0) {
+    const SphereColumns c = sphere_columns(col.spheres);
+    for (std::uint64_t i = 0; i < c.n; ++i) {
+      const Sphere s = sphere_row(c, i);
+      if (sphere_touches(polytope, s.center, s.radius)) return true;
+    }
+  }
+  if ((m & kMaskPoints) &&
+      prefiltered(col.points.items.size(), col.points.bounds, bound,
+                  [&](std::uint64_t i) { return polytope_contains_point(col.points.items[i], polytope); }))
+    return true;
+  if ((m & kMaskCapsules) &&
+      prefiltered(col.capsules.items.count, col.capsules.bounds, bound,
+                  [&](std::uint64_t i) { return polytope_vs_capsule(view, capsule_row(col.capsules.items, i)); }))
+    return true;
+  if ((m & kMaskCuboids) &&
+      prefiltered(col.cuboids.items.count, col.cuboids.bounds, bound,
+                  [&](std::uint64_t i) { return polytope_vs_cuboid(view, cuboid_soa_get(col.cuboids.items, i)); }))
+    return true;
+  if ((m & kMaskCylinders) &&
+      prefiltered(col.cylinders.items.count, col.cylinders.bounds, bound, [&](std::uint64_t i) {
+        return cylinder_vs_polytope(cylinder_row(col.cylinders.items, i), polytope);
+      }))
+    return true;
+  if ((m & kMaskSegments) && prefiltered(col.segments.items.size(), col.segments.bounds, bound, [&](std::uint64_t i) {
+        const LineSegment& g = col.segments.items[i];
+        return path_range_vs_polytope(g.start, sub(g.end, g.start), 0.0f, 1.0f, polytope);
+      }))
+    return true;
+  if ((m & kMaskPolygons) && prefiltered(col.polygons.items.size(), col.polygons.bounds, bound, [&](std::uint64_t i) {
+        return polygon_vs_polytope(polygon_ref(col.polygons.items[i]), polytope.planes.data(), polytope.planes.size(),
+                                   polytope.vertices.data(), polytope.vertices.size(), polytope.obb);
+      }))
+    return true;
+  if ((m & kMaskPolytopes) &&
+      prefiltered(col.polytopes.items.size(), col.polytopes.bounds, bound,
+                  [&](std::uint64_t i) { return polytopes_touch(polytope, col.polytopes.items[i]); }))
+    return true;
+  if (m & kMaskPlanes)
+    for (const Plane& p : col.planes)
+      if (plane_vs_polytope(p, polytope.vertices.data(), polytope.vertices.size(), polytope.obb)) return true;
+  if (m & kMaskLines)
+    for (const Line& l : col.lines)
+      if (path_range_vs_polytope(l.origin, l.dir, -kInf, kInf, polytope)) return true;
+  if (m & kMaskRays)
+    for (const Ray& r : col.rays)
+      if (path_range_vs_polytope(r.origin, r.dir, 0.0f, kInf, polytope)) return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_polytope(col.pointclouds, polytope)) return true;
+  return false;
+}
+
+}  // namespace vrell

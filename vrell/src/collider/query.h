@@ -1,0 +1,52 @@
+// Whether any member of a collider touches one query shape, one routine per query kind, and
+// whether two colliders touch. Each routine reads the kind mask first (0 answers false), visits
+// the member sets in its own fixed order (a set whose mask bit is clear is never read) and stops
+// at the first contact; the answer is the OR over the sets. Touching counts as contact. The
+// routines only read; the caller holds the collider's shared borrow. A corrupted store is an
+// internal fault.
+#pragma once
+
+#include <cstdint>
+
+#include "collider/collider.h"
+#include "convex_polytope/record.h"
+#include "plane/convex.h"
+#include "pointcloud/pointcloud.h"
+#include "shapes/records.h"
+
+namespace vrell {
+
+bool collider_vs_sphere(const Sphere& sphere, const Collider& collider);
+bool collider_vs_capsule(const Capsule& capsule, const Collider& collider);
+bool collider_vs_cuboid(const Cuboid& cuboid, const Collider& collider);
+bool collider_vs_cylinder(const Cylinder& cylinder, const Collider& collider);
+bool collider_vs_polytope(const ConvexPolytope& polytope, const Collider& collider);
+bool collider_vs_polygon(const ConvexPolygon& polygon, const Collider& collider);
+bool collider_vs_line(const Line& line, const Collider& collider);
+bool collider_vs_ray(const Ray& ray, const Collider& collider);
+bool collider_vs_segment(const LineSegment& segment, const Collider& collider);
+bool collider_vs_plane(const Plane& plane, const Collider& collider);
+
+// A bare point of another collider, as the sphere (p, 0): it touches spheres, equal points,
+// capsules, boxes, cylinders, polytopes and point clouds, never segments, polygons, planes,
+// lines or rays.
+bool collider_vs_point(Vec3f point, const Collider& collider);
+
+// Some point of the cloud, as a sphere of the cloud's point radius, touches some member.
+bool collider_vs_pointcloud(const Pointcloud& cloud, const Collider& collider);
+
+// Rows start .. end - 1 of a cylinder store, each as the query of collider_vs_cylinder.
+bool cylinders_vs_collider(std::uint64_t start, std::uint64_t end, const Collider& collider,
+                           const CapsuleSoa& cylinders);
+
+// The collider holds a plane, a line or a ray, or the bound of one of its members (a member
+// sphere itself) touches the sphere.
+bool collider_bounds_touch_sphere(const Collider& collider, const Sphere& sphere);
+
+// Some member of self touches some member of other: the two masks and bounding spheres, the
+// member bounds when either holds two kinds or more, then one store-against-store operation for
+// two single-kind colliders of spheres, capsules, cuboids or cylinders, else every member of
+// other as a query against self.
+bool collider_vs_collider(const Collider& self, const Collider& other);
+
+}  // namespace vrell

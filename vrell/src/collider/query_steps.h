@@ -1,0 +1,113 @@
+// The steps the collider queries share: the overlap count and density rule of a bounded set,
+// the any-overlap test and the row test of its bounds, and the records read back from store
+// rows. Baseline code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "shape_soa/capsule_soa.h"
+#include "shape_soa/cuboid_soa.h"
+#include "shapes/records.h"
+#include "soa/sphere_columns.h"
+#include "soa/sphere_soa.h"
+#include "soa/spheres_count_vs_sphere.h"
+#include "soa/spheres_vs_sphere.h"
+#include "varying/fault.h"
+
+namespace vrell {
+
+inline constexpr float kInf = std::numeric_limits<float>::infinity();
+inline constexpr float kParallel = 1.1920929e-7f;  // 2^-23
+
+// A member set goes to its whole-set kernel when k * 100 >= n * 35 of its bounding spheres
+// overlap the query bound (unsigned 64-bit products).
+inline constexpr std::uint64_t kDenseSetPercent = 35;
+
+enum class SetPath { skip, dense, sparse };
+
+// n = 0 or no overlapping bound skips the set; otherwise the density rule picks the path.
+inline SetPath density_path(std::uint64_t n, const SphereSoa& bounds, const Sphere& bound) {
+  if (n == 0) return SetPath::skip;
+  const std::uint64_t k = spheres_count_vs_sphere_dispatch(bounds, bound);
+  if (k == 0) return SetPath::skip;
+  return k * 100 >= n * kDenseSetPercent ? SetPath::dense : SetPath::sparse;
+}
+
+// The bounds of a set cut to their rows, each row index checked against the count.
+struct BoundRows {
+  SphereColumns c;
+
+  // (r_i + R)^2 >= |c_i - C|^2, the differences row minus query; a NaN fails.
+  bool passes(std::size_t i, const Sphere& q) const {
+    if (i >= c.n) lanewright::internal_fault("index out of range");
+    const float dx = c.x[i] - q.center.x;
+    const float dy = c.y[i] - q.center.y;
+    const float dz = c.z[i] - q.center.z;
+    const float s = c.r[i] + q.radius;
+    return s * s >= (dx * dx + dy * dy) + dz * dz;
+  }
+};
+
+inline BoundRows bound_rows(const SphereSoa& bounds) { return {sphere_columns(bounds)}; }
+
+// The prefiltered walk of a set with bounds: the any-overlap test of the whole bounds store,
+// then members 0 .. n - 1 in storage order, each whose bound row passes given to `test`; true
+// at the first member that `test` accepts.
+template <class Test>
+bool prefiltered(std::uint64_t n, const SphereSoa& bounds, const Sphere& bound, Test&& test) {
+  if (n == 0 || !spheres_vs_sphere_dispatch(bounds, bound)) return false;
+  const BoundRows rows = bound_rows(bounds);
+  for (std::uint64_t i = 0; i < n; ++i)
+    if (rows.passes(i, bound) && test(i)) return true;
+  return false;
+}
+
+// The sparse path: the prefiltered walk after the count chose it.
+template <class Test>
+bool sparse(std::uint64_t n, const SphereSoa& bounds, const Sphere& bound, Test&& test) {
+  return prefiltered(n, bounds, bound, test);
+}
+
+inline Capsule capsule_row(const CapsuleSoa& store, std::uint64_t i) {
+  return capsule_soa_get<CapsuleKind>(store, i);
+}
+inline Cylinder cylinder_row(const CapsuleSoa& store, std::uint64_t i) {
+  return capsule_soa_get<CylinderKind>(store, i);
+}
+
+// Row i of a sphere store.
+inline Sphere sphere_row(const SphereColumns& c, std::uint64_t i) {
+  if (i >= c.n) lanewright::internal_fault("index out of range");
+  return {{c.x[i], c.y[i], c.z[i]}, c.r[i]};
+}
+
+// The excess of a point over an oriented box: e_k = |d_k| - h_k (axis-aligned) or
+// |dot(d, a_k)| - h_k, summed as e_k^2 over the positive ones in order (a NaN adds nothing).
+inline float box_excess(const Cuboid& box, Vec3f p) {
+  const Vec3f d = sub(p, box.center);
+  float e[3];
+  if (box.axis_aligned) {
+    e[0] = __builtin_fabsf(d.x) - box.half_extents.x;
+    e[1] = __builtin_fabsf(d.y) - box.half_extents.y;
+    e[2] = __builtin_fabsf(d.z) - box.half_extents.z;
+  } else {
+    e[0] = __builtin_fabsf(dot(d, box.axes[0])) - box.half_extents.x;
+    e[1] = __builtin_fabsf(dot(d, box.axes[1])) - box.half_extents.y;
+    e[2] = __builtin_fabsf(dot(d, box.axes[2])) - box.half_extents.z;
+  }
+  float excess = 0.0f;
+  for (float ek : e)
+    if (ek > 0.0f) excess = excess + ek * ek;
+  return excess;
+}
+
+// Every plane has d >= dot(n, x); an empty list holds every point; NaN fails.
+inline bool inside_every_plane(const Plane* planes, std::size_t n, Vec3f x) {
+  for (std::size_t j = 0; j < n; ++j)
+    if (!(planes[j].d >= dot(planes[j].normal, x))) return false;
+  return true;
+}
+
+}  // namespace vrell

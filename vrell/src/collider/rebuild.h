@@ -1,0 +1,22 @@
+// The derived parts of a collider whose member sets were built from records (a pickle state):
+// the kind mask and the bounding sphere.
+#pragma once
+
+#include "collider/collider.h"
+
+namespace vrell {
+
+// The bit of every non-empty member set.
+ShapeKindMask collider_mask_of_sets(const Collider& collider);
+
+// Centre (0, 0, 0) and radius +infinity when there is a plane, a line or a ray. Otherwise the
+// item spheres, computed from the items themselves (not read from the bounds), folded in the
+// order spheres, capsules, cuboids, cylinders, polytopes, polygons, points, segments, point
+// clouds by grow_sphere: the first becomes the sphere as it is, each later one grows it. No
+// member: the zero sphere.
+Sphere collider_sphere_of_sets(const Collider& collider);
+
+// Both of the above, stored in the record.
+void collider_rebuild_bounds(Collider& collider);
+
+}  // namespace vrell

@@ -1,0 +1,61 @@
+// The segment query: the collider's members against start + s u, s in [0, 1], u = end - start,
+// every bounded set behind the segment's bounding sphere.
+#include "collides/path_pairs.h"
+#include "collider/member_tests.h"
+#include "collider/pending.h"
+#include "collider/query.h"
+#include "collider/query_kernels.h"
+#include "collider/query_steps.h"
+#include "cylinder/line_range_vs_cylinder.h"
+#include "plane/polygon_distance.h"
+#include "plane/polygon_ref.h"
+#include "segment/pair_tests.h"
+#include "shapes/bounding.h"
+
+namespace vrell {
+
+bool collider_vs_segment(const LineSegment& segment, const Collider& col) {
+  const ShapeKindMask m = col.mask;
+  if (m == 0) return false;
+  const Sphere bound = item_bounding_sphere(segment);
+  const Vec3f o = segment.start;
+  const Vec3f u = sub(segment.end, segment.start);
+  if ((m & kMaskSpheres) && spheres_vs_sphere_dispatch(col.spheres, bound)) {
+    const float len_sq = length_squared(u);
+    const float inv = len_sq > kParallel ? 1.0f / len_sq : 0.0f;
+    if (query_kernels::over_spheres(query_kernels::spheres_vs_linear, col.spheres, o, u, inv, 0.0f, 1.0f))
+      return true;
+  }
+  if ((m & kMaskCapsules) && prefiltered(col.capsules.items.count, col.capsules.bounds, bound, [&](std::uint64_t i) {
+        return segment_vs_capsule(segment, capsule_row(col.capsules.items, i));
+      }))
+    return true;
+  if ((m & kMaskCuboids) && prefiltered(col.cuboids.items.count, col.cuboids.bounds, bound, [&](std::uint64_t i) {
+        return segment_vs_cuboid(segment, cuboid_soa_get(col.cuboids.items, i));
+      }))
+    return true;
+  if ((m & kMaskCylinders) &&
+      prefiltered(col.cylinders.items.count, col.cylinders.bounds, bound, [&](std::uint64_t i) {
+        return line_range_vs_cylinder(o, u, cylinder_row(col.cylinders.items, i), 0.0f, 1.0f);
+      }))
+    return true;
+  if ((m & kMaskPolygons) && prefiltered(col.polygons.items.size(), col.polygons.bounds, bound, [&](std::uint64_t i) {
+        return polygon_line_dist_sq(polygon_ref(col.polygons.items[i]), o, u, 0.0f, 1.0f) <= 0.0f;
+      }))
+    return true;
+  if ((m & kMaskPolytopes) &&
+      prefiltered(col.polytopes.items.size(), col.polytopes.bounds, bound,
+                  [&](std::uint64_t i) { return path_range_vs_polytope(o, u, 0.0f, 1.0f, col.polytopes.items[i]); }))
+    return true;
+  if (m & kMaskPlanes)
+    for (const Plane& p : col.planes)
+      if (segment_meets_plane(segment, p)) return true;
+  if ((m & kMaskPointclouds) &&
+      prefiltered(col.pointclouds.items.size(), col.pointclouds.bounds, bound, [&](std::uint64_t i) {
+        return pending::pointcloud_vs_segment(col.pointclouds.items[i], segment);
+      }))
+    return true;
+  return false;
+}
+
+}  // namespace vrell

@@ -1,0 +1,110 @@
+// The sphere query: the collider's members against one sphere.
+#include "collider/pending.h"
+#include "collider/pointclouds.h"
+#include "collider/query.h"
+#include "collider/query_kernels.h"
+#include "collider/member_tests.h"
+#include "collider/query_steps.h"
+#include "soa/capsule_cuboid_entries.h"
+#include "soa/cylinder_entries.h"
+#include "geom/minmax.h"
+#include "gjk/gjk.h"
+#include "plane/polygon_distance.h"
+#include "plane/polygon_ref.h"
+
+namespace vrell {
+
+namespace {
+
+bool segment_touches_sphere(const LineSegment& g, Vec3f c, float r) {
+  const Vec3f u = sub(g.end, g.start);
+  const float len_sq = length_squared(u);
+  const float inv = len_sq > kParallel ? 1.0f / len_sq : 0.0f;
+  const float t = min_ignoring_nan(1.0f, max_ignoring_nan(0.0f, dot(sub(c, g.start), u) * inv));
+  return r * r >= length_squared(sub(add(g.start, scale(u, t)), c));
+}
+
+bool polytope_touches_sphere(const ConvexPolytope& p, Vec3f c, float r) {
+  if (lanewright::dispatch(query_kernels::planes_separate_sphere, p.planes.data(), p.planes.size(), c, r))
+    return false;
+  if (inside_every_plane(p.planes.data(), p.planes.size(), c)) return true;
+  if (p.vertices.empty()) return false;
+  return gjk_intersects(gjk_point_set(p.vertices.data(), p.vertices.size(), 0.0f), gjk_point(c, r));
+}
+
+// o + u s with s = dot(c - o, u) * inv, lower-bounded by `lower` for a ray.
+template <bool kRay>
+bool path_touches_sphere(Vec3f o, Vec3f u, Vec3f c, float r) {
+  const float len_sq = length_squared(u);
+  const float inv = len_sq > kParallel ? 1.0f / len_sq : 0.0f;
+  float s = dot(sub(c, o), u) * inv;
+  if constexpr (kRay) s = s != s ? s : (s < 0.0f ? 0.0f : s);
+  return r * r >= length_squared(sub(add(o, scale(u, s)), c));
+}
+
+}  // namespace
+
+bool collider_vs_sphere(const Sphere& sphere, const Collider& col) {
+  const ShapeKindMask m = col.mask;
+  if (m == 0) return false;
+  const Vec3f c = sphere.center;
+  const float r = sphere.radius;
+  if ((m & kMaskSpheres) && query_kernels::over_spheres(query_kernels::spheres_vs_sphere, col.spheres, c, r))
+    return true;
+  if ((m & kMaskPoints) && spheres_vs_sphere_dispatch(col.points.bounds, sphere)) return true;
+  if ((m & kMaskCapsules) && capsules_vs_sphere_collide(sphere, col.capsules)) return true;
+  if (m & kMaskCuboids) {
+    const CuboidSet& set = col.cuboids;
+    switch (density_path(set.items.count, set.bounds, sphere)) {
+      case SetPath::dense:
+        if (lanewright::dispatch(query_kernels::cuboids_vs_sphere, set, sphere)) return true;
+        break;
+      case SetPath::sparse:
+        if (sparse(set.items.count, set.bounds, sphere,
+                   [&](std::uint64_t i) { return r * r >= box_excess(cuboid_soa_get(set.items, i), c); }))
+          return true;
+        break;
+      case SetPath::skip: break;
+    }
+  }
+  if (m & kMaskCylinders) {
+    const CapsuleSet& set = col.cylinders;
+    switch (density_path(set.items.count, set.bounds, sphere)) {
+      case SetPath::dense:
+        if (lanewright::dispatch(query_kernels::cylinders_vs_sphere, set, sphere)) return true;
+        break;
+      case SetPath::sparse:
+        if (sparse(set.items.count, set.bounds, sphere,
+                   [&](std::uint64_t i) { return cylinder_touches_sphere(cylinder_row(set.items, i), c, r); }))
+          return true;
+        break;
+      case SetPath::skip: break;
+    }
+  }
+  if ((m & kMaskSegments) &&
+      prefiltered(col.segments.items.size(), col.segments.bounds, sphere,
+                  [&](std::uint64_t i) { return segment_touches_sphere(col.segments.items[i], c, r); }))
+    return true;
+  if ((m & kMaskPolygons) &&
+      prefiltered(col.polygons.items.size(), col.polygons.bounds, sphere, [&](std::uint64_t i) {
+        return sphere_touches_polygon(polygon_ref(col.polygons.items[i]), c, r);
+      }))
+    return true;
+  if ((m & kMaskPolytopes) &&
+      prefiltered(col.polytopes.items.size(), col.polytopes.bounds, sphere,
+                  [&](std::uint64_t i) { return polytope_touches_sphere(col.polytopes.items[i], c, r); }))
+    return true;
+  if (m & kMaskPlanes)
+    for (const Plane& p : col.planes)
+      if (r >= dot(p.normal, c) - p.d) return true;
+  if (m & kMaskLines)
+    for (const Line& l : col.lines)
+      if (path_touches_sphere<false>(l.origin, l.dir, c, r)) return true;
+  if (m & kMaskRays)
+    for (const Ray& ray : col.rays)
+      if (path_touches_sphere<true>(ray.origin, ray.dir, c, r)) return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_sphere(col.pointclouds, sphere)) return true;
+  return false;
+}
+
+}  // namespace vrell

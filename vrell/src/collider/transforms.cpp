@@ -1,0 +1,224 @@
+#include "collider/transforms.h"
+
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "collider/rebuild.h"
+#include "convex_polytope/transform.h"
+#include "geom/affine_inverse.h"
+#include "plane/convex.h"
+#include "plane/rotate.h"
+#include "pointcloud/motion.h"
+#include "shape_soa/capsule_soa.h"
+#include "shape_soa/cuboid_soa.h"
+#include "shape_soa/member_sets.h"
+#include "shapes/derive.h"
+#include "shapes/transform.h"
+#include "soa/column_transforms.h"
+#include "soa/sphere_columns.h"
+#include "varying/fault.h"
+
+namespace vrell {
+
+namespace {
+
+// x -> x + t.
+struct Translation {
+  Vec3f t;
+  Vec3f point(Vec3f p) const { return add(p, t); }
+  Vec3f dir(Vec3f v) const { return v; }
+  template <class R>
+  R record(const R& r) const {
+    return translated(r, t);
+  }
+  void polytope(ConvexPolytope& p) const {
+    for (Plane& plane : p.planes) plane = translated(plane, t);
+    for (Vec3f& v : p.vertices) v = point(v);
+    p.obb.center = point(p.obb.center);
+  }
+  Pointcloud cloud(const Pointcloud& c) const { return pointcloud_translated(c, t); }
+  void columns(SphereSoa& s) const { translate_columns(s, t); }
+};
+
+// x -> M x.
+struct MatrixTurn {
+  Mat3f m;
+  Vec3f point(Vec3f p) const { return apply(m, p); }
+  Vec3f dir(Vec3f v) const { return apply(m, v); }
+  template <class R>
+  R record(const R& r) const {
+    return rotated(r, m);
+  }
+  void polytope(ConvexPolytope& p) const {
+    for (Plane& plane : p.planes) plane.normal = dir(plane.normal);
+    for (Vec3f& v : p.vertices) v = point(v);
+    p.obb.center = point(p.obb.center);
+    for (Vec3f& a : p.obb.axes) a = dir(a);
+    p.obb.axis_aligned = derive_axis_aligned(p.obb.axes);
+  }
+  Pointcloud cloud(const Pointcloud& c) const { return pointcloud_rotated(c, m); }
+  void columns(SphereSoa& s) const { rotate_columns(s, m); }
+};
+
+// x -> q(x) for the members, the matrix of q for the bounds.
+struct QuatTurn {
+  Quatf q;
+  Vec3f point(Vec3f p) const { return rotate(q, p); }
+  Vec3f dir(Vec3f v) const { return rotate(q, v); }
+  template <class R>
+  R record(const R& r) const {
+    return rotated(r, q);
+  }
+  void polytope(ConvexPolytope& p) const { rotate_polytope_quat(p, q); }
+  Pointcloud cloud(const Pointcloud& c) const { return pointcloud_rotated(c, q); }
+  void columns(SphereSoa& s) const { rotate_columns(s, quat_matrix(q)); }
+};
+
+// x -> M x + t.
+struct AffineMap {
+  Affine3f a;
+  Vec3f point(Vec3f p) const { return apply_point(a, p); }
+  Vec3f dir(Vec3f v) const { return apply_vector(a, v); }
+  template <class R>
+  R record(const R& r) const {
+    return transformed(r, a);
+  }
+  void polytope(ConvexPolytope& p) const { transform_polytope(p, a); }
+  Pointcloud cloud(const Pointcloud& c) const { return pointcloud_transformed(c, a); }
+  void columns(SphereSoa& s) const { transform_columns(s, a); }
+};
+
+template <class Kind, class Change>
+CapsuleSet rebuilt_axis_set(const CapsuleSoa& store, const Change& change) {
+  std::vector<AxisShape<Kind>> records;
+  records.reserve(store.count);
+  for (std::uint64_t i = 0; i < store.count; ++i) records.push_back(change(capsule_soa_get<Kind>(store, i)));
+  return capsule_set_from_records(std::move(records));
+}
+
+template <class Change>
+CuboidSet rebuilt_cuboid_set(const CuboidSoa& store, const Change& change) {
+  std::vector<Cuboid> records;
+  records.reserve(store.count);
+  for (std::uint64_t i = 0; i < store.count; ++i) records.push_back(change(cuboid_soa_get(store, i)));
+  return cuboid_set_from_records(std::move(records));
+}
+
+template <class Motion>
+void move_polygon(ConvexPolygon& g, const Motion& m) {
+  if constexpr (std::is_same_v<Motion, QuatTurn>) {
+    rotate_polygon_quat(g, m.q);
+  } else {
+    g.center = m.point(g.center);
+    g.normal = m.dir(g.normal);
+    g.u_axis = m.dir(g.u_axis);
+    g.v_axis = m.dir(g.v_axis);
+    for (Vec3f& v : g.vertices_3d) v = m.point(v);
+  }
+}
+
+template <class Motion>
+Collider moved(const Collider& source, const Motion& m) {
+  Collider c = source;
+  const ShapeKindMask mask = c.mask;
+  const auto record = [&](const auto& r) { return m.record(r); };
+  if (mask & kMaskCapsules) c.capsules = rebuilt_axis_set<CapsuleKind>(c.capsules.items, record);
+  if (mask & kMaskCuboids) c.cuboids = rebuilt_cuboid_set(c.cuboids.items, record);
+  if (mask & kMaskCylinders) c.cylinders = rebuilt_axis_set<CylinderKind>(c.cylinders.items, record);
+  if (mask & kMaskPlanes)
+    for (Plane& p : c.planes) p = m.record(p);
+  if (mask & kMaskPolygons) {
+    for (ConvexPolygon& g : c.polygons.items) move_polygon(g, m);
+    m.columns(c.polygons.bounds);
+  }
+  if (mask & kMaskPolytopes) {
+    for (ConvexPolytope& p : c.polytopes.items) m.polytope(p);
+    m.columns(c.polytopes.bounds);
+  }
+  if (mask & kMaskPoints) {
+    for (Vec3f& p : c.points.items) p = m.point(p);
+    m.columns(c.points.bounds);
+  }
+  if (mask & kMaskSpheres) m.columns(c.spheres);
+  if (mask & kMaskLines)
+    for (Line& l : c.lines) l = m.record(l);
+  if (mask & kMaskRays)
+    for (Ray& r : c.rays) r = m.record(r);
+  if (mask & kMaskSegments) {
+    for (LineSegment& s : c.segments.items) s = m.record(s);
+    m.columns(c.segments.bounds);
+  }
+  if (mask & kMaskPointclouds) {
+    for (Pointcloud& p : c.pointclouds.items) p = m.cloud(p);
+    m.columns(c.pointclouds.bounds);
+  }
+  c.bounding_sphere.center = m.point(c.bounding_sphere.center);
+  return c;
+}
+
+// The centre columns of a bounds store times the factor.
+void scale_centres(SphereSoa& store, float factor) {
+  if (store.count == 0) return;
+  const std::size_t n = sphere_columns(store).n;  // checks the columns against the buffer
+  for (std::size_t c = 0; c < 3; ++c) {
+    float* col = store.buffer.data() + c * store.stride;
+    for (std::size_t i = 0; i < n; ++i) col[i] = col[i] * factor;
+  }
+}
+
+// Row i of the segment bounds: the midpoint of segment i.
+void place_segment_centres(SegmentSet& set) {
+  if (set.bounds.count == 0) return;
+  const SphereColumns v = sphere_columns(set.bounds);
+  if (v.n != set.items.size()) lanewright::internal_fault("segment bounds and segments differ in count");
+  float* base = set.bounds.buffer.data();
+  const std::size_t s = set.bounds.stride;
+  for (std::size_t i = 0; i < v.n; ++i) {
+    const LineSegment& g = set.items[i];
+    base[i] = (g.start.x + g.end.x) * 0.5f;
+    base[s + i] = (g.start.y + g.end.y) * 0.5f;
+    base[2 * s + i] = (g.start.z + g.end.z) * 0.5f;
+  }
+}
+
+}  // namespace
+
+Collider collider_translated(const Collider& c, Vec3f t) { return moved(c, Translation{t}); }
+Collider collider_rotated(const Collider& c, const Mat3f& m) { return moved(c, MatrixTurn{m}); }
+Collider collider_rotated(const Collider& c, const Quatf& q) { return moved(c, QuatTurn{q}); }
+Collider collider_transformed(const Collider& c, const Affine3f& a) { return moved(c, AffineMap{a}); }
+
+Collider collider_scaled(const Collider& source, float f) {
+  Collider c = source;
+  const auto record = [&](const auto& r) { return scaled(r, f); };
+  c.capsules = rebuilt_axis_set<CapsuleKind>(c.capsules.items, record);
+  c.cuboids = rebuilt_cuboid_set(c.cuboids.items, record);
+  c.cylinders = rebuilt_axis_set<CylinderKind>(c.cylinders.items, record);
+  for (Plane& p : c.planes) p = scaled(p, f);
+  for (ConvexPolygon& g : c.polygons.items) {
+    for (Vec2f& v : g.vertices_2d) v = {v.x * f, v.y * f};
+    convex_polygon_update_edges(g);
+    convex_polygon_update_vertices_3d(g);
+  }
+  scale_columns(c.polygons.bounds, f);
+  for (ConvexPolytope& p : c.polytopes.items) {
+    for (Plane& plane : p.planes) plane.d = plane.d * f;
+    for (Vec3f& v : p.vertices) v = scale(v, f);
+    p.obb.center = scale(p.obb.center, f);
+    p.obb.half_extents = scale(p.obb.half_extents, f);
+  }
+  scale_centres(c.polytopes.bounds, f);
+  scale_columns(c.polytopes.bounds, f);
+  scale_columns(c.points.bounds, f);
+  scale_columns(c.spheres, f);
+  for (Line& l : c.lines) l = scaled(l, f);
+  for (Ray& r : c.rays) r = scaled(r, f);
+  for (LineSegment& s : c.segments.items) s = scaled(s, f);
+  place_segment_centres(c.segments);
+  scale_columns(c.segments.bounds, f);
+  c.bounding_sphere = collider_sphere_of_sets(c);
+  return c;
+}
+
+}  // namespace vrell

@@ -1,0 +1,37 @@
+// Whether any capsule of a capsule member set touches one oriented cuboid. A capsule is first
+// screened by its bounding sphere against the cuboid's (`box_bounds`: the box centre c, which is
+// also the centre of the exact test, and a radius enclosing the box); one that passes is decided
+// in the box's frame (axes taken as orthonormal): with w = p1 - c, s_k = (a_k.x w.x + a_k.y w.y)
+// + a_k.z w.z and u_k the same of dir, the capsule touches the box when the segment s + t u comes
+// within its radius of |x_k| <= h_k at one of the 28 parameters of segment_box_samples.h, with
+// r2 = radius * radius. The kernels read item columns 0 .. 6 (never rdv) and the four bounds
+// columns.
+//
+// The scalar member counts a capsule only when its own screen passes. A lane member counts a
+// capsule by its exact test whenever some capsule of its chunk passes the screen; the answers
+// agree for sets whose bounds enclose their capsules, except where rounding decides a tangency
+// to a bounding sphere. A capsule with a NaN in p1 or dir counts as inside on that axis, so it
+// fails its screen but may count in a lane member.
+#pragma once
+
+#include "geom/vec3f.h"
+#include "shape_soa/bounded_set.h"
+#include "shapes/records.h"
+
+namespace vrell {
+
+using CapsulesVsCuboid = bool (*)(const CapsuleSet& set, const Sphere& box_bounds, const Vec3f (&axes)[3],
+                                  const Vec3f& half_extents);
+
+bool capsules_vs_cuboid_scalar(const CapsuleSet& set, const Sphere& box_bounds, const Vec3f (&axes)[3],
+                               const Vec3f& half_extents);
+bool capsules_vs_cuboid_sse41(const CapsuleSet& set, const Sphere& box_bounds, const Vec3f (&axes)[3],
+                              const Vec3f& half_extents);
+bool capsules_vs_cuboid_avx(const CapsuleSet& set, const Sphere& box_bounds, const Vec3f (&axes)[3],
+                            const Vec3f& half_extents);
+bool capsules_vs_cuboid_avx2(const CapsuleSet& set, const Sphere& box_bounds, const Vec3f (&axes)[3],
+                             const Vec3f& half_extents);
+bool capsules_vs_cuboid_avx512(const CapsuleSet& set, const Sphere& box_bounds, const Vec3f (&axes)[3],
+                               const Vec3f& half_extents);
+
+}  // namespace vrell

@@ -1,0 +1,35 @@
+// Whether some capsule of a capsule member set certainly touches one flat-capped cylinder: an
+// accept filter, whose true proves contact and whose false proves nothing. A capsule is first
+// screened by its bounding sphere against `query_bounds` (a sphere enclosing the cylinder); one
+// that passes is tested with the eight sample spheres of capsule_samples_vs_cylinder.h, the
+// stored capsule sampled against the query cylinder (p1, dir, radius, its rdv as given and its
+// dir_len_sq = (dir.x^2 + dir.y^2) + dir.z^2 as given). The kernels read item columns 0 .. 6
+// (never rdv) and the four bounds columns.
+//
+// The scalar member counts a capsule only when its own screen passes. A lane member counts a
+// capsule by its sample test whenever some capsule of its chunk passes the screen; a sample hit
+// is a contact, so the answers differ only where rounding puts a touching pair's bounding spheres
+// apart.
+#pragma once
+
+#include "geom/vec3f.h"
+#include "shape_soa/bounded_set.h"
+#include "shapes/records.h"
+
+namespace vrell {
+
+using CapsulesVsCylinder = bool (*)(const CapsuleSet& set, const Sphere& query_bounds, const Vec3f& p1,
+                                    const Vec3f& dir, float rdv, float radius, float dir_len_sq);
+
+bool capsules_vs_cylinder_scalar(const CapsuleSet& set, const Sphere& query_bounds, const Vec3f& p1, const Vec3f& dir,
+                                 float rdv, float radius, float dir_len_sq);
+bool capsules_vs_cylinder_sse41(const CapsuleSet& set, const Sphere& query_bounds, const Vec3f& p1, const Vec3f& dir,
+                                float rdv, float radius, float dir_len_sq);
+bool capsules_vs_cylinder_avx(const CapsuleSet& set, const Sphere& query_bounds, const Vec3f& p1, const Vec3f& dir,
+                              float rdv, float radius, float dir_len_sq);
+bool capsules_vs_cylinder_avx2(const CapsuleSet& set, const Sphere& query_bounds, const Vec3f& p1, const Vec3f& dir,
+                               float rdv, float radius, float dir_len_sq);
+bool capsules_vs_cylinder_avx512(const CapsuleSet& set, const Sphere& query_bounds, const Vec3f& p1, const Vec3f& dir,
+                                 float rdv, float radius, float dir_len_sq);
+
+}  // namespace vrell

@@ -1,0 +1,30 @@
+// Whether any flat-capped cylinder of a cylinder member set reaches the half-space
+// dot(n, x) <= d of one plane (the normal used as stored). A cylinder is first screened by its
+// bounding sphere, ((n.x bx + n.y by) + n.z bz - br) - d <= 0; one that passes (P = p1, D = dir,
+// r = radius) reaches the half-space when (m - k r) - d <= 0, with m the lower of
+// a = dot(n, P) and b = dot(n, P + D) ignoring a NaN one, and k = sqrt(max(1 - (nd nd) / W, 0))
+// (NaN gives 0) for W = dot(D, D) > 2^-23 and nd = dot(n, D), else k = 1. For a unit normal k
+// is the sine of the angle between axis and normal, so k r is how far a cap disc reaches along
+// -n and the test is exact; a cylinder with W <= 2^-23 is the sphere of radius r around the
+// lower end. The kernels read item columns 0 .. 6 (never rdv) and the four bounds columns.
+//
+// The scalar member counts a cylinder only when its own screen passes. A lane member counts a
+// cylinder by its exact test whenever some cylinder of its chunk passes the screen; for a unit
+// normal and bounds that enclose their cylinders the answers agree, except where rounding
+// decides a tangency of a bounding sphere.
+#pragma once
+
+#include "shape_soa/bounded_set.h"
+#include "shapes/records.h"
+
+namespace vrell {
+
+using CylindersVsPlane = bool (*)(const CapsuleSet& set, const Plane& plane);
+
+bool cylinders_vs_plane_scalar(const CapsuleSet& set, const Plane& plane);
+bool cylinders_vs_plane_sse41(const CapsuleSet& set, const Plane& plane);
+bool cylinders_vs_plane_avx(const CapsuleSet& set, const Plane& plane);
+bool cylinders_vs_plane_avx2(const CapsuleSet& set, const Plane& plane);
+bool cylinders_vs_plane_avx512(const CapsuleSet& set, const Plane& plane);
+
+}  // namespace vrell
