@@ -1,6 +1,6 @@
 // The collider queries against a brute-force reference made of the one-to-one collides tests,
 // on random scenes at every instruction-set level, and the rules of the member-set walks that a
-// reference over pairs cannot show (mask gate, bare points, density paths, pending paths).
+// reference over pairs cannot show (mask gate, bare points, density paths, point-cloud members).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -492,15 +492,21 @@ TEST(ColliderQueryRules, PolygonMembers) {
   }
 }
 
-// Paths that need store entries not built yet raise NotBuilt instead of answering.
-TEST(ColliderQueryRules, PendingPathsRaiseNotBuilt) {
+// Point-cloud members answer every query kind through the cloud's own tests.
+TEST(ColliderQueryRules, PointCloudMembersAnswer) {
   Scene clouds;
   clouds.add(cloud_of({{0, 0, 0}, {1, 0, 0}}, 0.5f));
   EXPECT_TRUE(collider_vs_sphere({{0, 0, 1}, 0.6f}, clouds.collider));
-  EXPECT_THROW(collider_vs_cuboid(aabb({0, 0, 0}, {1, 1, 1}), clouds.collider), NotBuilt);
+  EXPECT_FALSE(collider_vs_sphere({{0, 0, 1}, 0.4f}, clouds.collider));
+  EXPECT_TRUE(collider_vs_cuboid(aabb({1, 0, 1.2f}, {1, 1, 1}), clouds.collider));
+  EXPECT_FALSE(collider_vs_cuboid(aabb({0, 0, 3}, {1, 1, 1}), clouds.collider));
+}
+
+// The cylinder query waits for its store entry points.
+TEST(ColliderQueryRules, PendingCylinderQuery) {
   Scene boxes;
   boxes.add(aabb({0, 0, 0}, {1, 1, 1}));
-  EXPECT_THROW(collider_vs_cylinder(axis_shape<CylinderKind>({0, 0, 0}, {1, 0, 0}, 1), boxes.collider), NotBuilt);
+  EXPECT_ANY_THROW(collider_vs_cylinder(axis_shape<CylinderKind>({0, 0, 0}, {1, 0, 0}, 1), boxes.collider));
 }
 
 // The sparse cylinder path of the sphere query: one cylinder of three near the sphere.

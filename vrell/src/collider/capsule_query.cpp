@@ -1,7 +1,7 @@
 // The capsule query: the collider's members against the points within `radius` of the axis
 // segment p1 .. p1 + dir, behind the capsule's bounding sphere.
 #include "collider/member_tests.h"
-#include "collider/pending.h"
+#include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/pointclouds.h"
 #include "collider/polytope_tests.h"
 #include "collider/query.h"

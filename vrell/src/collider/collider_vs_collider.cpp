@@ -1,6 +1,6 @@
 // Collider against collider: cheap rejects, one store-against-store operation for two
 // single-kind colliders of column-store kinds, else every member of other against self.
-#include "collider/pending.h"
+#include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/query.h"
 #include "collider/query_steps.h"
 #include "soa/capsule_cuboid_entries.h"

@@ -1,6 +1,6 @@
 // The cuboid query: the collider's members against one oriented box, behind the box's bounding
 // sphere (centre, |half_extents|).
-#include "collider/pending.h"
+#include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/pointclouds.h"
 #include "collider/polytope_tests.h"
 #include "collider/query.h"

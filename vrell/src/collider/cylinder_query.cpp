@@ -1,12 +1,13 @@
 // The cylinder query waits for the cylinder store entry points.
-#include "collider/pending.h"
+#include <stdexcept>
+
 #include "collider/query.h"
 
 namespace vrell {
 
 bool collider_vs_cylinder(const Cylinder&, const Collider& col) {
   if (col.mask == 0) return false;
-  throw NotBuilt("Cylinder against a Collider is not supported yet");
+  throw std::logic_error("Cylinder against a Collider is not supported yet");
 }
 
 bool cylinders_vs_collider(std::uint64_t start, std::uint64_t end, const Collider& col, const CapsuleSoa& cylinders) {

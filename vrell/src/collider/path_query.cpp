@@ -2,7 +2,7 @@
 // s0 = -inf for a line and 0 for a ray. Nothing has a finite bound, so every row is tested.
 #include "collides/path_pairs.h"
 #include "collider/member_tests.h"
-#include "collider/pending.h"
+#include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/query.h"
 #include "collider/query_steps.h"
 #include "cuboid/pair_tests.h"
@@ -55,7 +55,7 @@ bool collider_vs_line(const Line& line, const Collider& col) {
       if (line_meets_plane(line, p)) return true;
   if (col.mask & kMaskPointclouds)
     for (const Pointcloud& cloud : col.pointclouds.items)
-      if (pending::pointcloud_vs_line(cloud, line)) return true;
+      if (pointcloud_vs_line(cloud, line)) return true;
   return false;
 }
 
@@ -66,7 +66,7 @@ bool collider_vs_ray(const Ray& ray, const Collider& col) {
       if (ray_meets_plane(ray, p)) return true;
   if (col.mask & kMaskPointclouds)
     for (const Pointcloud& cloud : col.pointclouds.items)
-      if (pending::pointcloud_vs_ray(cloud, ray)) return true;
+      if (pointcloud_vs_ray(cloud, ray)) return true;
   return false;
 }
 

@@ -1,6 +1,6 @@
 // The plane query: the collider's members against the half-space dot(normal, x) <= d.
 #include "collider/member_tests.h"
-#include "collider/pending.h"
+#include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/query.h"
 #include "collider/query_kernels.h"
 #include "collider/query_steps.h"
@@ -44,7 +44,7 @@ bool collider_vs_plane(const Plane& plane, const Collider& col) {
       if (ray_meets_plane(r, plane)) return true;
   if (m & kMaskPointclouds)
     for (const Pointcloud& cloud : col.pointclouds.items)
-      if (pending::pointcloud_vs_plane(cloud, plane)) return true;
+      if (pointcloud_vs_plane(cloud, plane)) return true;
   return false;
 }
 

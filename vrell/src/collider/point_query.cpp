@@ -1,5 +1,5 @@
 // A bare point and a point cloud of another collider against this collider's members.
-#include "collider/pending.h"
+#include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/pointclouds.h"
 #include "collider/polytope_tests.h"
 #include "collider/query.h"
@@ -82,39 +82,39 @@ bool collider_vs_pointcloud(const Pointcloud& cloud, const Collider& col) {
     return true;
   if ((m & kMaskCapsules) &&
       prefiltered(col.capsules.items.count, col.capsules.bounds, bound, [&](std::uint64_t i) {
-        return pending::pointcloud_vs_capsule(cloud, capsule_row(col.capsules.items, i));
+        return pointcloud_vs_capsule(cloud, capsule_row(col.capsules.items, i));
       }))
     return true;
   if ((m & kMaskCuboids) && prefiltered(col.cuboids.items.count, col.cuboids.bounds, bound, [&](std::uint64_t i) {
-        return pending::pointcloud_vs_cuboid(cloud, cuboid_soa_get(col.cuboids.items, i));
+        return pointcloud_vs_cuboid(cloud, cuboid_soa_get(col.cuboids.items, i));
       }))
     return true;
   if ((m & kMaskCylinders) &&
       prefiltered(col.cylinders.items.count, col.cylinders.bounds, bound, [&](std::uint64_t i) {
-        return pending::pointcloud_vs_cylinder(cloud, cylinder_row(col.cylinders.items, i));
+        return pointcloud_vs_cylinder(cloud, cylinder_row(col.cylinders.items, i));
       }))
     return true;
   if ((m & kMaskSegments) &&
       prefiltered(col.segments.items.size(), col.segments.bounds, bound,
-                  [&](std::uint64_t i) { return pending::pointcloud_vs_segment(cloud, col.segments.items[i]); }))
+                  [&](std::uint64_t i) { return pointcloud_vs_segment(cloud, col.segments.items[i]); }))
     return true;
   if ((m & kMaskPolygons) &&
       prefiltered(col.polygons.items.size(), col.polygons.bounds, bound,
-                  [&](std::uint64_t i) { return pending::pointcloud_vs_polygon(cloud, col.polygons.items[i]); }))
+                  [&](std::uint64_t i) { return pointcloud_vs_polygon(cloud, col.polygons.items[i]); }))
     return true;
   if ((m & kMaskPolytopes) &&
       prefiltered(col.polytopes.items.size(), col.polytopes.bounds, bound,
-                  [&](std::uint64_t i) { return pending::pointcloud_vs_polytope(cloud, col.polytopes.items[i]); }))
+                  [&](std::uint64_t i) { return pointcloud_vs_polytope(cloud, col.polytopes.items[i]); }))
     return true;
   if (m & kMaskPlanes)
     for (const Plane& p : col.planes)
-      if (pending::pointcloud_vs_plane(cloud, p)) return true;
+      if (pointcloud_vs_plane(cloud, p)) return true;
   if (m & kMaskLines)
     for (const Line& l : col.lines)
-      if (pending::pointcloud_vs_line(cloud, l)) return true;
+      if (pointcloud_vs_line(cloud, l)) return true;
   if (m & kMaskRays)
     for (const Ray& r : col.rays)
-      if (pending::pointcloud_vs_ray(cloud, r)) return true;
+      if (pointcloud_vs_ray(cloud, r)) return true;
   if ((m & kMaskPointclouds) && pointclouds_vs_pointcloud(col.pointclouds, cloud)) return true;
   return false;
 }

@@ -1,6 +1,6 @@
 #include "collider/pointclouds.h"
 
-#include "collider/pending.h"
+#include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/query_steps.h"
 #include "pointcloud/bounds.h"
 #include "pointcloud/pointcloud_vs_pointcloud.h"
@@ -28,27 +28,27 @@ bool pointclouds_vs_sphere(const PointcloudSet& set, const Sphere& sphere) {
 
 bool pointclouds_vs_capsule(const PointcloudSet& set, const Capsule& capsule) {
   return clouds_near(set, item_bounding_sphere(capsule),
-                     [&](const Pointcloud& p) { return pending::pointcloud_vs_capsule(p, capsule); });
+                     [&](const Pointcloud& p) { return pointcloud_vs_capsule(p, capsule); });
 }
 
 bool pointclouds_vs_cuboid(const PointcloudSet& set, const Cuboid& cuboid) {
   return clouds_near(set, item_bounding_sphere(cuboid),
-                     [&](const Pointcloud& p) { return pending::pointcloud_vs_cuboid(p, cuboid); });
+                     [&](const Pointcloud& p) { return pointcloud_vs_cuboid(p, cuboid); });
 }
 
 bool pointclouds_vs_cylinder(const PointcloudSet& set, const Cylinder& cylinder) {
   return clouds_near(set, item_bounding_sphere(cylinder),
-                     [&](const Pointcloud& p) { return pending::pointcloud_vs_cylinder(p, cylinder); });
+                     [&](const Pointcloud& p) { return pointcloud_vs_cylinder(p, cylinder); });
 }
 
 bool pointclouds_vs_polytope(const PointcloudSet& set, const ConvexPolytope& polytope) {
   return clouds_near(set, item_bounding_sphere(polytope),
-                     [&](const Pointcloud& p) { return pending::pointcloud_vs_polytope(p, polytope); });
+                     [&](const Pointcloud& p) { return pointcloud_vs_polytope(p, polytope); });
 }
 
 bool pointclouds_vs_polygon(const PointcloudSet& set, const ConvexPolygon& polygon) {
   return clouds_near(set, item_bounding_sphere(polygon),
-                     [&](const Pointcloud& p) { return pending::pointcloud_vs_polygon(p, polygon); });
+                     [&](const Pointcloud& p) { return pointcloud_vs_polygon(p, polygon); });
 }
 
 bool pointclouds_vs_pointcloud(const PointcloudSet& set, const Pointcloud& cloud) {

@@ -1,7 +1,7 @@
 // The polygon query: the collider's members against one filled convex polygon, every bounded
 // set behind the polygon's own sphere (centre, bounding_radius). Bare points never touch it.
 #include "collider/member_tests.h"
-#include "collider/pending.h"
+#include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/pointclouds.h"
 #include "collider/query.h"
 #include "collider/query_steps.h"

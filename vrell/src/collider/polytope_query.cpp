@@ -2,7 +2,7 @@
 // sphere of its box. No set takes a whole-set kernel; member spheres are each screened by the
 // box and the planes first.
 #include "collides/path_pairs.h"
-#include "collider/pending.h"
+#include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/pointclouds.h"
 #include "collider/polytope_tests.h"
 #include "collider/query.h"

@@ -4,25 +4,12 @@
 // as contact. A polytope with planes but no vertices that reaches GJK touches nothing.
 #pragma once
 
-#include <cstddef>
-
+#include "convex_polytope/polytope_ref.h"
 #include "convex_polytope/record.h"
 #include "geom/vec3f.h"
 #include "shapes/records.h"
 
 namespace vrell {
-
-struct ConvexPolytopeRef {
-  const Plane* planes;
-  std::size_t plane_count;
-  const Vec3f* vertices;
-  std::size_t vertex_count;
-  const Cuboid* obb;
-};
-
-inline ConvexPolytopeRef polytope_ref(const ConvexPolytope& p) {
-  return {p.planes.data(), p.planes.size(), p.vertices.data(), p.vertices.size(), &p.obb};
-}
 
 // No plane has dot(n, point) > d (an empty list contains every point).
 bool polytope_contains_point(Vec3f point, const ConvexPolytope& polytope);

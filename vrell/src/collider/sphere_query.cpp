@@ -1,5 +1,5 @@
 // The sphere query: the collider's members against one sphere.
-#include "collider/pending.h"
+#include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/pointclouds.h"
 #include "collider/query.h"
 #include "collider/query_kernels.h"
