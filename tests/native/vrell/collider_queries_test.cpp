@@ -21,6 +21,7 @@
 #include "shapes/any_shape.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
+#include "varying/fault.h"
 #include "vrell_test_util.h"
 
 namespace {
@@ -261,6 +262,7 @@ const QueryCase kCases[] = {
     {kSpheres, kAll},
     {kCapsules, kAll & ~kClouds},
     {kCuboids, kAll & ~kClouds},
+    {kCylinders, kAll & ~kClouds},
     {kPlanes, kAll & ~kClouds},
     {kLines, kAll & ~kClouds},
     {kRays, kAll & ~kClouds},
@@ -321,7 +323,7 @@ TEST_P(ColliderQueries, DenseAndSparseSetsAgree) {
       Scene s;
       for (unsigned k : {kCuboids, kCapsules, kCylinders})
         for (int i = 0; i < 20; ++i) s.add(random_member(rng, k, span));
-      for (unsigned qk : {kSpheres, kCapsules, kCuboids}) {
+      for (unsigned qk : {kSpheres, kCapsules, kCuboids, kCylinders}) {
         const AnyShape query = random_query(rng, qk, span);
         ASSERT_EQ(query_collider(query, s.collider), reference(query, s)) << span << " " << scene;
       }
@@ -500,13 +502,8 @@ TEST(ColliderQueryRules, PointCloudMembersAnswer) {
   EXPECT_FALSE(collider_vs_sphere({{0, 0, 1}, 0.4f}, clouds.collider));
   EXPECT_TRUE(collider_vs_cuboid(aabb({1, 0, 1.2f}, {1, 1, 1}), clouds.collider));
   EXPECT_FALSE(collider_vs_cuboid(aabb({0, 0, 3}, {1, 1, 1}), clouds.collider));
-}
-
-// The cylinder query waits for its store entry points.
-TEST(ColliderQueryRules, PendingCylinderQuery) {
-  Scene boxes;
-  boxes.add(aabb({0, 0, 0}, {1, 1, 1}));
-  EXPECT_ANY_THROW(collider_vs_cylinder(axis_shape<CylinderKind>({0, 0, 0}, {1, 0, 0}, 1), boxes.collider));
+  EXPECT_TRUE(collider_vs_cylinder(axis_shape<CylinderKind>({0, 0, 0.4f}, {0, 0, 2}, 1), clouds.collider));
+  EXPECT_FALSE(collider_vs_cylinder(axis_shape<CylinderKind>({0, 0, 0.6f}, {0, 0, 2}, 1), clouds.collider));
 }
 
 // The sparse cylinder path of the sphere query: one cylinder of three near the sphere.
@@ -536,6 +533,91 @@ TEST(ColliderQueryRules, SparseCylindersAgainstSphere) {
   }
 }
 
+// The cylinder query's own member tests: points at the caps and the side, the lowest rim point
+// against planes, and a degenerate axis, which makes the cylinder a disc at p1.
+TEST(ColliderQueryRules, CylinderQueryPointsAndPlanes) {
+  const Cylinder q = axis_shape<CylinderKind>({0, 0, 0}, {0, 0, 2}, 1);
+  const Cylinder tilted = axis_shape<CylinderKind>({0, 0, 0}, {2, 0, 2}, 1);
+  const Cylinder disc = axis_shape<CylinderKind>({0, 0, 0}, {0, 0, 1e-4f}, 1);
+  struct Case {
+    const Cylinder* query;
+    AnyShape member;  // a Sphere of radius 0 stands for a bare point
+    bool touches;
+  };
+  const float rim = -std::sqrt(0.5f);  // the tilted rim's lowest point along (0, 0, 1)
+  const Case cases[] = {
+      {&q, Sphere{{0, 0, 0}, 0}, true},           // centre of the first cap
+      {&q, Sphere{{0.6f, 0.8f, 2}, 0}, true},     // on the far rim
+      {&q, Sphere{{1, 0, 1}, 0}, true},           // on the side
+      {&q, Sphere{{0, 0, 2.0001f}, 0}, false},    // just beyond a cap, on the axis
+      {&q, Sphere{{1.0001f, 0, 1}, 0}, false},
+      {&q, Plane{{1, 0, 0}, -1}, true},            // axis perpendicular to the normal: side on the plane
+      {&q, Plane{{1, 0, 0}, -1.0001f}, false},
+      {&q, Plane{{0, 0, -1}, -2}, true},           // axis along the normal: the far cap on the plane
+      {&q, Plane{{0, 0, -1}, -2.0001f}, false},
+      {&tilted, Plane{{0, 0, 1}, rim}, true},      // the lowest rim point on the plane
+      {&tilted, Plane{{0, 0, 1}, rim - 1e-4f}, false},
+      {&disc, Sphere{{0.99f, 0, 0}, 0}, true},
+      {&disc, Sphere{{0, 0, 1.001f}, 0}, false},
+      {&disc, Plane{{1, 0, 0}, -1}, true},
+      {&disc, Plane{{1, 0, 0}, -1.0001f}, false},
+  };
+  for (const Case& k : cases) {
+    Scene s;
+    if (const Sphere* p = std::get_if<Sphere>(&k.member); p && p->radius == 0)
+      s.add_point(p->center);
+    else
+      s.add(k.member);
+    EXPECT_EQ(collider_vs_cylinder(*k.query, s.collider), k.touches) << (&k - cases);
+  }
+}
+
+// Dense capsule and cuboid sets where every bound overlaps the query's and nothing touches:
+// capsules around the side, which even the capsule of the axis and radius misses (for a
+// degenerate axis there is no such reject and the bounded exact tests decide), and boxes just
+// beyond the far cap, which that capsule's round end reaches, so the box filter passes them to
+// the exact tests. One touching member makes each set a contact.
+TEST(ColliderQueryRules, CylinderQueryDenseSetsNearMisses) {
+  const Cylinder q = axis_shape<CylinderKind>({0, 0, 0}, {0, 0, 2}, 1);
+  const Cylinder disc = axis_shape<CylinderKind>({0, 0, 1}, {0, 0, 1e-4f}, 1);
+  for (const Cylinder* query : {&q, &disc}) {
+    Scene capsules;
+    for (int i = 0; i < 8; ++i) {
+      const float a = 0.785398f * static_cast<float>(i);
+      const Vec3f c{1.6f * std::cos(a), 1.6f * std::sin(a), 1};
+      const Vec3f t{std::sin(a), -std::cos(a), 0.5f};
+      capsules.add(axis_shape<CapsuleKind>(sub(c, t), add(c, t), 0.5f));
+    }
+    EXPECT_FALSE(collider_vs_cylinder(*query, capsules.collider));
+    capsules.add(axis_shape<CapsuleKind>({1.4f, 0, 1}, {1.4f, 0, 1.5f}, 0.45f));
+    EXPECT_TRUE(collider_vs_cylinder(*query, capsules.collider));
+  }
+  Scene boxes;
+  for (int i = 0; i < 8; ++i) {
+    const float a = 0.785398f * static_cast<float>(i);
+    boxes.add(aabb({0.5f * std::cos(a), 0.5f * std::sin(a), 2.3f}, {0.2f, 0.2f, 0.2f}));
+  }
+  EXPECT_FALSE(collider_vs_cylinder(q, boxes.collider));
+  boxes.add(aabb({0, 0, 2.1f}, {0.2f, 0.2f, 0.2f}));
+  EXPECT_TRUE(collider_vs_cylinder(q, boxes.collider));
+}
+
+// The member loop over a range of cylinder rows: an empty range reads nothing, a range past the
+// store is an internal fault.
+TEST(ColliderQueryRules, CylindersVsColliderRanges) {
+  Scene rows;
+  rows.add(axis_shape<CylinderKind>({10, 0, 0}, {10, 0, 2}, 1));
+  rows.add(axis_shape<CylinderKind>({0, 0, 0}, {0, 0, 2}, 1));
+  Scene target;
+  target.add(Sphere{{0, 0, 3}, 1});
+  const CapsuleSoa& store = rows.collider.cylinders.items;
+  EXPECT_FALSE(cylinders_vs_collider(0, 1, target.collider, store));
+  EXPECT_TRUE(cylinders_vs_collider(0, 2, target.collider, store));
+  EXPECT_TRUE(cylinders_vs_collider(1, 2, target.collider, store));
+  EXPECT_FALSE(cylinders_vs_collider(1, 1, target.collider, store));
+  EXPECT_THROW(cylinders_vs_collider(2, 3, target.collider, store), lanewright::InternalFault);
+}
+
 // ---- collider against collider ------------------------------------------------------------
 
 TEST(ColliderVsCollider, MemberPathMatchesEveryPair) {
@@ -545,7 +627,8 @@ TEST(ColliderVsCollider, MemberPathMatchesEveryPair) {
   for (int i = 0; i < 150; ++i) {
     const Scene a = random_scene(rng, kinds & static_cast<unsigned>(rng()), 6.0f);
     const Scene b = random_scene(
-        rng, (kSpheres | kPoints | kCapsules | kCuboids | kSegments | kLines) & static_cast<unsigned>(rng()), 6.0f);
+        rng, (kSpheres | kPoints | kCapsules | kCuboids | kCylinders | kSegments | kLines) & static_cast<unsigned>(rng()),
+        6.0f);
     bool want = false;
     for (const AnyShape& m : b.members) want = want || reference(m, a);
     for (Vec3f p : b.points) {

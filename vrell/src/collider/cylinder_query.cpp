@@ -1,18 +1,140 @@
-// The cylinder query waits for the cylinder store entry points.
-#include <stdexcept>
+// The cylinder query: the collider's members against one flat-capped cylinder (caps of radius R
+// at p1 and p1 + dir), behind the cylinder's bounding sphere.
+#include <cmath>
 
+#include "collider/pointclouds.h"
 #include "collider/query.h"
+#include "collider/query_kernels.h"
+#include "collider/query_steps.h"
+#include "cylinder/cylinder_vs_capsule.h"
+#include "cylinder/cylinder_vs_cuboid.h"
+#include "cylinder/cylinder_vs_polygon.h"
+#include "cylinder/cylinder_vs_polytope.h"
+#include "cylinder/line_range_vs_cylinder.h"
+#include "geom/minmax.h"
+#include "soa/capsule_cuboid_entries.h"
+#include "soa/cylinder_entries.h"
+#include "shapes/bounding.h"
 
 namespace vrell {
 
-bool collider_vs_cylinder(const Cylinder&, const Collider& col) {
-  if (col.mask == 0) return false;
-  throw std::logic_error("Cylinder against a Collider is not supported yet");
+namespace {
+
+// P within the closed cylinder: its axis parameter in [0, 1] and its distance from the axis at
+// most R; a NaN parameter fails.
+bool point_in_query(const Cylinder& q, Vec3f x) {
+  const Vec3f e = sub(x, q.p1);
+  const float s = dot(e, q.dir) * q.rdv;
+  if (!(s >= 0.0f && s <= 1.0f)) return false;
+  return q.radius * q.radius >= length_squared(sub(e, scale(q.dir, s)));
+}
+
+// The capsule of the cylinder's axis and radius contains the cylinder, so a set that misses it
+// misses the cylinder; a hit only leaves candidates, each tested behind its own bounding sphere.
+bool capsules_dense(const Cylinder& q, const Sphere& bound, const CapsuleSet& set, float len_sq) {
+  if (lanewright::dispatch(query_kernels::capsules_vs_cylinder, set, bound, q.p1, q.dir, q.rdv, q.radius, len_sq))
+    return true;
+  if (len_sq > kParallel && !capsules_vs_capsule_dispatch(set, bound, q.p1, q.dir, q.radius, len_sq)) return false;
+  for (std::uint64_t i = 0; i < set.items.count; ++i) {
+    const Capsule c = capsule_row(set.items, i);
+    const Sphere b = item_bounding_sphere(c);
+    const float reach = b.radius + bound.radius;
+    if (length_squared(sub(b.center, bound.center)) > reach * reach) continue;
+    if (cylinder_vs_capsule(q, c)) return true;
+  }
+  return false;
+}
+
+bool capsules_set(const Cylinder& q, const Sphere& bound, const CapsuleSet& set, float len_sq) {
+  switch (density_path(set.items.count, set.bounds, bound)) {
+    case SetPath::dense: return capsules_dense(q, bound, set, len_sq);
+    case SetPath::sparse:
+      return sparse(set.items.count, set.bounds, bound,
+                    [&](std::uint64_t i) { return cylinder_vs_capsule(q, capsule_row(set.items, i)); });
+    case SetPath::skip: break;
+  }
+  return false;
+}
+
+// The dense path's kernel only refutes; a true leaves every box to the exact test.
+bool cuboids_set(const Cylinder& q, const Sphere& bound, const CuboidSet& set) {
+  switch (density_path(set.items.count, set.bounds, bound)) {
+    case SetPath::dense:
+      if (!lanewright::dispatch(query_kernels::cuboids_vs_cylinder, set, bound, q.p1, q.dir, q.rdv,
+                                q.radius * q.radius))
+        return false;
+      for (std::uint64_t i = 0; i < set.items.count; ++i)
+        if (cylinder_vs_cuboid_bounded(q, cuboid_soa_get(set.items, i))) return true;
+      return false;
+    case SetPath::sparse:
+      return sparse(set.items.count, set.bounds, bound,
+                    [&](std::uint64_t i) { return cylinder_vs_cuboid(q, cuboid_soa_get(set.items, i)); });
+    case SetPath::skip: break;
+  }
+  return false;
+}
+
+// The lowest rim point along n: the lower cap centre less R times the sine of the angle between
+// the axis and n (1 for a degenerate or NaN axis).
+bool reaches_plane(const Cylinder& q, const Plane& p, float len_sq) {
+  float k = 1.0f;
+  if (len_sq > kParallel) {
+    const float c = dot(q.dir, p.normal);
+    const float w = 1.0f - c * c / len_sq;
+    k = std::sqrt(w > 0.0f ? w : 0.0f);
+  }
+  const float m = min_ignoring_nan(dot(p.normal, q.p1), dot(p.normal, add(q.p1, q.dir)));
+  return p.d >= m - q.radius * k;
+}
+
+}  // namespace
+
+bool collider_vs_cylinder(const Cylinder& cylinder, const Collider& col) {
+  const ShapeKindMask m = col.mask;
+  if (m == 0) return false;
+  const Sphere bound = item_bounding_sphere(cylinder);
+  const float len_sq = length_squared(cylinder.dir);
+  const Cylinder& q = cylinder;
+  if ((m & kMaskSpheres) && query_kernels::over_spheres(query_kernels::spheres_vs_cylinder, col.spheres, q.p1, q.dir,
+                                                        q.rdv, q.radius, len_sq))
+    return true;
+  if ((m & kMaskCylinders) && cylinders_vs_cylinder_collide(q, col.cylinders)) return true;
+  if ((m & kMaskPoints) &&
+      prefiltered(col.points.items.size(), col.points.bounds, bound,
+                  [&](std::uint64_t i) { return point_in_query(q, col.points.items[i]); }))
+    return true;
+  if ((m & kMaskCapsules) && capsules_set(q, bound, col.capsules, len_sq)) return true;
+  if ((m & kMaskCuboids) && cuboids_set(q, bound, col.cuboids)) return true;
+  if ((m & kMaskSegments) && prefiltered(col.segments.items.size(), col.segments.bounds, bound, [&](std::uint64_t i) {
+        const LineSegment& s = col.segments.items[i];
+        return line_range_vs_cylinder(s.start, sub(s.end, s.start), q, 0.0f, 1.0f);
+      }))
+    return true;
+  if ((m & kMaskPolygons) &&
+      prefiltered(col.polygons.items.size(), col.polygons.bounds, bound,
+                  [&](std::uint64_t i) { return cylinder_vs_polygon(q, col.polygons.items[i]); }))
+    return true;
+  if ((m & kMaskPolytopes) &&
+      prefiltered(col.polytopes.items.size(), col.polytopes.bounds, bound,
+                  [&](std::uint64_t i) { return cylinder_vs_polytope(q, col.polytopes.items[i]); }))
+    return true;
+  if (m & kMaskPlanes)
+    for (const Plane& p : col.planes)
+      if (reaches_plane(q, p, len_sq)) return true;
+  if (m & kMaskLines)
+    for (const Line& l : col.lines)
+      if (line_range_vs_cylinder(l.origin, l.dir, q, -kInf, kInf)) return true;
+  if (m & kMaskRays)
+    for (const Ray& r : col.rays)
+      if (line_range_vs_cylinder(r.origin, r.dir, q, 0.0f, kInf)) return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_cylinder(col.pointclouds, q)) return true;
+  return false;
 }
 
 bool cylinders_vs_collider(std::uint64_t start, std::uint64_t end, const Collider& col, const CapsuleSoa& cylinders) {
+  if (start < end && end > cylinders.count) lanewright::internal_fault("row range past the store");
   for (std::uint64_t i = start; i < end; ++i)
-    if (collider_vs_cylinder(capsule_soa_get<CylinderKind>(cylinders, i), col)) return true;
+    if (collider_vs_cylinder(cylinder_row(cylinders, i), col)) return true;
   return false;
 }
 

@@ -6,12 +6,14 @@
 #include "convex_polytope/planes_separate.h"
 #include "soa/capsules_vs_capsule.h"
 #include "soa/capsules_vs_cuboid.h"
+#include "soa/capsules_vs_cylinder.h"
 #include "soa/capsules_vs_plane.h"
 #include "soa/cylinders_vs_cuboid.h"
 #include "soa/cylinders_vs_cylinder.h"
 #include "soa/cylinders_vs_plane.h"
 #include "soa/cylinders_vs_sphere.h"
 #include "soa/cuboids_vs_capsule.h"
+#include "soa/cuboids_vs_cylinder.h"
 #include "soa/cuboids_vs_plane.h"
 #include "soa/cuboids_vs_sphere.h"
 #include "soa/sphere_columns.h"
@@ -31,6 +33,7 @@ namespace vrell::query_kernels {
 VRELL_INSTANCES(spheres_vs_sphere, SpheresVsSphere)
 VRELL_INSTANCES(spheres_vs_capsule, SpheresVsCapsule)
 VRELL_INSTANCES(spheres_vs_cuboid, SpheresVsCuboid)
+VRELL_INSTANCES(spheres_vs_cylinder, SpheresVsCylinder)
 VRELL_INSTANCES(spheres_vs_linear, SpheresVsLinear)
 VRELL_INSTANCES(spheres_vs_plane, SpheresVsPlane)
 VRELL_INSTANCES(capsules_vs_plane, CapsulesVsPlane)
@@ -38,6 +41,8 @@ VRELL_INSTANCES(cuboids_vs_sphere, CuboidsVsSphere)
 VRELL_INSTANCES(cuboids_vs_plane, CuboidsVsPlane)
 VRELL_INSTANCES(cuboids_vs_capsule, CuboidsVsCapsule)
 VRELL_INSTANCES(capsules_vs_cuboid, CapsulesVsCuboid)
+VRELL_INSTANCES(capsules_vs_cylinder, CapsulesVsCylinder)
+VRELL_INSTANCES(cuboids_vs_cylinder, CuboidsVsCylinder)
 VRELL_INSTANCES(capsules_vs_capsules, CapsulesVsCapsules)
 VRELL_INSTANCES(cylinders_vs_sphere, CylindersVsSphere)
 VRELL_INSTANCES(cylinders_vs_plane, CylindersVsPlane)
