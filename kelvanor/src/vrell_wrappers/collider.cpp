@@ -1,6 +1,9 @@
 #include "vrell_wrappers/collider.h"
 
 #include "collider/adds.h"
+#include "collider/pending.h"
+#include "collider/query.h"
+#include "collider/refine.h"
 #include "collider/transforms.h"
 #include "convert/integer.h"
 #include "convert/shapes.h"
@@ -377,6 +380,67 @@ PyObject* pointclouds(const Record& c) { return shape_list(c.collider.pointcloud
 
 SphereCollectionRecord spheres(const Record& c) { return SphereCollectionRecord{c.collider.spheres, {}}; }
 
+// --- queries and bounds ----------------------------------------------------------------------
+
+template <class Query>
+bool answer(Query&& query) {
+    try {
+        return query();
+    } catch (const vrell::NotBuilt& e) {
+        raise(PyExc_NotImplementedError, e.what());
+    }
+}
+
+// Whether some member touches the shape: the query of the shape's kind.
+bool collides(const Record& c, const ShapeArg& shape) {
+    using vrell::ShapeKind;
+    const vrell::AnyShapeRef s = shape.view();
+    const Collider& col = c.collider;
+    return answer([&] {
+        switch (vrell::kind_of(s)) {
+            case ShapeKind::sphere: return vrell::collider_vs_sphere(*std::get<const vrell::Sphere*>(s), col);
+            case ShapeKind::capsule: return vrell::collider_vs_capsule(*std::get<const vrell::Capsule*>(s), col);
+            case ShapeKind::cuboid: return vrell::collider_vs_cuboid(*std::get<const vrell::Cuboid*>(s), col);
+            case ShapeKind::cylinder: return vrell::collider_vs_cylinder(*std::get<const vrell::Cylinder*>(s), col);
+            case ShapeKind::convex_polytope:
+                return vrell::collider_vs_polytope(*std::get<const vrell::ConvexPolytope*>(s), col);
+            case ShapeKind::convex_polygon:
+                return vrell::collider_vs_polygon(*std::get<const vrell::ConvexPolygon*>(s), col);
+            case ShapeKind::line: return vrell::collider_vs_line(*std::get<const vrell::Line*>(s), col);
+            case ShapeKind::ray: return vrell::collider_vs_ray(*std::get<const vrell::Ray*>(s), col);
+            case ShapeKind::line_segment:
+                return vrell::collider_vs_segment(*std::get<const vrell::LineSegment*>(s), col);
+            case ShapeKind::plane: return vrell::collider_vs_plane(*std::get<const vrell::Plane*>(s), col);
+            case ShapeKind::pointcloud: break;
+        }
+        raise(PyExc_ValueError,
+              "Pointcloud cannot query a Collider<Pointcloud>; use individual shape queries instead");
+    });
+}
+
+bool collides_other(const Record& c, const Record& other) {
+    return answer([&] { return vrell::collider_vs_collider(c.collider, other.collider); });
+}
+
+// The axis-aligned box around the bounding sphere; its centre is recomputed from the corners.
+vrell::Cuboid aabb(const Record& c) {
+    const vrell::Sphere& s = c.collider.bounding_sphere;
+    const float r = s.radius;
+    const vrell::Vec3f lo{s.center.x - r, s.center.y - r, s.center.z - r};
+    const vrell::Vec3f hi{s.center.x + r, s.center.y + r, s.center.z + r};
+    return vrell::Cuboid{vrell::scale(vrell::add(lo, hi), 0.5f),
+                         {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                         vrell::scale(vrell::sub(hi, lo), 0.5f),
+                         true};
+}
+
+vrell::Sphere broadphase(const Record& c) { return c.collider.bounding_sphere; }
+
+PyObject* refine_bounding(Record& c) {
+    vrell::collider_refine_bounding(c.collider);
+    Py_RETURN_NONE;
+}
+
 // --- transforms ------------------------------------------------------------------------------
 
 Record scaled(const Record& c, double factor) {
@@ -421,6 +485,12 @@ const MethodBlock own{
                        Borrowing<"rays", &rays, B::shared>,
                        Borrowing<"segments", &segments, B::shared>,
                        Borrowing<"pointclouds", &pointclouds, B::shared>,
+                       Borrowing<"collides", &collides, B::shared, "shape">,
+                       Borrowing<"collides_other", &collides_other, B::shared, "other">,
+                       Borrowing<"aabb", &aabb, B::shared>,
+                       Borrowing<"obb", &aabb, B::shared>,
+                       Borrowing<"broadphase", &broadphase, B::shared>,
+                       Borrowing<"refine_bounding", &refine_bounding, B::exclusive>,
                        Borrowing<"scaled", &scaled, B::shared, "factor">,
                        Borrowing<"translated", &translated, B::shared, "offset">,
                        Borrowing<"rotated_mat", &rotated_mat, B::shared, "mat">,
