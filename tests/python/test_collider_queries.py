@@ -9,7 +9,7 @@ from kelvanor import (Capsule, Collider, ConvexPolygon, ConvexPolytope, Cuboid, 
                       Pointcloud, Ray, Sphere)
 
 F32 = np.float32
-KINDS = ["sphere", "capsule", "cuboid", "polytope", "polygon", "segment", "line", "ray", "plane"]
+KINDS = ["sphere", "capsule", "cuboid", "cylinder", "polytope", "polygon", "segment", "line", "ray", "plane"]
 
 
 def f32(v):
@@ -28,8 +28,9 @@ def random_shape(kind, rng):
     rot = Rotation.random(random_state=rng).as_matrix()
     if kind == "sphere":
         return Sphere(t(at), size)
-    if kind == "capsule":
-        return Capsule(t(at - rot[2] * size), t(at + rot[2] * size), size * rng.uniform(0.1, 0.6))
+    if kind in ("capsule", "cylinder"):
+        return (Capsule if kind == "capsule" else Cylinder)(t(at - rot[2] * size), t(at + rot[2] * size),
+                                                           size * rng.uniform(0.1, 0.6))
     if kind == "cuboid":
         return Cuboid(t(at), tuple(t(a) for a in rot), t(size * rng.uniform(0.2, 1, 3)))
     if kind == "polytope":
@@ -50,7 +51,7 @@ def random_shape(kind, rng):
 
 def random_scene(rng):
     """Two to eight members: mostly bounded kinds, a line, a ray or a plane now and then."""
-    bounded = ["sphere", "capsule", "cuboid", "polytope", "polygon", "segment"]
+    bounded = ["sphere", "capsule", "cuboid", "cylinder", "polytope", "polygon", "segment"]
     kinds = list(rng.choice(bounded, rng.integers(2, 9)))
     for rare in ("line", "ray", "plane"):
         if rng.random() < 0.1:

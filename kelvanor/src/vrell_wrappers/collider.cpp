@@ -1,7 +1,6 @@
 #include "vrell_wrappers/collider.h"
 
 #include "collider/adds.h"
-#include "collider/pending.h"
 #include "collider/query.h"
 #include "collider/refine.h"
 #include "collider/transforms.h"
@@ -382,44 +381,32 @@ SphereCollectionRecord spheres(const Record& c) { return SphereCollectionRecord{
 
 // --- queries and bounds ----------------------------------------------------------------------
 
-template <class Query>
-bool answer(Query&& query) {
-    try {
-        return query();
-    } catch (const vrell::NotBuilt& e) {
-        raise(PyExc_NotImplementedError, e.what());
-    }
-}
-
 // Whether some member touches the shape: the query of the shape's kind.
 bool collides(const Record& c, const ShapeArg& shape) {
     using vrell::ShapeKind;
     const vrell::AnyShapeRef s = shape.view();
     const Collider& col = c.collider;
-    return answer([&] {
-        switch (vrell::kind_of(s)) {
-            case ShapeKind::sphere: return vrell::collider_vs_sphere(*std::get<const vrell::Sphere*>(s), col);
-            case ShapeKind::capsule: return vrell::collider_vs_capsule(*std::get<const vrell::Capsule*>(s), col);
-            case ShapeKind::cuboid: return vrell::collider_vs_cuboid(*std::get<const vrell::Cuboid*>(s), col);
-            case ShapeKind::cylinder: return vrell::collider_vs_cylinder(*std::get<const vrell::Cylinder*>(s), col);
-            case ShapeKind::convex_polytope:
-                return vrell::collider_vs_polytope(*std::get<const vrell::ConvexPolytope*>(s), col);
-            case ShapeKind::convex_polygon:
-                return vrell::collider_vs_polygon(*std::get<const vrell::ConvexPolygon*>(s), col);
-            case ShapeKind::line: return vrell::collider_vs_line(*std::get<const vrell::Line*>(s), col);
-            case ShapeKind::ray: return vrell::collider_vs_ray(*std::get<const vrell::Ray*>(s), col);
-            case ShapeKind::line_segment:
-                return vrell::collider_vs_segment(*std::get<const vrell::LineSegment*>(s), col);
-            case ShapeKind::plane: return vrell::collider_vs_plane(*std::get<const vrell::Plane*>(s), col);
-            case ShapeKind::pointcloud: break;
-        }
-        raise(PyExc_ValueError,
-              "Pointcloud cannot query a Collider<Pointcloud>; use individual shape queries instead");
-    });
+    switch (vrell::kind_of(s)) {
+        case ShapeKind::sphere: return vrell::collider_vs_sphere(*std::get<const vrell::Sphere*>(s), col);
+        case ShapeKind::capsule: return vrell::collider_vs_capsule(*std::get<const vrell::Capsule*>(s), col);
+        case ShapeKind::cuboid: return vrell::collider_vs_cuboid(*std::get<const vrell::Cuboid*>(s), col);
+        case ShapeKind::cylinder: return vrell::collider_vs_cylinder(*std::get<const vrell::Cylinder*>(s), col);
+        case ShapeKind::convex_polytope:
+            return vrell::collider_vs_polytope(*std::get<const vrell::ConvexPolytope*>(s), col);
+        case ShapeKind::convex_polygon:
+            return vrell::collider_vs_polygon(*std::get<const vrell::ConvexPolygon*>(s), col);
+        case ShapeKind::line: return vrell::collider_vs_line(*std::get<const vrell::Line*>(s), col);
+        case ShapeKind::ray: return vrell::collider_vs_ray(*std::get<const vrell::Ray*>(s), col);
+        case ShapeKind::line_segment:
+            return vrell::collider_vs_segment(*std::get<const vrell::LineSegment*>(s), col);
+        case ShapeKind::plane: return vrell::collider_vs_plane(*std::get<const vrell::Plane*>(s), col);
+        case ShapeKind::pointcloud: break;
+    }
+    raise(PyExc_ValueError, "Pointcloud cannot query a Collider<Pointcloud>; use individual shape queries instead");
 }
 
 bool collides_other(const Record& c, const Record& other) {
-    return answer([&] { return vrell::collider_vs_collider(c.collider, other.collider); });
+    return vrell::collider_vs_collider(c.collider, other.collider);
 }
 
 // The axis-aligned box around the bounding sphere; its centre is recomputed from the corners.
