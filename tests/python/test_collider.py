@@ -417,3 +417,43 @@ def test_transform_arguments_are_converted(method, arg, param):
     with pytest.raises((TypeError, AttributeError, ValueError)) as e:
         getattr(Collider(), method)(arg)
     assert e.value.__notes__ == [f"while processing '{param}'"]
+
+
+# --- sweep ------------------------------------------------------------------------------------
+
+@pytest.mark.parametrize("members, t, mask", [
+    ([Sphere((1, 2, 3), 0.5)], (1, 0, 0), 0x001),
+    ([Sphere((1, 2, 3), 0.5)], (0, 0, 0), 0x080),
+    ([Capsule((0, 0, 0), (0, 0, 1), 0.5)], (1, 0, 0), 0x021),
+    ([Cylinder((0, 0, 0), (0, 0, 1), 0.5)], (1, 0, 0), 0x021),
+    ([Cylinder((0, 0, 0), (0, 0, 1), 0.5)], (0, 0, 2), 0x004),
+    ([Cuboid((0, 0, 0), ((1, 0, 0), (0, 1, 0), (0, 0, 1)), (1, 1, 1))], (3, 0, 0), 0x002),
+    ([Cuboid((0, 0, 0), ((1, 0, 0), (0, 1, 0), (0, 0, 1)), (1, 1, 1))], (1, 1, 0), 0x020),
+    ([LineSegment((0, 0, 0), (1, 0, 0))], (0, 1, 0), 0x010),
+    ([], (1, 0, 0), 0x000),
+])
+def test_sweep_sorts_each_result_by_its_kind(members, t, mask):
+    c = Collider.from_any(members)
+    before = contents(c)
+    swept = c.try_stretch_d(t)
+    assert type(swept) is Collider and swept.mask() == mask and contents(c) == before
+    if len(members) == 1 and mask != 0x021:
+        # A single member's sweep is the member's own stretch, in the set of its kind.
+        own = members[0].stretch(t)
+        assert [repr(x) for x in own] == [x for v in contents(swept).values() for x in v]
+
+
+def test_sweep_of_planes_points_and_clouds():
+    c = Collider.from_any([Plane((0, 0, 1), 1), Sphere((0, 0, 0), 1)])
+    swept = c.try_stretch_d((1, 0, 2))
+    assert swept.planes()[0].d == 3.0 and swept.broadphase().radius == float("inf")
+    assert c.try_stretch_d((1, 0, -2)).planes()[0].d == 1.0
+    points = Collider(__pickle_state__=pickle.dumps(
+        {k: [] for k in ["capsules", "cuboids", "cylinders", "planes", "polygons", "polytopes", "lines", "rays",
+                         "segments", "pointclouds"]} | {"points": [(1, 2, 3)], "spheres": {"len": 0, "x": [], "y": [],
+                                                                                         "z": [], "r": []}}, 3))
+    assert points.mask() == 0x040 and points.try_stretch_d((0, 0, 0)).mask() == 0x400
+    assert Collider.from_any([Sphere((0, 0, 0), 1), Pointcloud([(0, 0, 0)])]).try_stretch_d((1, 0, 0)) is None
+    with pytest.raises((TypeError, AttributeError)) as e:
+        c.try_stretch_d("x")
+    assert e.value.__notes__ == ["while processing 'translation'"]

@@ -3,6 +3,7 @@
 #include "collider/adds.h"
 #include "collider/query.h"
 #include "collider/refine.h"
+#include "collider/stretch.h"
 #include "collider/transforms.h"
 #include "convert/integer.h"
 #include "convert/shapes.h"
@@ -31,6 +32,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -433,6 +435,13 @@ PyObject* refine_bounding(Record& c) {
 Record scaled(const Record& c, double factor) {
     return Record{vrell::collider_scaled(c.collider, static_cast<float>(factor)), {}};
 }
+// The collider swept along the translation, or None when it holds a point cloud.
+PyObject* try_stretch_d(const Record& c, const vmath::Vec3& translation) {
+    std::optional<Collider> swept = vrell::collider_stretch(c.collider, vrell::narrow(translation));
+    if (!swept) Py_RETURN_NONE;
+    return to_python(Record{std::move(*swept), {}});
+}
+
 Record translated(const Record& c, const vmath::Vec3& offset) {
     return Record{vrell::collider_translated(c.collider, vrell::narrow(offset)), {}};
 }
@@ -480,6 +489,7 @@ const MethodBlock own{
                        Borrowing<"refine_bounding", &refine_bounding, B::exclusive>,
                        Borrowing<"scaled", &scaled, B::shared, "factor">,
                        Borrowing<"translated", &translated, B::shared, "offset">,
+                       Borrowing<"try_stretch_d", &try_stretch_d, B::shared, "translation">,
                        Borrowing<"rotated_mat", &rotated_mat, B::shared, "mat">,
                        Borrowing<"rotated_quat", &rotated_quat, B::shared, "quat">,
                        Borrowing<"transformed", &transformed, B::shared, "mat">,
