@@ -1,22 +1,28 @@
 """Per-call cost of the value classes beside the closest built-in C calls, in one run.
 
 Run with the interpreter the test setup builds (`make bench-percall`). Prints ns per call, the
-median of several repeats, and the ratio to the built-in floor of the same kind of call.
+fastest of several repeats, and the ratio to the built-in floor of the same kind of call. A row
+and its floor are timed in turns, repeat by repeat, so that both see the same state of the
+machine: a moment when other work slows it changes both or neither.
 """
 import math
-import statistics
 import sys
 import timeit
 
 import kelvanor as k
 
-REPEATS = 7
+REPEATS = 9
 
 
-def ns_per_call(stmt, setup_globals, number=200_000):
-    timer = timeit.Timer(stmt, globals=setup_globals)
-    runs = timer.repeat(repeat=REPEATS, number=number)
-    return statistics.median(runs) / number * 1e9
+def ns_per_call(*stmts, setup_globals, number=200_000):
+    """ns per call of each statement, timed in turns; the fastest repeat of each."""
+    timers = [timeit.Timer(stmt, globals=setup_globals) for stmt in stmts]
+    best = [math.inf] * len(stmts)
+    for _ in range(REPEATS):
+        for i, timer in enumerate(timers):
+            best[i] = min(best[i], timer.timeit(number))
+    best = [t / number * 1e9 for t in best]
+    return best[0] if len(stmts) == 1 else best
 
 
 def main():
@@ -49,23 +55,22 @@ def main():
     ]
     g.update(q=k.Quat.from_rotation_x(0.3), m=k.Mat4.IDENTITY, m3=k.Mat3.IDENTITY, a=k.Affine3.IDENTITY,
              v2=k.Vec2(1, 2), v4=k.Vec4(1, 2, 3, 1))
-    floor_ns = {kind: ns_per_call(stmt, g) for kind, (stmt, _) in floors.items()}
     print(f"Python {sys.version.split()[0]}, GIL {'on' if getattr(sys, '_is_gil_enabled', lambda: True)() else 'off'}")
     print(f"{'call':28} {'ns/call':>9} {'floor':>9}  ratio  floor call")
     for name, stmt, kind in cases:
-        ns = ns_per_call(stmt, g)
-        print(f"{name:28} {ns:9.1f} {floor_ns[kind]:9.1f}  {ns / floor_ns[kind]:5.2f}  {floors[kind][1]}")
+        ns, floor = ns_per_call(stmt, floors[kind][0], setup_globals=g)
+        print(f"{name:28} {ns:9.1f} {floor:9.1f}  {ns / floor:5.2f}  {floors[kind][1]}")
     print()
     print(f"{'operator or property':28} {'ns/call':>9} {'floor':>9}  ratio  floor call")
     for name, stmt in operators:
-        ns = ns_per_call(stmt, g)
-        print(f"{name:28} {ns:9.1f} {floor_ns['binary op']:9.1f}  {ns / floor_ns['binary op']:5.2f}  complex + complex")
-    shapes(floor_ns, floors)
-    collisions(floor_ns)
+        ns, floor = ns_per_call(stmt, floors["binary op"][0], setup_globals=g)
+        print(f"{name:28} {ns:9.1f} {floor:9.1f}  {ns / floor:5.2f}  complex + complex")
+    shapes(floors)
+    collisions()
     rotations_and_matrices()
 
 
-def shapes(floor_ns, floors):
+def shapes(floors):
     """Shape methods beside the value-class method of the same argument count and the C floor."""
     import dataclasses
 
@@ -79,7 +84,6 @@ def shapes(floor_ns, floors):
     g = dict(k=k, s=s, s2=k.Sphere((1.0, 2.0, 3.0), 0.5), ball=Ball((1.0, 2.0, 3.0), 0.5), c=c,
              b=k.Cuboid((1.0, 2.0, 3.0), ((1.0, 0, 0), (0, 1.0, 0), (0, 0, 1.0)), (1.0, 2.0, 3.0)), v=v, w=w,
              t=(1.0, 2.0, 3.0), p1=(0.0, 0.0, 0.0), p2=(0.0, 0.0, 2.0), x=1.0, y=2.0, math=math)
-    floor_ns = dict(floor_ns, **{"method, 2 args": ns_per_call("math.copysign(x, y)", g)})
     floors = dict(floors, **{"method, 2 args": ("math.copysign(x, y)", "math.copysign(x, y)")})
     cases = [
         ("Sphere(tuple, r)", "k.Sphere(t, 0.5)", "constructor", "k.Vec3(x, y, x)"),
@@ -96,12 +100,12 @@ def shapes(floor_ns, floors):
     print()
     print(f"{'shape call':30} {'ns/call':>9} {'value-class':>11} {'floor':>9}  ratio  value-class call / floor call")
     for name, stmt, kind, value_stmt in cases:
-        ns, value_ns = ns_per_call(stmt, g), ns_per_call(value_stmt, g)
-        print(f"{name:30} {ns:9.1f} {value_ns:11.1f} {floor_ns[kind]:9.1f}  {ns / floor_ns[kind]:5.2f}  "
+        ns, value_ns, floor = ns_per_call(stmt, value_stmt, floors[kind][0], setup_globals=g)
+        print(f"{name:30} {ns:9.1f} {value_ns:11.1f} {floor:9.1f}  {ns / floor:5.2f}  "
               f"{value_stmt} / {floors[kind][1]}")
 
 
-def collisions(floor_ns):
+def collisions():
     """collides between exact instances and with structural arguments, beside complex + complex."""
     import dataclasses
 
@@ -117,7 +121,7 @@ def collisions(floor_ns):
         y=k.Cylinder((0, 0, 0), (0, 0, 2), 0.5), far=k.Cylinder((3, 0, 0), (3, 1, 2), 0.5),
         far_dc=Cyl((3, 0, 0), (3, 1, 2), 0.5),
         near=k.Cylinder((0.9, -1, 1), (0.9, 1, 1), 0.5), near_dc=Cyl((0.9, -1, 1), (0.9, 1, 1), 0.5),
-        yb=k.Cuboid((0, 0, 0), axes, (1, 1, 1)),
+        yb=k.Cuboid((0, 0, 0), axes, (1, 1, 1)), c1=complex(1, 2), c2=complex(3, 4),
     )
     cases = [
         ("Sphere.collides(Sphere)", "s.collides(s2)"),
@@ -129,11 +133,10 @@ def collisions(floor_ns):
         ("Cylinder.collides(Cylinder) GJK", "y.collides(near)"),  # crossing: decided by GJK
         ("  the same, dataclass", "y.collides(near_dc)"),
     ]
-    floor = floor_ns["binary op"]
     print()
     print(f"{'collides':34} {'ns/call':>9} {'floor':>9}  ratio  floor call")
     for name, stmt in cases:
-        ns = ns_per_call(stmt, g)
+        ns, floor = ns_per_call(stmt, "c1 + c2", setup_globals=g)
         print(f"{name:34} {ns:9.1f} {floor:9.1f}  {ns / floor:5.2f}  complex + complex")
 
 
@@ -163,8 +166,8 @@ def rotations_and_matrices():
     print()
     print(f"{'operation':20} {'kelvanor ns':>12} {'NumPy/SciPy ns':>15}  speed-up  reference call")
     for name, ours, theirs in cases:
-        ns_ours = ns_per_call(ours, g, number=100_000)
-        ns_theirs = ns_per_call(theirs, g, number=20_000)
+        ns_ours = ns_per_call(ours, setup_globals=g, number=100_000)
+        ns_theirs = ns_per_call(theirs, setup_globals=g, number=20_000)
         print(f"{name:20} {ns_ours:12.1f} {ns_theirs:15.1f}  {ns_theirs / ns_ours:7.1f}x  {theirs}")
 
 

@@ -2,7 +2,10 @@
 
 For 1, 2, 4 and 8 threads, each workload runs the same number of iterations per thread; the
 table shows total throughput relative to one thread (8 threads doing 8x the work in the same
-time is 8.0x). Workloads on per-thread objects (every thread makes its own operands) and on
+time is 8.0x). Each figure is the best of many short runs taken in rounds over every cell of
+the table, so that a moment when the machine is busy with other work lowers a few samples of
+every cell rather than all samples of one; "the loop alone" (an empty loop body) shows how far
+the machine itself lets a thread count scale. Workloads on per-thread objects (every thread makes its own operands) and on
 shared objects (every thread uses the same instances and constants), beside `complex + complex`
 and a Python class with `__slots__` measured the same way.
 
@@ -15,11 +18,10 @@ import time
 
 import kelvanor as k
 
-ITERATIONS = int(os.environ.get("BENCH_THREADS_ITERATIONS", "400000"))
+ITERATIONS = int(os.environ.get("BENCH_THREADS_ITERATIONS", "200000"))
 THREADS = [1, 2, 4, 8]
-# Each figure is the best of this many runs, so that a run disturbed by other work on the
-# machine does not stand for the workload.
-REPEAT = int(os.environ.get("BENCH_THREADS_REPEAT", "3"))
+# Rounds over the whole table; each figure is the best of its runs over all rounds.
+REPEAT = int(os.environ.get("BENCH_THREADS_REPEAT", "15"))
 
 
 class Slots:
@@ -41,6 +43,7 @@ def per_thread_operands():
 
 
 WORKLOADS = [
+    ("the loop alone", "pass"),
     ("complex + complex", "c1 + c2"),
     ("Slots(x, y, z)", "Slots(x, y, z)"),
     ("a.dot(b)", "a.dot(b)"),
@@ -64,43 +67,47 @@ def make_loop(stmt):
 
 
 def run(loop, threads, shared):
-    barrier = threading.Barrier(threads + 1)
-    done = []
+    barrier = threading.Barrier(threads)
+    spans = []
 
     def worker():
         ops = SHARED if shared else per_thread_operands()
         args = (ops["a"], ops["b"], ops["q"], ops["m"], ops["c1"], ops["c2"], ops["x"], ops["y"], ops["z"])
         barrier.wait()
+        start = time.perf_counter()
         loop(ITERATIONS, *args)
-        done.append(time.perf_counter())
+        spans.append((start, time.perf_counter()))
 
     pool = [threading.Thread(target=worker) for _ in range(threads)]
     for t in pool:
         t.start()
-    barrier.wait()
-    start = time.perf_counter()
     for t in pool:
         t.join()
-    return threads * ITERATIONS / (max(done) - start)
-
-
-def best(loop, threads, shared):
-    return max(run(loop, threads, shared) for _ in range(REPEAT))
+    # From the first thread's start to the last thread's end: the time the whole work took.
+    return threads * ITERATIONS / (max(e for _, e in spans) - min(s for s, _ in spans))
 
 
 def main():
     gil = getattr(sys, "_is_gil_enabled", lambda: True)()
     print(f"Python {sys.version.split()[0]}, GIL {'on' if gil else 'off'}, {os.cpu_count()} CPUs, "
-          f"{ITERATIONS} iterations per thread, best of {REPEAT}")
+          f"{ITERATIONS} iterations per thread, best of {REPEAT} rounds")
+    loops = [(name, make_loop(stmt)) for name, stmt in WORKLOADS]
+    for _, loop in loops:
+        run(loop, 1, False)  # warm-up
+    best = {}
+    for _ in range(REPEAT):
+        for shared in (False, True):
+            for name, loop in loops:
+                for t in THREADS:
+                    key = (shared, name, t)
+                    best[key] = max(best.get(key, 0.0), run(loop, t, shared))
     for shared in (False, True):
         print()
         print(("shared objects" if shared else "per-thread objects") + ": throughput vs 1 thread")
         print(f"{'workload':20} {'1 thread Mops/s':>16} " + " ".join(f"{t:>5}T" for t in THREADS[1:]))
-        for name, stmt in WORKLOADS:
-            loop = make_loop(stmt)
-            run(loop, 1, shared)  # warm-up
-            base = best(loop, 1, shared)
-            ratios = [best(loop, t, shared) / base for t in THREADS[1:]]
+        for name, _ in loops:
+            base = best[shared, name, 1]
+            ratios = [best[shared, name, t] / base for t in THREADS[1:]]
             print(f"{name:20} {base / 1e6:16.2f} " + " ".join(f"{r:5.2f}x" for r in ratios))
 
 

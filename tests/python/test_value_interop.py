@@ -1,11 +1,12 @@
 """NumPy's array protocol, hostile array and sequence arguments, and the operators' fast paths."""
 import resource
 import time
+import types
 
 import numpy as np
 import pytest
 
-from kelvanor import Affine3, Mat3, Mat4, Quat, Vec2, Vec3, Vec4
+from kelvanor import Affine3, EulerRot, Mat3, Mat4, Quat, Vec2, Vec3, Vec4
 
 VALUES = [
     (Vec2(1, 2), (2,)),
@@ -144,6 +145,35 @@ def test_fast_paths_follow_changed_classes(run_python):
 def test_operands_read_alike_on_every_path(expr, expected):
     ns = dict(Vec3=Vec3, Quat=Quat, Mat3=Mat3, Mat4=Mat4)
     assert eval(expr, ns) == expected
+
+
+def _structural(value):
+    """An object of no class of ours that reads as `value`."""
+    if isinstance(value, Quat):
+        return (value.x, value.y, value.z, value.w)
+    if isinstance(value, (Vec3, Vec4)):
+        return tuple(value)
+    if isinstance(value, Affine3):
+        return types.SimpleNamespace(matrix3=value.matrix3, translation=value.translation)
+    return types.SimpleNamespace(to_cols_array=lambda: value.to_cols_array())
+
+
+_Q = Quat.from_euler(EulerRot.XYZ, 0.3, -1.2, 2.5)
+_P = Quat.from_euler(EulerRot.ZYX, -0.7, 0.4, 1.9)
+_M4 = Mat4.from_rotation_translation(_Q, (1.5, -2.25, 3.0)) * Mat4.from_scale((0.3, 7.0, 1.1))
+_M3 = Mat3.from_quat(_P) * Mat3.from_diagonal((2.5, 0.1, -3.0))
+_A = Affine3.from_scale_rotation_translation((1, 2, 3), Quat.from_rotation_y(0.4), (4, 5, 6))
+
+
+@pytest.mark.parametrize("left, right", [
+    (_Q, Vec3(0.1, -7.3, 2.9)), (_Q, _P), (_M4, _M4.inverse()), (_M4, Vec4(0.2, 1.7, -3.3, 1.0)),
+    (_M3, _M3.transpose()), (_M3, Vec3(-4.1, 0.6, 2.2)),
+    (_A, Affine3.from_scale_rotation_translation((0.5, 2, 1), Quat.from_rotation_x(1.1), (-1, 0, 2))),
+])
+def test_products_are_bit_for_bit_the_same_on_the_fast_and_the_reading_path(left, right):
+    # The fast paths compute an exact operand's product straight into the new object; any other
+    # operand is read first. Both must give the same bits.
+    assert repr(left * right) == repr(left * _structural(right))
 
 
 def test_huge_int_operands_are_not_implemented():

@@ -70,6 +70,15 @@ struct ToPython<R> {
     static PyObject* make(R v) { return new_instance(Bound<R>::cls(), std::move(v)); }
 };
 
+// A new object of the class bound to the record type `compute()` returns, computed into the
+// object after it is allocated (see new_instance_with): for results of arithmetic on operands
+// that stay alive meanwhile.
+template <class F>
+PyObject* to_python_computed(F&& compute) {
+    using R = std::remove_cvref_t<std::invoke_result_t<F&>>;
+    return new_instance_with(Bound<R>::cls(), std::forward<F>(compute));
+}
+
 // The ClassDef of the class bound to record type R.
 template <BoundRecord R>
 constexpr ClassDef describe(const char* doc, std::span<const MethodBlock* const> blocks,

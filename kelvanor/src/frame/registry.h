@@ -155,6 +155,21 @@ PyObject* new_instance(ClassDef& cls, R&& value) {
     return obj;
 }
 
+// The same, with the record computed by `compute()` only once the instance is allocated, straight
+// into it. An operator's result then never lives across the allocator call, which keeps no
+// floating-point register: the operands are read again from their objects instead of the result
+// being spilled to the stack and copied back.
+template <class F>
+PyObject* new_instance_with(ClassDef& cls, F&& compute) {
+    using R = std::remove_cvref_t<std::invoke_result_t<F&>>;
+    PyTypeObject* tp = published_type(cls);
+    PyObject* obj = static_cast<PyObject*>(PyObject_Malloc(static_cast<std::size_t>(tp->tp_basicsize)));
+    if (!obj) return PyErr_NoMemory();
+    PyObject_Init(obj, tp);
+    new (&record_of<R>(obj, cls)) R(compute());
+    return obj;
+}
+
 // Type tests. No class can be subclassed, so an exact test selects every instance.
 inline bool is_exact(PyObject* obj, ClassDef& cls) { return Py_TYPE(obj) == published_type(cls); }
 

@@ -193,12 +193,15 @@ PyObject* repr(PyObject* self) {
     return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
 }
 
-// a * b: b applies first. Only an Affine3 on the left is served.
+// a * b: b applies first. Only an Affine3 on the left is served; an exact Affine3 on the right
+// takes the fast path, which gives what its reading would.
 PyObject* multiply(PyObject* left, PyObject* right) {
     if (!is_exact<Affine3>(left)) Py_RETURN_NOTIMPLEMENTED;
+    if (is_exact<Affine3>(right))
+        return to_python_computed([&] { return vmath::mul(record<Affine3>(left), record<Affine3>(right)); });
     Affine3 b;
     if (const Probe p = probe(right, b); p != Probe::ok) return not_converted(p);
-    return to_python(vmath::mul(record<Affine3>(left), b));
+    return to_python_computed([&] { return vmath::mul(record<Affine3>(left), b); });
 }
 
 // ---- conversions --------------------------------------------------------------------------

@@ -170,8 +170,13 @@ template <class M>
 PyObject* multiply(PyObject* left, PyObject* right) {
     if (is_exact<M>(left)) {
         const M& self = record<M>(left);
-        if (is_exact<M>(right)) return to_python(vmath::mul(self, record<M>(right)));
-        if (is_pristine<Col<M>>(right)) return to_python(vmath::mul(self, record<Col<M>>(right)));
+        if (is_exact<M>(right)) return to_python_computed([&] { return vmath::mul(self, record<M>(right)); });
+        if (is_pristine<Col<M>>(right)) {
+            // Three dot products are cheaper kept in registers across the allocation than read
+            // again after it; the four of Mat4 × Vec4 are not.
+            if constexpr (Traits<M>::n == 3) return to_python(vmath::mul(self, record<Col<M>>(right)));
+            else return to_python_computed([&] { return vmath::mul(self, record<Col<M>>(right)); });
+        }
         if (PyFloat_CheckExact(right)) return to_python(vmath::mul(self, PyFloat_AS_DOUBLE(right)));
         M m;
         if (const Probe p = probe(right, m); p == Probe::ok) return to_python(vmath::mul(self, m));

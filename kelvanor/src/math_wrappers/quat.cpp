@@ -67,8 +67,8 @@ PyObject* unsupported_mul() {
 PyObject* multiply(PyObject* left, PyObject* right) {
     if (is_exact<Quat>(left)) {
         const Quat& q = record<Quat>(left);
-        if (is_exact<Quat>(right)) return to_python(vmath::mul(q, record<Quat>(right)));
-        if (is_pristine<Vec3>(right)) return to_python(vmath::mul(q, record<Vec3>(right)));
+        if (is_exact<Quat>(right)) return to_python_computed([&] { return vmath::mul(q, record<Quat>(right)); });
+        if (is_pristine<Vec3>(right)) return to_python_computed([&] { return vmath::mul(q, record<Vec3>(right)); });
         if (PyFloat_CheckExact(right)) return to_python(vmath::mul(q, PyFloat_AS_DOUBLE(right)));
         Quat p;
         if (Probe r = probe(right, p); r == Probe::ok) return to_python(vmath::mul(q, p));
