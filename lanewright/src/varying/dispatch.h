@@ -32,27 +32,38 @@
 //      type, so the operands cannot be swapped unnoticed. Use no std:: template that might
 //      stay out of line (it would be emitted as a shared weak symbol built with the set's
 //      flags): plain loops, pointers and the policy only.
-//   2. The scalar instance `<family>_scalar`, written by hand in a baseline unit: the
-//      differential tests use it as the independent reference of the four SIMD instances.
-//   3. The dispatcher in the same baseline unit: one table and one call.
+//   2. The header `<family>.h`, included by the shared source and by every user: the
+//      instances' pointer type, the five instance declarations and, next to them, the family's
+//      one instance table `<family>_instances` (a KernelInstances, kernel_tables.h). The table
+//      is written nowhere else: the dispatcher and any caller that runs the level switch itself
+//      (a collider query passing other arguments, say) hand this one to lanewright::dispatch.
 //
-//          constexpr lanewright::KernelInstances<SpheresVsSphere> instances = {
-//              spheres_vs_sphere_scalar, spheres_vs_sphere_sse41, spheres_vs_sphere_avx,
-//              spheres_vs_sphere_avx2, spheres_vs_sphere_avx512};
+//          using SpheresVsSphere = bool (*)(const float* x, const float* y, const float* z,
+//              const float* r, std::size_t n, const Vec3f& center, float radius);
+//          bool spheres_vs_sphere_scalar(...);  // likewise _sse41, _avx, _avx2, _avx512
+//          inline constexpr lanewright::KernelInstances<SpheresVsSphere>
+//              spheres_vs_sphere_instances = {spheres_vs_sphere_scalar, spheres_vs_sphere_sse41,
+//                                             spheres_vs_sphere_avx, spheres_vs_sphere_avx2,
+//                                             spheres_vs_sphere_avx512};
+//
+//      A family unrolled per accumulator count defines a KernelArms table `<family>_arms`
+//      instead, one arms_by_count(...) per SIMD level (tests/native/lanewright/sample_family.h).
+//   3. The scalar instance `<family>_scalar`, written by hand in the baseline unit
+//      `<family>.cpp`: the differential tests use it as the independent reference of the four
+//      SIMD instances.
+//   4. The dispatcher in the same baseline unit, if the family has one: one call over the table.
 //
 //          bool spheres_vs_sphere_dispatch(const SphereSoa& spheres, const Sphere& query) {
 //            if (spheres.count == 0) return false;  // the family's empty answer, if it has one
 //            const SphereColumns c = sphere_columns(spheres);  // the checked column slices
-//            return lanewright::dispatch(instances, c.x, c.y, c.z, c.r, c.n, query.center,
-//                                        query.radius);
+//            return lanewright::dispatch(spheres_vs_sphere_instances, c.x, c.y, c.z, c.r, c.n,
+//                                        query.center, query.radius);
 //          }
 //
-//      A family unrolled per accumulator count fills a KernelArms table instead, one
-//      arms_by_count(...) per SIMD level (tests/native/lanewright/sample_family.cpp).
-//   4. One line in the package's CMakeLists.txt, which generates the four per-set units in the
+//   5. One line in the package's CMakeLists.txt, which generates the four per-set units in the
 //      build directory and builds each with its set's flags:
 //          lanewright_family(vrell src/soa/spheres_vs_sphere.inc)
-//   5. Tests: tests/native/harness/differential.h runs every instance the processor supports
+//   6. Tests: tests/native/harness/differential.h runs every instance the processor supports
 //      against the scalar one; tools/checks/isa-symbols.sh requires AVX and AVX-512 code to lie
 //      in symbols carrying a set suffix or namespace.
 #pragma once
@@ -66,12 +77,12 @@
 
 #include <bit>
 #include <cstdint>
-#include <initializer_list>
 #include <utility>
 
 #include "varying/calibrate.h"
 #include "varying/fault.h"
 #include "varying/isa.h"
+#include "varying/kernel_tables.h"
 
 namespace lanewright {
 
@@ -112,41 +123,6 @@ inline AccumulatorArm accumulator_arm_from_count(std::uint64_t k) {
 inline AccumulatorArm accumulator_arm(IsaLevel level) {
   return accumulator_arm_from_count(accumulator_count_for(level));
 }
-
-// The instances of a family with one instance per level: every accumulator arm of a SIMD
-// level calls that level's instance. Fn is the instances' function pointer type.
-template <class Fn>
-struct KernelInstances {
-  Fn scalar, sse41, avx, avx2, avx512;
-};
-
-// One SIMD level's instances of a family unrolled per accumulator count, by AccumulatorArm.
-template <class Fn>
-struct ArmInstances {
-  Fn by_arm[9];
-};
-
-// Arms for a family with instances of its own for some counts: `own` pairs a count (2, 4, ...,
-// 16) with its instance; every other arm, the fallback included, calls `fallback`. E.g.
-// arms_by_count(count1, {{2, count2}, {4, count4}, {8, count8}, {12, count12}, {16, count16}}).
-template <class Fn>
-constexpr ArmInstances<Fn> arms_by_count(Fn fallback, std::initializer_list<std::pair<unsigned, Fn>> own) {
-  ArmInstances<Fn> arms{};
-  for (Fn& f : arms.by_arm) f = fallback;
-  for (const auto& [count, instance] : own) {
-    if (count < 2 || count > 16 || count % 2 != 0) throw "an arm of its own needs an even count from 2 to 16";
-    arms.by_arm[(count - 2) / 2] = instance;
-  }
-  return arms;
-}
-
-// The instances of a family unrolled per accumulator count: the scalar one and the arms of
-// each SIMD level.
-template <class Fn>
-struct KernelArms {
-  Fn scalar;
-  ArmInstances<Fn> sse41, avx, avx2, avx512;
-};
 
 // The dispatch of a family with one instance per level: the level read; in a SIMD arm the
 // count selection (it may calibrate, though every arm calls the level's one instance) and the

@@ -13,29 +13,6 @@ bool point_within(float x, float y, float cx, float cy, float r) {
   return dx * dx + dy * dy <= r * r;
 }
 
-constexpr lanewright::KernelInstances<PointsWithin> within_instances = {
-    points_within_scalar, points_within_sse41, points_within_avx, points_within_avx2, points_within_avx512};
-
-constexpr lanewright::KernelArms<PointsCountWithin> count_instances = {
-    points_count_within_scalar,
-    lanewright::arms_by_count<PointsCountWithin>(
-        points_count_within_sse41<1>, {{2, points_count_within_sse41<2>}, {4, points_count_within_sse41<4>},
-                                       {8, points_count_within_sse41<8>}, {12, points_count_within_sse41<12>},
-                                       {16, points_count_within_sse41<16>}}),
-    lanewright::arms_by_count<PointsCountWithin>(
-        points_count_within_avx<1>, {{2, points_count_within_avx<2>}, {4, points_count_within_avx<4>},
-                                     {8, points_count_within_avx<8>}, {12, points_count_within_avx<12>},
-                                     {16, points_count_within_avx<16>}}),
-    lanewright::arms_by_count<PointsCountWithin>(
-        points_count_within_avx2<1>, {{2, points_count_within_avx2<2>}, {4, points_count_within_avx2<4>},
-                                      {8, points_count_within_avx2<8>}, {12, points_count_within_avx2<12>},
-                                      {16, points_count_within_avx2<16>}}),
-    lanewright::arms_by_count<PointsCountWithin>(
-        points_count_within_avx512<1>, {{2, points_count_within_avx512<2>}, {4, points_count_within_avx512<4>},
-                                        {8, points_count_within_avx512<8>}, {12, points_count_within_avx512<12>},
-                                        {16, points_count_within_avx512<16>}}),
-};
-
 }  // namespace
 
 bool points_within_scalar(const float* x, const float* y, std::size_t n, float cx, float cy, float r) {
@@ -51,11 +28,11 @@ CountAnswer points_count_within_scalar(const float* x, const float* y, std::size
 }
 
 bool points_within_dispatch(const float* x, const float* y, std::size_t n, float cx, float cy, float r) {
-  return lanewright::dispatch(within_instances, x, y, n, cx, cy, r);
+  return lanewright::dispatch(points_within_instances, x, y, n, cx, cy, r);
 }
 
 CountAnswer points_count_within_dispatch(const float* x, const float* y, std::size_t n, float cx, float cy, float r) {
-  return lanewright::dispatch(count_instances, x, y, n, cx, cy, r);
+  return lanewright::dispatch(points_count_within_arms, x, y, n, cx, cy, r);
 }
 
 }  // namespace lanewright_test

@@ -27,6 +27,7 @@
 #include "plane/polygon_pairs.h"
 #include "plane/polygon_ref.h"
 #include "plane/polygon_stretch.h"
+#include "probe_draws.h"
 
 namespace {
 
@@ -39,24 +40,9 @@ using vrell::Plane;
 using vrell::Vec2f;
 using vrell::Vec3f;
 
-std::mt19937_64 gen(20260612);
+using namespace vrell_probe;
 
-float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(gen); }
-Vec3f point_in(float s) { return {uniform(-s, s), uniform(-s, s), uniform(-s, s)}; }
-Vec3f unit_vector() {
-  std::normal_distribution<float> g;
-  const Vec3f v{g(gen), g(gen), g(gen)};
-  return vrell::scale(v, 1.0f / std::sqrt(vrell::length_squared(v)));
-}
-vrell::Quatf rotation() {
-  std::normal_distribution<float> g;
-  const float x = g(gen), y = g(gen), z = g(gen), w = g(gen);
-  const float n = std::sqrt(x * x + y * y + z * z + w * w);
-  return {x / n, y / n, z / n, w / n};
-}
-
-void put(float v) { std::printf(" %08x", std::bit_cast<std::uint32_t>(v)); }
-void put(Vec3f v) { put(v.x), put(v.y), put(v.z); }
+constexpr std::uint64_t kSeed = 20260612;
 void bar() { std::printf(" |"); }
 void answer(bool b) { std::printf(" = %d\n", b ? 1 : 0); }
 void answer(float f) {
@@ -372,6 +358,7 @@ void polytope_records() {
 }  // namespace
 
 int main() {
+  gen.seed(kSeed);
   gjk_records();
   fit_records();
   polygon_records();

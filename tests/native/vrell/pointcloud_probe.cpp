@@ -17,6 +17,7 @@
 #include "plane/convex.h"
 #include "pointcloud/motion.h"
 #include "pointcloud/pointcloud_vs_shape.h"
+#include "probe_draws.h"
 
 namespace {
 
@@ -27,24 +28,9 @@ using vrell::Pointcloud;
 using vrell::Vec2f;
 using vrell::Vec3f;
 
-std::mt19937_64 gen(61170612);
+using namespace vrell_probe;
 
-float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(gen); }
-Vec3f point_in(float s) { return {uniform(-s, s), uniform(-s, s), uniform(-s, s)}; }
-Vec3f unit_vector() {
-  std::normal_distribution<float> g;
-  const Vec3f v{g(gen), g(gen), g(gen)};
-  return vrell::scale(v, 1.0f / std::sqrt(vrell::length_squared(v)));
-}
-vrell::Quatf rotation() {
-  std::normal_distribution<float> g;
-  const float x = g(gen), y = g(gen), z = g(gen), w = g(gen);
-  const float n = std::sqrt(x * x + y * y + z * z + w * w);
-  return {x / n, y / n, z / n, w / n};
-}
-
-void put(float v) { std::printf(" %08x", std::bit_cast<std::uint32_t>(v)); }
-void put(Vec3f v) { put(v.x), put(v.y), put(v.z); }
+constexpr std::uint64_t kSeed = 61170612;
 
 // A turned box or a tetrahedron of a size about 1 around c, with planes matching its corners.
 ConvexPolytope random_polytope(Vec3f c) {
@@ -130,6 +116,7 @@ Vec3f near_the_cloud(const Pointcloud& c) {
 }  // namespace
 
 int main() {
+  gen.seed(kSeed);
   for (int i = 0; i < 1500; ++i) {
     const Pointcloud cloud = random_cloud();
     const ConvexPolytope p = random_polytope(near_the_cloud(cloud));

@@ -48,7 +48,7 @@ bool capsules_set(const Capsule& q, const Sphere& bound, const CapsuleSet& set) 
 bool cuboids_set(const Capsule& q, const Sphere& bound, const CuboidSet& set) {
   switch (density_path(set.items.count, set.bounds, bound)) {
     case SetPath::dense:
-      return lanewright::dispatch(query_kernels::cuboids_vs_capsule, set, bound, q.p1, q.dir, q.radius * q.radius);
+      return lanewright::dispatch(cuboids_vs_capsule_instances, set, bound, q.p1, q.dir, q.radius * q.radius);
     case SetPath::sparse:
       return sparse(set.items.count, set.bounds, bound,
                     [&](std::uint64_t i) { return capsule_vs_cuboid(q, cuboid_soa_get(set.items, i)); });
@@ -64,7 +64,7 @@ bool collider_vs_capsule(const Capsule& capsule, const Collider& col) {
   if (m == 0) return false;
   const Sphere bound = item_bounding_sphere(capsule);
   const float r = capsule.radius;
-  if ((m & kMaskSpheres) && query_kernels::over_spheres(query_kernels::spheres_vs_capsule, col.spheres, capsule.p1,
+  if ((m & kMaskSpheres) && query_kernels::over_spheres(spheres_vs_capsule_instances, col.spheres, capsule.p1,
                                                         capsule.dir, capsule.rdv, r))
     return true;
   if ((m & kMaskCapsules) && capsules_set(capsule, bound, col.capsules)) return true;

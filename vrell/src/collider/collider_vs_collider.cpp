@@ -31,7 +31,7 @@ bool cylinder_pair(const CapsuleSet& a, const CapsuleSet& b) {
       return false;
     }
   }
-  if (!lanewright::dispatch(query_kernels::cylinders_vs_cylinders, a.items, b)) return false;
+  if (!lanewright::dispatch(cylinders_vs_cylinders_instances, a.items, b)) return false;
   for (std::uint64_t i = 0; i < n; ++i)
     for (std::uint64_t j = 0; j < b.items.count; ++j)
       if (cylinder_vs_cylinder_bounded(cylinder_row(a.items, i), cylinder_row(b.items, j))) return true;
@@ -50,7 +50,7 @@ bool pairwise(const Collider& self, const Collider& other) {
     if (b == kMaskSpheres) return capsules_vs_spheres_dispatch(other.spheres, self.capsules);
     if (b == kMaskCapsules) {
       if (self.capsules.items.count == 0 || other.capsules.items.count == 0) return false;
-      return lanewright::dispatch(query_kernels::capsules_vs_capsules, self.capsules.items, other.capsules);
+      return lanewright::dispatch(capsules_vs_capsules_instances, self.capsules.items, other.capsules);
     }
     if (b == kMaskCuboids) return cuboids_vs_capsules_dispatch(self.capsules, other.cuboids);
     return cylinders_vs_capsules_collide(self.capsules, other.cylinders);

@@ -21,7 +21,7 @@ namespace {
 
 bool capsules_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set) {
   switch (density_path(set.items.count, set.bounds, bound)) {
-    case SetPath::dense: return lanewright::dispatch(query_kernels::capsules_vs_cuboid, set, bound, q.axes, q.half_extents);
+    case SetPath::dense: return lanewright::dispatch(capsules_vs_cuboid_instances, set, bound, q.axes, q.half_extents);
     case SetPath::sparse:
       return sparse(set.items.count, set.bounds, bound,
                     [&](std::uint64_t i) { return capsule_vs_cuboid(capsule_row(set.items, i), q); });
@@ -35,7 +35,7 @@ bool cylinders_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set) 
     case SetPath::dense: {
       float xs[kAxisSamples], ys[kAxisSamples], zs[kAxisSamples];
       cuboid_corner_columns(q, xs, ys, zs);
-      if (!lanewright::dispatch(query_kernels::cylinders_vs_cuboid, set, bound, q.axes, q.half_extents, xs, ys, zs))
+      if (!lanewright::dispatch(cylinders_vs_cuboid_instances, set, bound, q.axes, q.half_extents, xs, ys, zs))
         return false;
       for (std::uint64_t i = 0; i < set.items.count; ++i)
         if (cylinder_vs_cuboid_bounded(cylinder_row(set.items, i), q)) return true;
@@ -55,7 +55,7 @@ bool collider_vs_cuboid(const Cuboid& cuboid, const Collider& col) {
   const ShapeKindMask m = col.mask;
   if (m == 0) return false;
   const Sphere bound = item_bounding_sphere(cuboid);
-  if ((m & kMaskSpheres) && query_kernels::over_spheres(query_kernels::spheres_vs_cuboid, col.spheres, cuboid.center,
+  if ((m & kMaskSpheres) && query_kernels::over_spheres(spheres_vs_cuboid_instances, col.spheres, cuboid.center,
                                                         cuboid.axes, cuboid.half_extents))
     return true;
   if ((m & kMaskCuboids) && cuboids_vs_cuboid_collide(cuboid, col.cuboids)) return true;

@@ -32,7 +32,7 @@ bool point_in_query(const Cylinder& q, Vec3f x) {
 // The capsule of the cylinder's axis and radius contains the cylinder, so a set that misses it
 // misses the cylinder; a hit only leaves candidates, each tested behind its own bounding sphere.
 bool capsules_dense(const Cylinder& q, const Sphere& bound, const CapsuleSet& set, float len_sq) {
-  if (lanewright::dispatch(query_kernels::capsules_vs_cylinder, set, bound, q.p1, q.dir, q.rdv, q.radius, len_sq))
+  if (lanewright::dispatch(capsules_vs_cylinder_instances, set, bound, q.p1, q.dir, q.rdv, q.radius, len_sq))
     return true;
   if (len_sq > kParallel && !capsules_vs_capsule_dispatch(set, bound, q.p1, q.dir, q.radius, len_sq)) return false;
   for (std::uint64_t i = 0; i < set.items.count; ++i) {
@@ -60,7 +60,7 @@ bool capsules_set(const Cylinder& q, const Sphere& bound, const CapsuleSet& set,
 bool cuboids_set(const Cylinder& q, const Sphere& bound, const CuboidSet& set) {
   switch (density_path(set.items.count, set.bounds, bound)) {
     case SetPath::dense:
-      if (!lanewright::dispatch(query_kernels::cuboids_vs_cylinder, set, bound, q.p1, q.dir, q.rdv,
+      if (!lanewright::dispatch(cuboids_vs_cylinder_instances, set, bound, q.p1, q.dir, q.rdv,
                                 q.radius * q.radius))
         return false;
       for (std::uint64_t i = 0; i < set.items.count; ++i)
@@ -95,7 +95,7 @@ bool collider_vs_cylinder(const Cylinder& cylinder, const Collider& col) {
   const Sphere bound = item_bounding_sphere(cylinder);
   const float len_sq = length_squared(cylinder.dir);
   const Cylinder& q = cylinder;
-  if ((m & kMaskSpheres) && query_kernels::over_spheres(query_kernels::spheres_vs_cylinder, col.spheres, q.p1, q.dir,
+  if ((m & kMaskSpheres) && query_kernels::over_spheres(spheres_vs_cylinder_instances, col.spheres, q.p1, q.dir,
                                                         q.rdv, q.radius, len_sq))
     return true;
   if ((m & kMaskCylinders) && cylinders_vs_cylinder_collide(q, col.cylinders)) return true;

@@ -14,15 +14,16 @@ bool collider_vs_plane(const Plane& plane, const Collider& col) {
   const ShapeKindMask m = col.mask;
   if (m == 0) return false;
   if ((m & kMaskSpheres) &&
-      query_kernels::over_spheres(query_kernels::spheres_vs_plane, col.spheres, plane.normal, plane.d))
+      query_kernels::over_spheres(spheres_vs_plane_instances, col.spheres, plane.normal, plane.d))
     return true;
   if ((m & kMaskCapsules) && col.capsules.items.count != 0 &&
-      lanewright::dispatch(query_kernels::capsules_vs_plane, col.capsules, plane))
+      lanewright::dispatch(capsules_vs_plane_instances, col.capsules, plane))
     return true;
   if ((m & kMaskCuboids) && col.cuboids.items.count != 0 &&
-      lanewright::dispatch(query_kernels::cuboids_vs_plane, col.cuboids, plane))
+      lanewright::dispatch(cuboids_vs_plane_instances, col.cuboids, plane))
     return true;
-  if ((m & kMaskCylinders) && col.cylinders.items.count != 0 && lanewright::dispatch(query_kernels::cylinders_vs_plane, col.cylinders, plane))
+  if ((m & kMaskCylinders) && col.cylinders.items.count != 0 &&
+      lanewright::dispatch(cylinders_vs_plane_instances, col.cylinders, plane))
     return true;
   if (m & kMaskSegments)
     for (const LineSegment& g : col.segments.items)

@@ -39,7 +39,7 @@ bool collider_vs_point(Vec3f p, const Collider& col) {
   const ShapeKindMask m = col.mask;
   if (m == 0) return false;
   const Sphere bound{p, 0.0f};
-  if ((m & kMaskSpheres) && query_kernels::over_spheres(query_kernels::spheres_vs_sphere, col.spheres, p, 0.0f))
+  if ((m & kMaskSpheres) && query_kernels::over_spheres(spheres_vs_sphere_instances, col.spheres, p, 0.0f))
     return true;
   if ((m & kMaskPoints) && spheres_vs_sphere_dispatch(col.points.bounds, bound)) return true;
   if ((m & kMaskCapsules) &&
@@ -71,7 +71,7 @@ bool collider_vs_pointcloud(const Pointcloud& cloud, const Collider& col) {
   // The cloud's sphere where it is placed, as the collider's point-cloud set bounds its clouds.
   const Sphere bound = item_bounding_sphere(cloud);
   if ((m & kMaskSpheres) &&
-      query_kernels::over_spheres(query_kernels::spheres_vs_sphere, col.spheres, bound.center, bound.radius)) {
+      query_kernels::over_spheres(spheres_vs_sphere_instances, col.spheres, bound.center, bound.radius)) {
     const SphereColumns c = sphere_columns(col.spheres);
     for (std::uint64_t i = 0; i < c.n; ++i)
       if (pointcloud_vs_sphere(cloud, sphere_row(c, i))) return true;

@@ -23,7 +23,7 @@ GjkShape hull(const ConvexPolytope& p) { return gjk_point_set(p.vertices.data(),
 
 bool sphere_touches(const ConvexPolytope& q, Vec3f s, float r) {
   if (!(r * r >= box_excess(q.obb, s))) return false;
-  if (lanewright::dispatch(query_kernels::planes_separate_sphere, q.planes.data(), q.planes.size(), s, r)) return false;
+  if (lanewright::dispatch(planes_separate_sphere_instances, q.planes.data(), q.planes.size(), s, r)) return false;
   if (inside_every_plane(q.planes.data(), q.planes.size(), s)) return true;
   if (q.vertices.empty()) return false;
   return gjk_intersects(hull(q), gjk_point(s, r));
@@ -38,7 +38,7 @@ Vec3f centroid(const ConvexPolytope& p) {
 }
 
 bool polytopes_touch(const ConvexPolytope& q, const ConvexPolytope& m) {
-  if (lanewright::dispatch(query_kernels::polytope_faces_separate, q.planes.data(), q.planes.size(),
+  if (lanewright::dispatch(polytope_faces_separate_instances, q.planes.data(), q.planes.size(),
                            q.vertices.data(), q.vertices.size(), m.planes.data(), m.planes.size(), m.vertices.data(),
                            m.vertices.size()))
     return false;

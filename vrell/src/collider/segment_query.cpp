@@ -23,7 +23,7 @@ bool collider_vs_segment(const LineSegment& segment, const Collider& col) {
   if ((m & kMaskSpheres) && spheres_vs_sphere_dispatch(col.spheres, bound)) {
     const float len_sq = length_squared(u);
     const float inv = len_sq > kParallel ? 1.0f / len_sq : 0.0f;
-    if (query_kernels::over_spheres(query_kernels::spheres_vs_linear, col.spheres, o, u, inv, 0.0f, 1.0f))
+    if (query_kernels::over_spheres(spheres_vs_linear_instances, col.spheres, o, u, inv, 0.0f, 1.0f))
       return true;
   }
   if ((m & kMaskCapsules) && prefiltered(col.capsules.items.count, col.capsules.bounds, bound, [&](std::uint64_t i) {

@@ -25,7 +25,7 @@ bool segment_touches_sphere(const LineSegment& g, Vec3f c, float r) {
 }
 
 bool polytope_touches_sphere(const ConvexPolytope& p, Vec3f c, float r) {
-  if (lanewright::dispatch(query_kernels::planes_separate_sphere, p.planes.data(), p.planes.size(), c, r))
+  if (lanewright::dispatch(planes_separate_sphere_instances, p.planes.data(), p.planes.size(), c, r))
     return false;
   if (inside_every_plane(p.planes.data(), p.planes.size(), c)) return true;
   if (p.vertices.empty()) return false;
@@ -49,7 +49,7 @@ bool collider_vs_sphere(const Sphere& sphere, const Collider& col) {
   if (m == 0) return false;
   const Vec3f c = sphere.center;
   const float r = sphere.radius;
-  if ((m & kMaskSpheres) && query_kernels::over_spheres(query_kernels::spheres_vs_sphere, col.spheres, c, r))
+  if ((m & kMaskSpheres) && query_kernels::over_spheres(spheres_vs_sphere_instances, col.spheres, c, r))
     return true;
   if ((m & kMaskPoints) && spheres_vs_sphere_dispatch(col.points.bounds, sphere)) return true;
   if ((m & kMaskCapsules) && capsules_vs_sphere_collide(sphere, col.capsules)) return true;
@@ -57,7 +57,7 @@ bool collider_vs_sphere(const Sphere& sphere, const Collider& col) {
     const CuboidSet& set = col.cuboids;
     switch (density_path(set.items.count, set.bounds, sphere)) {
       case SetPath::dense:
-        if (lanewright::dispatch(query_kernels::cuboids_vs_sphere, set, sphere)) return true;
+        if (lanewright::dispatch(cuboids_vs_sphere_instances, set, sphere)) return true;
         break;
       case SetPath::sparse:
         if (sparse(set.items.count, set.bounds, sphere,
@@ -71,7 +71,7 @@ bool collider_vs_sphere(const Sphere& sphere, const Collider& col) {
     const CapsuleSet& set = col.cylinders;
     switch (density_path(set.items.count, set.bounds, sphere)) {
       case SetPath::dense:
-        if (lanewright::dispatch(query_kernels::cylinders_vs_sphere, set, sphere)) return true;
+        if (lanewright::dispatch(cylinders_vs_sphere_instances, set, sphere)) return true;
         break;
       case SetPath::sparse:
         if (sparse(set.items.count, set.bounds, sphere,

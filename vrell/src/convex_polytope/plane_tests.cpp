@@ -19,10 +19,6 @@ struct ScalarProj {
   }
 };
 
-constexpr lanewright::KernelInstances<PolytopeFacesSeparate> faces_instances = {
-    polytope_faces_separate_scalar, polytope_faces_separate_sse41, polytope_faces_separate_avx,
-    polytope_faces_separate_avx2, polytope_faces_separate_avx512};
-
 float least_projection(const Vec3f* vertices, std::size_t n, Vec3f normal) {
   return n == 0 ? __builtin_inff() : project_min_dispatch(vertices, n, normal);
 }
@@ -59,8 +55,8 @@ bool polytope_faces_separate_scalar(const Plane* planes_a, std::size_t count_a, 
 bool polytope_faces_separate_dispatch(const Plane* planes_a, std::size_t count_a, const Vec3f* vertices_a,
                                       std::size_t n_a, const Plane* planes_b, std::size_t count_b,
                                       const Vec3f* vertices_b, std::size_t n_b) {
-  return lanewright::dispatch(faces_instances, planes_a, count_a, vertices_a, n_a, planes_b, count_b, vertices_b,
-                              n_b);
+  return lanewright::dispatch(polytope_faces_separate_instances, planes_a, count_a, vertices_a, n_a, planes_b, count_b,
+                              vertices_b, n_b);
 }
 
 }  // namespace vrell

@@ -6,6 +6,7 @@
 
 #include "geom/vec3f.h"
 #include "shapes/records.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -43,6 +44,9 @@ bool polytope_faces_separate_avx2(const Plane* planes_a, std::size_t count_a, co
 bool polytope_faces_separate_avx512(const Plane* planes_a, std::size_t count_a, const Vec3f* vertices_a,
                                     std::size_t n_a, const Plane* planes_b, std::size_t count_b,
                                     const Vec3f* vertices_b, std::size_t n_b);
+inline constexpr lanewright::KernelInstances<PolytopeFacesSeparate> polytope_faces_separate_instances = {
+    polytope_faces_separate_scalar, polytope_faces_separate_sse41, polytope_faces_separate_avx,
+    polytope_faces_separate_avx2, polytope_faces_separate_avx512};
 
 // The instance of the current level.
 bool polytope_faces_separate_dispatch(const Plane* planes_a, std::size_t count_a, const Vec3f* vertices_a,

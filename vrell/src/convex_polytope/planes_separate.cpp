@@ -9,23 +9,6 @@
 
 namespace vrell {
 
-namespace {
-
-constexpr lanewright::KernelInstances<PlanesSeparatePoint> point_instances = {
-    planes_separate_point_scalar, planes_separate_point_sse41, planes_separate_point_avx,
-    planes_separate_point_avx2, planes_separate_point_avx512};
-constexpr lanewright::KernelInstances<PlanesSeparateSphere> sphere_instances = {
-    planes_separate_sphere_scalar, planes_separate_sphere_sse41, planes_separate_sphere_avx,
-    planes_separate_sphere_avx2, planes_separate_sphere_avx512};
-constexpr lanewright::KernelInstances<PlanesSeparateCapsule> capsule_instances = {
-    planes_separate_capsule_scalar, planes_separate_capsule_sse41, planes_separate_capsule_avx,
-    planes_separate_capsule_avx2, planes_separate_capsule_avx512};
-constexpr lanewright::KernelInstances<PlanesSeparateCuboid> cuboid_instances = {
-    planes_separate_cuboid_scalar, planes_separate_cuboid_sse41, planes_separate_cuboid_avx,
-    planes_separate_cuboid_avx2, planes_separate_cuboid_avx512};
-
-}  // namespace
-
 bool planes_separate_point_scalar(const Plane* planes, std::size_t count, Vec3f point) {
   for (std::size_t i = 0; i < count; ++i)
     if (dot(planes[i].normal, point) > planes[i].d) return true;
@@ -60,19 +43,20 @@ bool planes_separate_cuboid_scalar(const Plane* planes, std::size_t count, Vec3f
 }
 
 bool planes_separate_point_dispatch(const Plane* planes, std::size_t count, Vec3f point) {
-  return lanewright::dispatch(point_instances, planes, count, point);
+  return lanewright::dispatch(planes_separate_point_instances, planes, count, point);
 }
 
 bool planes_separate_sphere_dispatch(const Plane* planes, std::size_t count, Vec3f center, float radius) {
-  return lanewright::dispatch(sphere_instances, planes, count, center, radius);
+  return lanewright::dispatch(planes_separate_sphere_instances, planes, count, center, radius);
 }
 
 bool planes_separate_capsule_dispatch(const Plane* planes, std::size_t count, Vec3f a, Vec3f b, float radius) {
-  return lanewright::dispatch(capsule_instances, planes, count, a, b, radius);
+  return lanewright::dispatch(planes_separate_capsule_instances, planes, count, a, b, radius);
 }
 
 bool planes_separate_cuboid_dispatch(const Plane* planes, std::size_t count, const Cuboid& cuboid) {
-  return lanewright::dispatch(cuboid_instances, planes, count, cuboid.center, cuboid.axes, cuboid.half_extents);
+  return lanewright::dispatch(planes_separate_cuboid_instances, planes, count, cuboid.center, cuboid.axes,
+                              cuboid.half_extents);
 }
 
 }  // namespace vrell

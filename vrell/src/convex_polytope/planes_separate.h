@@ -14,6 +14,7 @@
 
 #include "geom/vec3f.h"
 #include "shapes/records.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -29,18 +30,27 @@ bool planes_separate_point_sse41(const Plane* planes, std::size_t count, Vec3f p
 bool planes_separate_point_avx(const Plane* planes, std::size_t count, Vec3f point);
 bool planes_separate_point_avx2(const Plane* planes, std::size_t count, Vec3f point);
 bool planes_separate_point_avx512(const Plane* planes, std::size_t count, Vec3f point);
+inline constexpr lanewright::KernelInstances<PlanesSeparatePoint> planes_separate_point_instances = {
+    planes_separate_point_scalar, planes_separate_point_sse41, planes_separate_point_avx, planes_separate_point_avx2,
+    planes_separate_point_avx512};
 
 bool planes_separate_sphere_scalar(const Plane* planes, std::size_t count, Vec3f center, float radius);
 bool planes_separate_sphere_sse41(const Plane* planes, std::size_t count, Vec3f center, float radius);
 bool planes_separate_sphere_avx(const Plane* planes, std::size_t count, Vec3f center, float radius);
 bool planes_separate_sphere_avx2(const Plane* planes, std::size_t count, Vec3f center, float radius);
 bool planes_separate_sphere_avx512(const Plane* planes, std::size_t count, Vec3f center, float radius);
+inline constexpr lanewright::KernelInstances<PlanesSeparateSphere> planes_separate_sphere_instances = {
+    planes_separate_sphere_scalar, planes_separate_sphere_sse41, planes_separate_sphere_avx,
+    planes_separate_sphere_avx2, planes_separate_sphere_avx512};
 
 bool planes_separate_capsule_scalar(const Plane* planes, std::size_t count, Vec3f a, Vec3f b, float radius);
 bool planes_separate_capsule_sse41(const Plane* planes, std::size_t count, Vec3f a, Vec3f b, float radius);
 bool planes_separate_capsule_avx(const Plane* planes, std::size_t count, Vec3f a, Vec3f b, float radius);
 bool planes_separate_capsule_avx2(const Plane* planes, std::size_t count, Vec3f a, Vec3f b, float radius);
 bool planes_separate_capsule_avx512(const Plane* planes, std::size_t count, Vec3f a, Vec3f b, float radius);
+inline constexpr lanewright::KernelInstances<PlanesSeparateCapsule> planes_separate_capsule_instances = {
+    planes_separate_capsule_scalar, planes_separate_capsule_sse41, planes_separate_capsule_avx,
+    planes_separate_capsule_avx2, planes_separate_capsule_avx512};
 
 bool planes_separate_cuboid_scalar(const Plane* planes, std::size_t count, Vec3f center, const Vec3f* axes,
                                    Vec3f half_extents);
@@ -52,6 +62,9 @@ bool planes_separate_cuboid_avx2(const Plane* planes, std::size_t count, Vec3f c
                                  Vec3f half_extents);
 bool planes_separate_cuboid_avx512(const Plane* planes, std::size_t count, Vec3f center, const Vec3f* axes,
                                    Vec3f half_extents);
+inline constexpr lanewright::KernelInstances<PlanesSeparateCuboid> planes_separate_cuboid_instances = {
+    planes_separate_cuboid_scalar, planes_separate_cuboid_sse41, planes_separate_cuboid_avx,
+    planes_separate_cuboid_avx2, planes_separate_cuboid_avx512};
 
 // The instances of the current level.
 bool planes_separate_point_dispatch(const Plane* planes, std::size_t count, Vec3f point);

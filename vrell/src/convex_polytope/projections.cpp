@@ -27,13 +27,6 @@ ProjectionRange columns_range(const float* xs, std::size_t x_len, std::size_t y_
   return r;
 }
 
-constexpr lanewright::KernelInstances<ProjectMin> project_min_instances = {
-    project_min_scalar, project_min_sse41, project_min_avx, project_min_avx2, project_min_avx512};
-
-constexpr lanewright::KernelInstances<ProjectIntervals> project_intervals_instances = {
-    project_intervals_scalar, project_intervals_sse41, project_intervals_avx, project_intervals_avx2,
-    project_intervals_avx512};
-
 }  // namespace
 
 float project_min_scalar(const Vec3f* points, std::size_t n, Vec3f axis) {

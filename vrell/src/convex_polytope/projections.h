@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -36,6 +37,8 @@ float project_min_sse41(const Vec3f* points, std::size_t n, Vec3f axis);
 float project_min_avx(const Vec3f* points, std::size_t n, Vec3f axis);
 float project_min_avx2(const Vec3f* points, std::size_t n, Vec3f axis);
 float project_min_avx512(const Vec3f* points, std::size_t n, Vec3f axis);
+inline constexpr lanewright::KernelInstances<ProjectMin> project_min_instances = {
+    project_min_scalar, project_min_sse41, project_min_avx, project_min_avx2, project_min_avx512};
 
 ProjectionRange project_min_max_scalar(const Vec3f* points, std::size_t n, Vec3f axis);
 ProjectionRange project_min_max_sse41(const Vec3f* points, std::size_t n, Vec3f axis);
@@ -75,6 +78,9 @@ void project_intervals_avx2(const Vec3f* points, std::size_t n, const Vec3f* axe
                             ProjectionRange* out, std::size_t k);
 void project_intervals_avx512(const Vec3f* points, std::size_t n, const Vec3f* axes, std::size_t m,
                               ProjectionRange* out, std::size_t k);
+inline constexpr lanewright::KernelInstances<ProjectIntervals> project_intervals_instances = {
+    project_intervals_scalar, project_intervals_sse41, project_intervals_avx, project_intervals_avx2,
+    project_intervals_avx512};
 
 // The column form: x of every point in order, then every y, then every z (3n floats, one
 // allocation; none for n = 0).

@@ -5,14 +5,6 @@
 
 namespace vrell {
 
-namespace {
-
-constexpr lanewright::KernelInstances<RotatedExtentsFn> instances = {
-    rotated_extents_scalar, rotated_extents_sse41, rotated_extents_avx, rotated_extents_avx2,
-    rotated_extents_avx512};
-
-}  // namespace
-
 RotatedExtents rotated_extents_scalar(const Vec3f* vertices, std::size_t n, const Vec3f* axes) {
   RotatedExtents out;
   for (int k = 0; k < 3; ++k) out.min[k] = __builtin_inff(), out.max[k] = -__builtin_inff();
@@ -28,7 +20,7 @@ RotatedExtents rotated_extents_scalar(const Vec3f* vertices, std::size_t n, cons
 }
 
 RotatedExtents rotated_extents_dispatch(const Vec3f* vertices, std::size_t n, const Vec3f* axes) {
-  return lanewright::dispatch(instances, vertices, n, axes);
+  return lanewright::dispatch(rotated_extents_instances, vertices, n, axes);
 }
 
 }  // namespace vrell

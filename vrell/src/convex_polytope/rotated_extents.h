@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -23,6 +24,8 @@ RotatedExtents rotated_extents_sse41(const Vec3f* vertices, std::size_t n, const
 RotatedExtents rotated_extents_avx(const Vec3f* vertices, std::size_t n, const Vec3f* axes);
 RotatedExtents rotated_extents_avx2(const Vec3f* vertices, std::size_t n, const Vec3f* axes);
 RotatedExtents rotated_extents_avx512(const Vec3f* vertices, std::size_t n, const Vec3f* axes);
+inline constexpr lanewright::KernelInstances<RotatedExtentsFn> rotated_extents_instances = {
+    rotated_extents_scalar, rotated_extents_sse41, rotated_extents_avx, rotated_extents_avx2, rotated_extents_avx512};
 
 // The instance of the current level.
 RotatedExtents rotated_extents_dispatch(const Vec3f* vertices, std::size_t n, const Vec3f* axes);

@@ -29,9 +29,6 @@ void swept_planes_with(const Vec3f* vertices, std::size_t n, const Vec3f* normal
   }
 }
 
-constexpr lanewright::KernelInstances<SweptPlanes> instances = {
-    swept_planes_scalar, swept_planes_sse41, swept_planes_avx, swept_planes_avx2, swept_planes_avx512};
-
 // The unit normals of the side planes: one per pair of planes that t sees on opposite sides,
 // along their common edge direction crossed with t.
 std::vector<Vec3f> side_normals(const std::vector<Plane>& planes, Vec3f t) {
@@ -84,7 +81,7 @@ ConvexPolytope polytope_stretch(const ConvexPolytope& polytope, Vec3f t) {
   out.planes.reserve(polytope.planes.size());
   for (const Plane& p : polytope.planes) out.planes.push_back({p.normal, p.d + std::fmax(dot(p.normal, t), 0.0f)});
   const std::vector<Vec3f> normals = side_normals(polytope.planes, t);
-  lanewright::dispatch(instances, out.vertices.data(), out.vertices.size(), normals.data(), normals.size(),
+  lanewright::dispatch(swept_planes_instances, out.vertices.data(), out.vertices.size(), normals.data(), normals.size(),
                        out.planes);
   const Cuboid& box = polytope.obb;
   out.obb = box;

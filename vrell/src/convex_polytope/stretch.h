@@ -8,6 +8,7 @@
 
 #include "convex_polytope/record.h"
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -35,5 +36,7 @@ void swept_planes_avx2(const Vec3f* vertices, std::size_t n, const Vec3f* normal
                        std::vector<Plane>& planes);
 void swept_planes_avx512(const Vec3f* vertices, std::size_t n, const Vec3f* normals, std::size_t m,
                          std::vector<Plane>& planes);
+inline constexpr lanewright::KernelInstances<SweptPlanes> swept_planes_instances = {
+    swept_planes_scalar, swept_planes_sse41, swept_planes_avx, swept_planes_avx2, swept_planes_avx512};
 
 }  // namespace vrell

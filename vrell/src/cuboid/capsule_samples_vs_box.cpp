@@ -9,10 +9,6 @@ namespace vrell {
 
 namespace {
 
-constexpr lanewright::KernelInstances<CapsuleSamplesVsBox> instances = {
-    capsule_samples_vs_box_scalar, capsule_samples_vs_box_sse41, capsule_samples_vs_box_avx,
-    capsule_samples_vs_box_avx2, capsule_samples_vs_box_avx512};
-
 // |q| - h, or 0 unless that is >= 0.
 float excess(float q, float h) {
   const float e = std::fabs(q) - h;
@@ -33,7 +29,7 @@ bool capsule_samples_vs_box_scalar(const float (&t)[kCapsuleBoxCandidates], Vec3
 
 bool capsule_samples_vs_box_dispatch(const float (&t)[kCapsuleBoxCandidates], Vec3f s, Vec3f u, Vec3f h,
                                      float r_sq) {
-  return lanewright::dispatch(instances, t, s, u, h, r_sq);
+  return lanewright::dispatch(capsule_samples_vs_box_instances, t, s, u, h, r_sq);
 }
 
 }  // namespace vrell

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -21,6 +22,9 @@ bool capsule_samples_vs_box_sse41(const float (&t)[kCapsuleBoxCandidates], Vec3f
 bool capsule_samples_vs_box_avx(const float (&t)[kCapsuleBoxCandidates], Vec3f s, Vec3f u, Vec3f h, float r_sq);
 bool capsule_samples_vs_box_avx2(const float (&t)[kCapsuleBoxCandidates], Vec3f s, Vec3f u, Vec3f h, float r_sq);
 bool capsule_samples_vs_box_avx512(const float (&t)[kCapsuleBoxCandidates], Vec3f s, Vec3f u, Vec3f h, float r_sq);
+inline constexpr lanewright::KernelInstances<CapsuleSamplesVsBox> capsule_samples_vs_box_instances = {
+    capsule_samples_vs_box_scalar, capsule_samples_vs_box_sse41, capsule_samples_vs_box_avx,
+    capsule_samples_vs_box_avx2, capsule_samples_vs_box_avx512};
 
 // The instance of the current level.
 bool capsule_samples_vs_box_dispatch(const float (&t)[kCapsuleBoxCandidates], Vec3f s, Vec3f u, Vec3f h,

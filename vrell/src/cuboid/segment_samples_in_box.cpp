@@ -8,14 +8,6 @@
 
 namespace vrell {
 
-namespace {
-
-constexpr lanewright::KernelInstances<SegmentSamplesInBox> instances = {
-    segment_samples_in_box_scalar, segment_samples_in_box_sse41, segment_samples_in_box_avx,
-    segment_samples_in_box_avx2, segment_samples_in_box_avx512};
-
-}  // namespace
-
 bool segment_samples_in_box_scalar(const float (&t)[kAxisSamples], Vec3f p, Vec3f u, Vec3f h) {
   for (float ti : t) {
     const float ex = max_ignoring_nan(std::fabs(u.x * ti + p.x) - h.x, 0.0f);
@@ -27,7 +19,7 @@ bool segment_samples_in_box_scalar(const float (&t)[kAxisSamples], Vec3f p, Vec3
 }
 
 bool segment_samples_in_box_dispatch(const float (&t)[kAxisSamples], Vec3f p, Vec3f u, Vec3f h) {
-  return lanewright::dispatch(instances, t, p, u, h);
+  return lanewright::dispatch(segment_samples_in_box_instances, t, p, u, h);
 }
 
 }  // namespace vrell

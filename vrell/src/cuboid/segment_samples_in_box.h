@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -20,6 +21,9 @@ bool segment_samples_in_box_sse41(const float (&t)[kAxisSamples], Vec3f p, Vec3f
 bool segment_samples_in_box_avx(const float (&t)[kAxisSamples], Vec3f p, Vec3f u, Vec3f h);
 bool segment_samples_in_box_avx2(const float (&t)[kAxisSamples], Vec3f p, Vec3f u, Vec3f h);
 bool segment_samples_in_box_avx512(const float (&t)[kAxisSamples], Vec3f p, Vec3f u, Vec3f h);
+inline constexpr lanewright::KernelInstances<SegmentSamplesInBox> segment_samples_in_box_instances = {
+    segment_samples_in_box_scalar, segment_samples_in_box_sse41, segment_samples_in_box_avx,
+    segment_samples_in_box_avx2, segment_samples_in_box_avx512};
 
 // The instance of the current level.
 bool segment_samples_in_box_dispatch(const float (&t)[kAxisSamples], Vec3f p, Vec3f u, Vec3f h);

@@ -6,14 +6,6 @@
 
 namespace vrell {
 
-namespace {
-
-constexpr lanewright::KernelInstances<CuboidCornersInCylinder> instances = {
-    cuboid_corners_in_cylinder_scalar, cuboid_corners_in_cylinder_sse41, cuboid_corners_in_cylinder_avx,
-    cuboid_corners_in_cylinder_avx2, cuboid_corners_in_cylinder_avx512};
-
-}  // namespace
-
 bool cuboid_corners_in_cylinder_scalar(const float (&xs)[kAxisSamples], const float (&ys)[kAxisSamples],
                                        const float (&zs)[kAxisSamples], Vec3f p1, Vec3f dir, float rdv, float r_sq) {
   for (std::size_t i = 0; i < kAxisSamples; ++i)
@@ -24,7 +16,7 @@ bool cuboid_corners_in_cylinder_scalar(const float (&xs)[kAxisSamples], const fl
 bool cuboid_corners_in_cylinder_dispatch(const float (&xs)[kAxisSamples], const float (&ys)[kAxisSamples],
                                          const float (&zs)[kAxisSamples], Vec3f p1, Vec3f dir, float rdv,
                                          float r_sq) {
-  return lanewright::dispatch(instances, xs, ys, zs, p1, dir, rdv, r_sq);
+  return lanewright::dispatch(cuboid_corners_in_cylinder_instances, xs, ys, zs, p1, dir, rdv, r_sq);
 }
 
 }  // namespace vrell

@@ -6,6 +6,7 @@
 
 #include "cuboid/segment_samples_in_box.h"
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -23,6 +24,9 @@ bool cuboid_corners_in_cylinder_avx2(const float (&xs)[kAxisSamples], const floa
                                      const float (&zs)[kAxisSamples], Vec3f p1, Vec3f dir, float rdv, float r_sq);
 bool cuboid_corners_in_cylinder_avx512(const float (&xs)[kAxisSamples], const float (&ys)[kAxisSamples],
                                        const float (&zs)[kAxisSamples], Vec3f p1, Vec3f dir, float rdv, float r_sq);
+inline constexpr lanewright::KernelInstances<CuboidCornersInCylinder> cuboid_corners_in_cylinder_instances = {
+    cuboid_corners_in_cylinder_scalar, cuboid_corners_in_cylinder_sse41, cuboid_corners_in_cylinder_avx,
+    cuboid_corners_in_cylinder_avx2, cuboid_corners_in_cylinder_avx512};
 
 // The instance of the current level.
 bool cuboid_corners_in_cylinder_dispatch(const float (&xs)[kAxisSamples], const float (&ys)[kAxisSamples],

@@ -6,14 +6,6 @@
 
 namespace vrell {
 
-namespace {
-
-constexpr lanewright::KernelInstances<SegmentSamplesVsCylinder> instances = {
-    segment_samples_vs_cylinder_scalar, segment_samples_vs_cylinder_sse41, segment_samples_vs_cylinder_avx,
-    segment_samples_vs_cylinder_avx2, segment_samples_vs_cylinder_avx512};
-
-}  // namespace
-
 bool segment_samples_vs_cylinder_scalar(const float (&t)[kAxisSamples], Vec3f P, Vec3f D, Vec3f C, Vec3f A, float k,
                                         float Rc, float rc, float eA) {
   const float side_sq = (Rc + rc) * (Rc + rc);
@@ -38,7 +30,7 @@ bool segment_samples_vs_cylinder_scalar(const float (&t)[kAxisSamples], Vec3f P,
 
 bool segment_samples_vs_cylinder_dispatch(const float (&t)[kAxisSamples], Vec3f P, Vec3f D, Vec3f C, Vec3f A,
                                           float k, float Rc, float rc, float eA) {
-  return lanewright::dispatch(instances, t, P, D, C, A, k, Rc, rc, eA);
+  return lanewright::dispatch(segment_samples_vs_cylinder_instances, t, P, D, C, A, k, Rc, rc, eA);
 }
 
 }  // namespace vrell

@@ -13,6 +13,7 @@
 
 #include "cuboid/segment_samples_in_box.h"
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -29,6 +30,9 @@ bool segment_samples_vs_cylinder_avx2(const float (&t)[kAxisSamples], Vec3f P, V
                                       float Rc, float rc, float eA);
 bool segment_samples_vs_cylinder_avx512(const float (&t)[kAxisSamples], Vec3f P, Vec3f D, Vec3f C, Vec3f A, float k,
                                         float Rc, float rc, float eA);
+inline constexpr lanewright::KernelInstances<SegmentSamplesVsCylinder> segment_samples_vs_cylinder_instances = {
+    segment_samples_vs_cylinder_scalar, segment_samples_vs_cylinder_sse41, segment_samples_vs_cylinder_avx,
+    segment_samples_vs_cylinder_avx2, segment_samples_vs_cylinder_avx512};
 
 // The instance of the current level.
 bool segment_samples_vs_cylinder_dispatch(const float (&t)[kAxisSamples], Vec3f P, Vec3f D, Vec3f C, Vec3f A,

@@ -25,14 +25,6 @@ struct ScalarProj {
   }
 };
 
-constexpr lanewright::KernelInstances<PolygonsSeparate> polygons_instances = {
-    polygons_separate_scalar, polygons_separate_sse41, polygons_separate_avx, polygons_separate_avx2,
-    polygons_separate_avx512};
-
-constexpr lanewright::KernelInstances<PolygonPolytopeSeparate> polytope_instances = {
-    polygon_polytope_separate_scalar, polygon_polytope_separate_sse41, polygon_polytope_separate_avx,
-    polygon_polytope_separate_avx2, polygon_polytope_separate_avx512};
-
 // Strict and ordered: spheres that just touch, and NaN values, go on to the finer tests.
 bool spheres_apart(Vec3f delta, float reach) { return (delta.x * delta.x + delta.y * delta.y) + delta.z * delta.z > reach * reach; }
 
@@ -49,7 +41,7 @@ bool polygon_polytope_separate_scalar(const ConvexPolygonRef& polygon, const Pla
 
 bool polygon_vs_polygon(const ConvexPolygonRef& a, const ConvexPolygonRef& b) {
   if (spheres_apart(sub(b.center, a.center), a.bounding_radius + b.bounding_radius)) return false;
-  return !lanewright::dispatch(polygons_instances, a, b);
+  return !lanewright::dispatch(polygons_separate_instances, a, b);
 }
 
 bool polygon_vs_polytope(const ConvexPolygonRef& g, const Plane* planes, std::size_t plane_count,
@@ -57,7 +49,8 @@ bool polygon_vs_polytope(const ConvexPolygonRef& g, const Plane* planes, std::si
   const Vec3f h = obb.half_extents;
   const float reach = std::sqrt((h.x * h.x + h.y * h.y) + h.z * h.z) + g.bounding_radius;
   if (spheres_apart(sub(obb.center, g.center), reach)) return false;
-  if (lanewright::dispatch(polytope_instances, g, planes, plane_count, vertices, vertex_count)) return false;
+  if (lanewright::dispatch(polygon_polytope_separate_instances, g, planes, plane_count, vertices, vertex_count))
+    return false;
   // The corner centroid inside or on every plane means contact (no corners: a NaN centroid).
   Vec3f sum{0, 0, 0};
   for (std::size_t i = 0; i < g.n_3d; ++i) sum = add(sum, g.vertices_3d[i]);

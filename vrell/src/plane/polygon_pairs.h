@@ -9,6 +9,7 @@
 #include "geom/vec3f.h"
 #include "plane/polygon_ref.h"
 #include "shapes/records.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -27,6 +28,9 @@ bool polygons_separate_sse41(const ConvexPolygonRef& a, const ConvexPolygonRef& 
 bool polygons_separate_avx(const ConvexPolygonRef& a, const ConvexPolygonRef& b);
 bool polygons_separate_avx2(const ConvexPolygonRef& a, const ConvexPolygonRef& b);
 bool polygons_separate_avx512(const ConvexPolygonRef& a, const ConvexPolygonRef& b);
+inline constexpr lanewright::KernelInstances<PolygonsSeparate> polygons_separate_instances = {
+    polygons_separate_scalar, polygons_separate_sse41, polygons_separate_avx, polygons_separate_avx2,
+    polygons_separate_avx512};
 
 // True when the polygon's normal, one of its lifted edges or one of the polytope's planes
 // separates the two vertex sets, all comparisons strict and without tolerance.
@@ -43,5 +47,8 @@ bool polygon_polytope_separate_avx2(const ConvexPolygonRef& polygon, const Plane
                                     std::size_t plane_count, const Vec3f* vertices, std::size_t vertex_count);
 bool polygon_polytope_separate_avx512(const ConvexPolygonRef& polygon, const Plane* planes,
                                       std::size_t plane_count, const Vec3f* vertices, std::size_t vertex_count);
+inline constexpr lanewright::KernelInstances<PolygonPolytopeSeparate> polygon_polytope_separate_instances = {
+    polygon_polytope_separate_scalar, polygon_polytope_separate_sse41, polygon_polytope_separate_avx,
+    polygon_polytope_separate_avx2, polygon_polytope_separate_avx512};
 
 }  // namespace vrell

@@ -24,21 +24,6 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-constexpr lanewright::KernelInstances<PointsVsCylinder> cylinder_kernels = {
-    points_vs_cylinder_scalar, points_vs_cylinder_sse41, points_vs_cylinder_avx, points_vs_cylinder_avx2,
-    points_vs_cylinder_avx512};
-constexpr lanewright::KernelInstances<PointsVsCuboid> cuboid_kernels = {
-    points_vs_cuboid_scalar, points_vs_cuboid_sse41, points_vs_cuboid_avx, points_vs_cuboid_avx2,
-    points_vs_cuboid_avx512};
-constexpr lanewright::KernelInstances<PointsVsPolytope> polytope_kernels = {
-    points_vs_polytope_scalar, points_vs_polytope_sse41, points_vs_polytope_avx, points_vs_polytope_avx2,
-    points_vs_polytope_avx512};
-constexpr lanewright::KernelInstances<PointsVsPolygon> polygon_kernels = {
-    points_vs_polygon_scalar, points_vs_polygon_sse41, points_vs_polygon_avx, points_vs_polygon_avx2,
-    points_vs_polygon_avx512};
-constexpr lanewright::KernelInstances<PointsVsPlane> plane_kernels = {
-    points_vs_plane_scalar, points_vs_plane_sse41, points_vs_plane_avx, points_vs_plane_avx2, points_vs_plane_avx512};
-
 // The shape in the cloud's frame: moved by the inverse transform, or as given.
 template <class Shape>
 Shape in_frame(const Pointcloud& cloud, const Shape& shape) {
@@ -57,12 +42,12 @@ bool capsule_kernel(const Pointcloud& cloud, const PointColumns& p, const Capsul
 }
 
 bool cylinder_kernel(const Pointcloud& cloud, const PointColumns& p, const Cylinder& c) {
-  return lanewright::dispatch(cylinder_kernels, p.x, p.y, p.z, p.n, c.p1, c.dir, c.rdv, c.radius, cloud.point_radius,
-                              length_squared(c.dir));
+  return lanewright::dispatch(points_vs_cylinder_instances, p.x, p.y, p.z, p.n, c.p1, c.dir, c.rdv, c.radius,
+                              cloud.point_radius, length_squared(c.dir));
 }
 
 bool cuboid_kernel(const Pointcloud& cloud, const PointColumns& p, const Cuboid& b) {
-  return lanewright::dispatch(cuboid_kernels, p.x, p.y, p.z, p.n, b.center, b.axes, b.half_extents,
+  return lanewright::dispatch(points_vs_cuboid_instances, p.x, p.y, p.z, p.n, b.center, b.axes, b.half_extents,
                               cloud.point_radius * cloud.point_radius);
 }
 
@@ -89,7 +74,8 @@ bool prefiltered_kernel_in_frame(const Pointcloud& cloud, const Shape& shape) {
 // Kernel, then (for a nonzero point radius) the confirmation of its candidates.
 bool polytope_in_frame(const Pointcloud& cloud, const PointColumns& p, const ConvexPolytopeRef& poly) {
   const float r = cloud.point_radius;
-  if (!lanewright::dispatch(polytope_kernels, p.x, p.y, p.z, p.n, poly.planes, poly.plane_count, r)) return false;
+  if (!lanewright::dispatch(points_vs_polytope_instances, p.x, p.y, p.z, p.n, poly.planes, poly.plane_count, r))
+    return false;
   if (r == 0.0f) return true;
   return points_polytope_confirm(p.x, p.y, p.z, p.n, poly.planes, poly.plane_count, poly.vertices, poly.vertex_count, r);
 }
@@ -157,7 +143,8 @@ bool pointcloud_vs_polygon(const Pointcloud& cloud, const ConvexPolygon& polygon
     view.vertices_3d = nullptr;
     view.n_3d = 0;
   }
-  return lanewright::dispatch(polygon_kernels, p.x, p.y, p.z, p.n, view, cloud.point_radius * cloud.point_radius);
+  return lanewright::dispatch(points_vs_polygon_instances, p.x, p.y, p.z, p.n, view,
+                              cloud.point_radius * cloud.point_radius);
 }
 
 bool pointcloud_vs_line(const Pointcloud& cloud, const Line& line) {
@@ -180,7 +167,8 @@ bool pointcloud_vs_segment(const Pointcloud& cloud, const LineSegment& segment) 
 bool pointcloud_vs_plane(const Pointcloud& cloud, const Plane& plane) {
   const PointColumns p = point_columns(cloud.spheres);
   const Plane moved = in_frame(cloud, plane);
-  return lanewright::dispatch(plane_kernels, p.x, p.y, p.z, p.n, moved.normal, moved.d + cloud.point_radius);
+  return lanewright::dispatch(points_vs_plane_instances, p.x, p.y, p.z, p.n, moved.normal,
+                              moved.d + cloud.point_radius);
 }
 
 }  // namespace vrell

@@ -10,18 +10,6 @@
 
 namespace vrell {
 
-namespace {
-
-constexpr lanewright::KernelArms<PointsAabb> instances = {
-    points_aabb_scalar,
-    lanewright::arms_by_count<PointsAabb>(points_aabb_sse41, {{12, points_aabb_sse41_v12}}),
-    lanewright::arms_by_count<PointsAabb>(points_aabb_avx, {{12, points_aabb_avx_v12}}),
-    lanewright::arms_by_count<PointsAabb>(points_aabb_avx2, {{12, points_aabb_avx2_v12}}),
-    lanewright::arms_by_count<PointsAabb>(points_aabb_avx512, {{12, points_aabb_avx512_v12}}),
-};
-
-}  // namespace
-
 void points_aabb_scalar(Aabb& out, const float* x, std::size_t nx, const float* y, std::size_t ny, const float* z,
                         std::size_t nz) {
   if (ny < nx || nz < nx) lanewright::internal_fault("index out of range");
@@ -36,7 +24,7 @@ Aabb points_aabb_dispatch(const Pointcloud& cloud) {
   if (s.count == 0) return Aabb{{0, 0, 0}, {0, 0, 0}};
   const PointColumns p = point_columns(s);
   Aabb box;
-  lanewright::dispatch(instances, box, p.x, p.n, p.y, p.n, p.z, p.n);
+  lanewright::dispatch(points_aabb_arms, box, p.x, p.n, p.y, p.n, p.z, p.n);
   return box;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "pointcloud/aabb.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -38,6 +39,13 @@ void points_aabb_avx2_v12(Aabb& out, const float* x, std::size_t nx, const float
                           const float* z, std::size_t nz);
 void points_aabb_avx512_v12(Aabb& out, const float* x, std::size_t nx, const float* y, std::size_t ny,
                             const float* z, std::size_t nz);
+inline constexpr lanewright::KernelArms<PointsAabb> points_aabb_arms = {
+    points_aabb_scalar,
+    lanewright::arms_by_count<PointsAabb>(points_aabb_sse41, {{12, points_aabb_sse41_v12}}),
+    lanewright::arms_by_count<PointsAabb>(points_aabb_avx, {{12, points_aabb_avx_v12}}),
+    lanewright::arms_by_count<PointsAabb>(points_aabb_avx2, {{12, points_aabb_avx2_v12}}),
+    lanewright::arms_by_count<PointsAabb>(points_aabb_avx512, {{12, points_aabb_avx512_v12}}),
+};
 
 // The box of the cloud's stored points (the x, y, z columns of its sphere store, cut to its
 // count and checked): all six values 0 for a cloud without points, before any probe or

@@ -6,14 +6,6 @@
 
 namespace vrell {
 
-namespace {
-
-constexpr lanewright::KernelInstances<PointsVsSphere> instances = {
-    points_vs_sphere_scalar, points_vs_sphere_sse41, points_vs_sphere_avx, points_vs_sphere_avx2,
-    points_vs_sphere_avx512};
-
-}  // namespace
-
 bool points_vs_sphere_scalar(const float* x, std::size_t nx, const float* y, std::size_t ny, const float* z,
                              std::size_t nz, const Vec3f& q, float rsq) {
   if (ny < nx || nz < nx) lanewright::internal_fault("index out of range");
@@ -28,7 +20,7 @@ bool points_vs_sphere_scalar(const float* x, std::size_t nx, const float* y, std
 
 bool points_vs_sphere_dispatch(const float* x, std::size_t nx, const float* y, std::size_t ny, const float* z,
                                std::size_t nz, const Vec3f& q, float rsq) {
-  return lanewright::dispatch(instances, x, nx, y, ny, z, nz, q, rsq);
+  return lanewright::dispatch(points_vs_sphere_instances, x, nx, y, ny, z, nz, q, rsq);
 }
 
 }  // namespace vrell

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -26,6 +27,9 @@ bool points_vs_sphere_avx2(const float* x, std::size_t nx, const float* y, std::
                            std::size_t nz, const Vec3f& q, float rsq);
 bool points_vs_sphere_avx512(const float* x, std::size_t nx, const float* y, std::size_t ny, const float* z,
                              std::size_t nz, const Vec3f& q, float rsq);
+inline constexpr lanewright::KernelInstances<PointsVsSphere> points_vs_sphere_instances = {
+    points_vs_sphere_scalar, points_vs_sphere_sse41, points_vs_sphere_avx, points_vs_sphere_avx2,
+    points_vs_sphere_avx512};
 
 // The instance of the current level (reading, or calibrating, the accumulator count at the SIMD
 // levels, as every dispatcher does).

@@ -18,47 +18,24 @@
 
 namespace vrell {
 
-namespace {
-
-constexpr lanewright::KernelInstances<CuboidsVsSpheres> cuboids_vs_spheres_members = {
-    cuboids_vs_spheres_scalar, cuboids_vs_spheres_sse41, cuboids_vs_spheres_avx, cuboids_vs_spheres_avx2,
-    cuboids_vs_spheres_avx512};
-constexpr lanewright::KernelInstances<CuboidsVsCapsules> cuboids_vs_capsules_members = {
-    cuboids_vs_capsules_scalar, cuboids_vs_capsules_sse41, cuboids_vs_capsules_avx, cuboids_vs_capsules_avx2,
-    cuboids_vs_capsules_avx512};
-constexpr lanewright::KernelInstances<CapsulesVsSpheres> capsules_vs_spheres_members = {
-    capsules_vs_spheres_scalar, capsules_vs_spheres_sse41, capsules_vs_spheres_avx, capsules_vs_spheres_avx2,
-    capsules_vs_spheres_avx512};
-constexpr lanewright::KernelInstances<CapsulesVsCapsule> capsules_vs_capsule_members = {
-    capsules_vs_capsule_scalar, capsules_vs_capsule_sse41, capsules_vs_capsule_avx, capsules_vs_capsule_avx2,
-    capsules_vs_capsule_avx512};
-constexpr lanewright::KernelInstances<CuboidsVsCuboid> cuboids_vs_cuboid_members = {
-    cuboids_vs_cuboid_scalar, cuboids_vs_cuboid_sse41, cuboids_vs_cuboid_avx, cuboids_vs_cuboid_avx2,
-    cuboids_vs_cuboid_avx512};
-constexpr lanewright::KernelInstances<CapsulesVsSphere> capsules_vs_sphere_members = {
-    capsules_vs_sphere_scalar, capsules_vs_sphere_sse41, capsules_vs_sphere_avx, capsules_vs_sphere_avx2,
-    capsules_vs_sphere_avx512};
-
-}  // namespace
-
 bool cuboids_vs_spheres_dispatch(const SphereSoa& spheres, const CuboidSet& cuboids) {
   if (spheres.count == 0 || cuboids.items.count == 0) return false;
-  return lanewright::dispatch(cuboids_vs_spheres_members, spheres, cuboids);
+  return lanewright::dispatch(cuboids_vs_spheres_instances, spheres, cuboids);
 }
 
 bool cuboids_vs_capsules_dispatch(const CapsuleSet& capsules, const CuboidSet& cuboids) {
   if (capsules.items.count == 0 || cuboids.items.count == 0) return false;
-  return lanewright::dispatch(cuboids_vs_capsules_members, capsules.items, cuboids);
+  return lanewright::dispatch(cuboids_vs_capsules_instances, capsules.items, cuboids);
 }
 
 bool capsules_vs_spheres_dispatch(const SphereSoa& spheres, const CapsuleSet& capsules) {
   if (spheres.count == 0 || capsules.items.count == 0) return false;
-  return lanewright::dispatch(capsules_vs_spheres_members, spheres, capsules);
+  return lanewright::dispatch(capsules_vs_spheres_instances, spheres, capsules);
 }
 
 bool capsules_vs_capsule_dispatch(const CapsuleSet& capsules, const Sphere& query_bounds, const Vec3f& p1,
                                   const Vec3f& dir, float radius, float dir_len_sq) {
-  return lanewright::dispatch(capsules_vs_capsule_members, capsules, query_bounds, p1, dir, radius, dir_len_sq);
+  return lanewright::dispatch(capsules_vs_capsule_instances, capsules, query_bounds, p1, dir, radius, dir_len_sq);
 }
 
 bool cuboids_vs_cuboid_collide(const Cuboid& query, const CuboidSet& cuboids) {
@@ -68,7 +45,7 @@ bool cuboids_vs_cuboid_collide(const Cuboid& query, const CuboidSet& cuboids) {
   const std::uint64_t k = spheres_count_vs_sphere_dispatch(cuboids.bounds, bound);
   if (k == 0) return false;
   if (dense_set(k, n))
-    return lanewright::dispatch(cuboids_vs_cuboid_members, cuboids, bound, query.axes, query.half_extents);
+    return lanewright::dispatch(cuboids_vs_cuboid_instances, cuboids, bound, query.axes, query.half_extents);
   if (!spheres_vs_sphere_dispatch(cuboids.bounds, bound)) return false;
   const SphereColumns bounds = bounds_columns(cuboids.bounds, n);
   for (std::size_t i = 0; i < bounds.n; ++i) {
@@ -83,7 +60,7 @@ bool capsules_vs_sphere_collide(const Sphere& query, const CapsuleSet& capsules)
   if (n == 0) return false;
   const std::uint64_t k = spheres_count_vs_sphere_dispatch(capsules.bounds, query);
   if (k == 0) return false;
-  if (dense_set(k, n)) return lanewright::dispatch(capsules_vs_sphere_members, capsules, query);
+  if (dense_set(k, n)) return lanewright::dispatch(capsules_vs_sphere_instances, capsules, query);
   if (!spheres_vs_sphere_dispatch(capsules.bounds, query)) return false;
   const SphereColumns bounds = bounds_columns(capsules.bounds, n);
   for (std::size_t i = 0; i < bounds.n; ++i) {

@@ -15,6 +15,7 @@
 #include "geom/vec3f.h"
 #include "shape_soa/bounded_set.h"
 #include "shapes/records.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -31,6 +32,9 @@ bool capsules_vs_capsule_avx2(const CapsuleSet& set, const Sphere& query_bounds,
                               float radius, float dir_len_sq);
 bool capsules_vs_capsule_avx512(const CapsuleSet& set, const Sphere& query_bounds, const Vec3f& p1, const Vec3f& dir,
                                 float radius, float dir_len_sq);
+inline constexpr lanewright::KernelInstances<CapsulesVsCapsule> capsules_vs_capsule_instances = {
+    capsules_vs_capsule_scalar, capsules_vs_capsule_sse41, capsules_vs_capsule_avx, capsules_vs_capsule_avx2,
+    capsules_vs_capsule_avx512};
 
 // Each capsule row of `walked` in order (p1, dir and radius; rdv is not read), with
 // v = (dir.x^2 + dir.y^2) + dir.z^2: when v > 2^-23, the query of the same level's
@@ -45,5 +49,8 @@ bool capsules_vs_capsules_sse41(const CapsuleSoa& walked, const CapsuleSet& set)
 bool capsules_vs_capsules_avx(const CapsuleSoa& walked, const CapsuleSet& set);
 bool capsules_vs_capsules_avx2(const CapsuleSoa& walked, const CapsuleSet& set);
 bool capsules_vs_capsules_avx512(const CapsuleSoa& walked, const CapsuleSet& set);
+inline constexpr lanewright::KernelInstances<CapsulesVsCapsules> capsules_vs_capsules_instances = {
+    capsules_vs_capsules_scalar, capsules_vs_capsules_sse41, capsules_vs_capsules_avx, capsules_vs_capsules_avx2,
+    capsules_vs_capsules_avx512};
 
 }  // namespace vrell

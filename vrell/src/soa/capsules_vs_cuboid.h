@@ -17,6 +17,7 @@
 #include "geom/vec3f.h"
 #include "shape_soa/bounded_set.h"
 #include "shapes/records.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -33,5 +34,8 @@ bool capsules_vs_cuboid_avx2(const CapsuleSet& set, const Sphere& box_bounds, co
                              const Vec3f& half_extents);
 bool capsules_vs_cuboid_avx512(const CapsuleSet& set, const Sphere& box_bounds, const Vec3f (&axes)[3],
                                const Vec3f& half_extents);
+inline constexpr lanewright::KernelInstances<CapsulesVsCuboid> capsules_vs_cuboid_instances = {
+    capsules_vs_cuboid_scalar, capsules_vs_cuboid_sse41, capsules_vs_cuboid_avx, capsules_vs_cuboid_avx2,
+    capsules_vs_cuboid_avx512};
 
 }  // namespace vrell

@@ -15,6 +15,7 @@
 #include "geom/vec3f.h"
 #include "shape_soa/bounded_set.h"
 #include "shapes/records.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -31,5 +32,8 @@ bool capsules_vs_cylinder_avx2(const CapsuleSet& set, const Sphere& query_bounds
                                float rdv, float radius, float dir_len_sq);
 bool capsules_vs_cylinder_avx512(const CapsuleSet& set, const Sphere& query_bounds, const Vec3f& p1, const Vec3f& dir,
                                  float rdv, float radius, float dir_len_sq);
+inline constexpr lanewright::KernelInstances<CapsulesVsCylinder> capsules_vs_cylinder_instances = {
+    capsules_vs_cylinder_scalar, capsules_vs_cylinder_sse41, capsules_vs_cylinder_avx, capsules_vs_cylinder_avx2,
+    capsules_vs_cylinder_avx512};
 
 }  // namespace vrell

@@ -13,6 +13,7 @@
 
 #include "shape_soa/bounded_set.h"
 #include "shapes/records.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -23,5 +24,8 @@ bool capsules_vs_plane_sse41(const CapsuleSet& set, const Plane& plane);
 bool capsules_vs_plane_avx(const CapsuleSet& set, const Plane& plane);
 bool capsules_vs_plane_avx2(const CapsuleSet& set, const Plane& plane);
 bool capsules_vs_plane_avx512(const CapsuleSet& set, const Plane& plane);
+inline constexpr lanewright::KernelInstances<CapsulesVsPlane> capsules_vs_plane_instances = {
+    capsules_vs_plane_scalar, capsules_vs_plane_sse41, capsules_vs_plane_avx, capsules_vs_plane_avx2,
+    capsules_vs_plane_avx512};
 
 }  // namespace vrell

@@ -13,6 +13,7 @@
 
 #include "shape_soa/bounded_set.h"
 #include "shapes/records.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -23,6 +24,9 @@ bool capsules_vs_sphere_sse41(const CapsuleSet& set, const Sphere& query);
 bool capsules_vs_sphere_avx(const CapsuleSet& set, const Sphere& query);
 bool capsules_vs_sphere_avx2(const CapsuleSet& set, const Sphere& query);
 bool capsules_vs_sphere_avx512(const CapsuleSet& set, const Sphere& query);
+inline constexpr lanewright::KernelInstances<CapsulesVsSphere> capsules_vs_sphere_instances = {
+    capsules_vs_sphere_scalar, capsules_vs_sphere_sse41, capsules_vs_sphere_avx, capsules_vs_sphere_avx2,
+    capsules_vs_sphere_avx512};
 
 // Each row (x, y, z, r) of `spheres` in order as the query of the same level's
 // capsules_vs_sphere; the store's four column ranges are checked once first.
@@ -33,5 +37,8 @@ bool capsules_vs_spheres_sse41(const SphereSoa& spheres, const CapsuleSet& set);
 bool capsules_vs_spheres_avx(const SphereSoa& spheres, const CapsuleSet& set);
 bool capsules_vs_spheres_avx2(const SphereSoa& spheres, const CapsuleSet& set);
 bool capsules_vs_spheres_avx512(const SphereSoa& spheres, const CapsuleSet& set);
+inline constexpr lanewright::KernelInstances<CapsulesVsSpheres> capsules_vs_spheres_instances = {
+    capsules_vs_spheres_scalar, capsules_vs_spheres_sse41, capsules_vs_spheres_avx, capsules_vs_spheres_avx2,
+    capsules_vs_spheres_avx512};
 
 }  // namespace vrell

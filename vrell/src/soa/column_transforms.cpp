@@ -8,33 +8,6 @@ namespace vrell {
 
 namespace {
 
-template <class Fn>
-constexpr lanewright::ArmInstances<Fn> arms(Fn u1, Fn u2, Fn u4) {
-  return lanewright::arms_by_count<Fn>(u1, {{2, u2}, {4, u4}, {8, u4}, {12, u4}, {16, u4}});
-}
-
-#define VRELL_ARMS(family, set) arms(family##_##set, family##_##set##_u2, family##_##set##_u4)
-#define VRELL_FAMILY(family, Fn)                                                                       \
-  constexpr lanewright::KernelArms<Fn> family##_instances = {family##_scalar, VRELL_ARMS(family, sse41), \
-                                                             VRELL_ARMS(family, avx), VRELL_ARMS(family, avx2), \
-                                                             VRELL_ARMS(family, avx512)};
-VRELL_FAMILY(translate_columns, TranslateColumns)
-VRELL_FAMILY(rotate_columns, RotateColumns)
-VRELL_FAMILY(transform_columns, TransformColumns)
-#undef VRELL_FAMILY
-#undef VRELL_ARMS
-
-#define VRELL_SCALE_ARMS(set)                                                                                \
-  lanewright::arms_by_count<ScaleColumns>(scale_columns_##set, {{2, scale_columns_##set##_u2},                \
-                                                                {4, scale_columns_##set##_u4},                \
-                                                                {8, scale_columns_##set##_u8},                \
-                                                                {12, scale_columns_##set##_u12},              \
-                                                                {16, scale_columns_##set##_u16}})
-constexpr lanewright::KernelArms<ScaleColumns> scale_columns_instances = {
-    scale_columns_scalar, VRELL_SCALE_ARMS(sse41), VRELL_SCALE_ARMS(avx), VRELL_SCALE_ARMS(avx2),
-    VRELL_SCALE_ARMS(avx512)};
-#undef VRELL_SCALE_ARMS
-
 // The four column views of a store, cut at the stride, each cut to the count.
 struct Views {
   float *x, *y, *z, *r;
@@ -84,13 +57,13 @@ void transform_columns_scalar(float* x, float* y, float* z, std::size_t n, const
 
 void scale_columns(SphereSoa& store, float factor) {
   const Views v = views_of(store);
-  lanewright::dispatch(scale_columns_instances, v.r, v.n, factor);
+  lanewright::dispatch(scale_columns_arms, v.r, v.n, factor);
 }
 
 void translate_columns(SphereSoa& store, Vec3f t) {
   const Views v = views_of(store);
   const float tv[3] = {t.x, t.y, t.z};
-  lanewright::dispatch(translate_columns_instances, v.x, v.y, v.z, v.n, tv);
+  lanewright::dispatch(translate_columns_arms, v.x, v.y, v.z, v.n, tv);
 }
 
 namespace {
@@ -108,7 +81,7 @@ void rotate_columns(SphereSoa& store, const Mat3f& m) {
   const Views v = views_of(store);
   float mv[9];
   columns_of(m, mv);
-  lanewright::dispatch(rotate_columns_instances, v.x, v.y, v.z, v.n, mv);
+  lanewright::dispatch(rotate_columns_arms, v.x, v.y, v.z, v.n, mv);
 }
 
 void transform_columns(SphereSoa& store, const Affine3f& a) {
@@ -116,7 +89,7 @@ void transform_columns(SphereSoa& store, const Affine3f& a) {
   float mv[9];
   columns_of(a.m, mv);
   const float tv[3] = {a.t.x, a.t.y, a.t.z};
-  lanewright::dispatch(transform_columns_instances, v.x, v.y, v.z, v.n, mv, tv);
+  lanewright::dispatch(transform_columns_arms, v.x, v.y, v.z, v.n, mv, tv);
 }
 
 }  // namespace vrell

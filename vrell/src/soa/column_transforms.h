@@ -16,6 +16,7 @@
 #include <cstddef>
 
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -51,6 +52,34 @@ VRELL_COLUMN_TRANSFORMS_ALL(avx512)
 #undef VRELL_COLUMN_TRANSFORMS_ALL
 #undef VRELL_SCALE_COLUMNS_SET
 #undef VRELL_COLUMN_TRANSFORMS_SET
+
+// The arms of each family, U by accumulator count as above.
+#define VRELL_U4_ARMS(family, Fn, set)                                                                  \
+  lanewright::arms_by_count<Fn>(family##_##set, {{2, family##_##set##_u2},                              \
+                                                 {4, family##_##set##_u4},                              \
+                                                 {8, family##_##set##_u4},                              \
+                                                 {12, family##_##set##_u4},                             \
+                                                 {16, family##_##set##_u4}})
+#define VRELL_U4_FAMILY(family, Fn)                                                                     \
+  inline constexpr lanewright::KernelArms<Fn> family##_arms = {                                         \
+      family##_scalar, VRELL_U4_ARMS(family, Fn, sse41), VRELL_U4_ARMS(family, Fn, avx),                \
+      VRELL_U4_ARMS(family, Fn, avx2), VRELL_U4_ARMS(family, Fn, avx512)};
+VRELL_U4_FAMILY(translate_columns, TranslateColumns)
+VRELL_U4_FAMILY(rotate_columns, RotateColumns)
+VRELL_U4_FAMILY(transform_columns, TransformColumns)
+#undef VRELL_U4_FAMILY
+#undef VRELL_U4_ARMS
+
+#define VRELL_SCALE_ARMS(set)                                                                                \
+  lanewright::arms_by_count<ScaleColumns>(scale_columns_##set, {{2, scale_columns_##set##_u2},                \
+                                                                {4, scale_columns_##set##_u4},                \
+                                                                {8, scale_columns_##set##_u8},                \
+                                                                {12, scale_columns_##set##_u12},              \
+                                                                {16, scale_columns_##set##_u16}})
+inline constexpr lanewright::KernelArms<ScaleColumns> scale_columns_arms = {
+    scale_columns_scalar, VRELL_SCALE_ARMS(sse41), VRELL_SCALE_ARMS(avx), VRELL_SCALE_ARMS(avx2),
+    VRELL_SCALE_ARMS(avx512)};
+#undef VRELL_SCALE_ARMS
 
 // The dispatchers: the columns cut at the stride and checked (a store whose buffer holds fewer
 // than three strides, or whose count exceeds its stride or its fourth column, is an internal

@@ -22,6 +22,7 @@
 #include "geom/vec3f.h"
 #include "shape_soa/bounded_set.h"
 #include "shapes/records.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -38,6 +39,9 @@ bool cuboids_vs_capsule_avx2(const CuboidSet& set, const Sphere& query_bounds, c
                              float radius_sq);
 bool cuboids_vs_capsule_avx512(const CuboidSet& set, const Sphere& query_bounds, const Vec3f& p1, const Vec3f& dir,
                                float radius_sq);
+inline constexpr lanewright::KernelInstances<CuboidsVsCapsule> cuboids_vs_capsule_instances = {
+    cuboids_vs_capsule_scalar, cuboids_vs_capsule_sse41, cuboids_vs_capsule_avx, cuboids_vs_capsule_avx2,
+    cuboids_vs_capsule_avx512};
 
 // Each capsule row of `capsules` in order (p1, dir and radius; rdv is not read) as the query
 // of the same level's cuboids_vs_capsule, with the bounds centre p1.x + dir.x * 0.5 (and so
@@ -51,5 +55,8 @@ bool cuboids_vs_capsules_sse41(const CapsuleSoa& capsules, const CuboidSet& set)
 bool cuboids_vs_capsules_avx(const CapsuleSoa& capsules, const CuboidSet& set);
 bool cuboids_vs_capsules_avx2(const CapsuleSoa& capsules, const CuboidSet& set);
 bool cuboids_vs_capsules_avx512(const CapsuleSoa& capsules, const CuboidSet& set);
+inline constexpr lanewright::KernelInstances<CuboidsVsCapsules> cuboids_vs_capsules_instances = {
+    cuboids_vs_capsules_scalar, cuboids_vs_capsules_sse41, cuboids_vs_capsules_avx, cuboids_vs_capsules_avx2,
+    cuboids_vs_capsules_avx512};
 
 }  // namespace vrell

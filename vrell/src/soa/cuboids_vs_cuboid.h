@@ -18,6 +18,7 @@
 #include "geom/vec3f.h"
 #include "shape_soa/bounded_set.h"
 #include "shapes/records.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -34,5 +35,8 @@ bool cuboids_vs_cuboid_avx2(const CuboidSet& set, const Sphere& query_bounds, co
                             const Vec3f& half_extents);
 bool cuboids_vs_cuboid_avx512(const CuboidSet& set, const Sphere& query_bounds, const Vec3f (&axes)[3],
                               const Vec3f& half_extents);
+inline constexpr lanewright::KernelInstances<CuboidsVsCuboid> cuboids_vs_cuboid_instances = {
+    cuboids_vs_cuboid_scalar, cuboids_vs_cuboid_sse41, cuboids_vs_cuboid_avx, cuboids_vs_cuboid_avx2,
+    cuboids_vs_cuboid_avx512};
 
 }  // namespace vrell

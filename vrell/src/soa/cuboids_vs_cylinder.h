@@ -19,6 +19,7 @@
 #include "geom/vec3f.h"
 #include "shape_soa/bounded_set.h"
 #include "shapes/records.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -35,6 +36,9 @@ bool cuboids_vs_cylinder_avx2(const CuboidSet& set, const Sphere& query_bounds, 
                               float rdv, float radius_sq);
 bool cuboids_vs_cylinder_avx512(const CuboidSet& set, const Sphere& query_bounds, const Vec3f& p1, const Vec3f& dir,
                                 float rdv, float radius_sq);
+inline constexpr lanewright::KernelInstances<CuboidsVsCylinder> cuboids_vs_cylinder_instances = {
+    cuboids_vs_cylinder_scalar, cuboids_vs_cylinder_sse41, cuboids_vs_cylinder_avx, cuboids_vs_cylinder_avx2,
+    cuboids_vs_cylinder_avx512};
 
 // Each cylinder row of `cylinders` in order as the query of the same level's cuboids_vs_cylinder,
 // with the bounds centre p1.x + dir.x * 0.5 (and so on), the bounds radius
@@ -47,5 +51,8 @@ bool cuboids_vs_cylinders_sse41(const CapsuleSoa& cylinders, const CuboidSet& se
 bool cuboids_vs_cylinders_avx(const CapsuleSoa& cylinders, const CuboidSet& set);
 bool cuboids_vs_cylinders_avx2(const CapsuleSoa& cylinders, const CuboidSet& set);
 bool cuboids_vs_cylinders_avx512(const CapsuleSoa& cylinders, const CuboidSet& set);
+inline constexpr lanewright::KernelInstances<CuboidsVsCylinders> cuboids_vs_cylinders_instances = {
+    cuboids_vs_cylinders_scalar, cuboids_vs_cylinders_sse41, cuboids_vs_cylinders_avx, cuboids_vs_cylinders_avx2,
+    cuboids_vs_cylinders_avx512};
 
 }  // namespace vrell

@@ -13,6 +13,7 @@
 
 #include "shape_soa/bounded_set.h"
 #include "shapes/records.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -23,5 +24,8 @@ bool cuboids_vs_plane_sse41(const CuboidSet& set, const Plane& plane);
 bool cuboids_vs_plane_avx(const CuboidSet& set, const Plane& plane);
 bool cuboids_vs_plane_avx2(const CuboidSet& set, const Plane& plane);
 bool cuboids_vs_plane_avx512(const CuboidSet& set, const Plane& plane);
+inline constexpr lanewright::KernelInstances<CuboidsVsPlane> cuboids_vs_plane_instances = {
+    cuboids_vs_plane_scalar, cuboids_vs_plane_sse41, cuboids_vs_plane_avx, cuboids_vs_plane_avx2,
+    cuboids_vs_plane_avx512};
 
 }  // namespace vrell

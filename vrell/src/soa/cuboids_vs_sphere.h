@@ -12,6 +12,7 @@
 
 #include "shape_soa/bounded_set.h"
 #include "shapes/records.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -22,6 +23,9 @@ bool cuboids_vs_sphere_sse41(const CuboidSet& set, const Sphere& query);
 bool cuboids_vs_sphere_avx(const CuboidSet& set, const Sphere& query);
 bool cuboids_vs_sphere_avx2(const CuboidSet& set, const Sphere& query);
 bool cuboids_vs_sphere_avx512(const CuboidSet& set, const Sphere& query);
+inline constexpr lanewright::KernelInstances<CuboidsVsSphere> cuboids_vs_sphere_instances = {
+    cuboids_vs_sphere_scalar, cuboids_vs_sphere_sse41, cuboids_vs_sphere_avx, cuboids_vs_sphere_avx2,
+    cuboids_vs_sphere_avx512};
 
 // Each row (x, y, z, r) of `spheres` in order as the query of the same level's
 // cuboids_vs_sphere; the store's four column ranges are checked once first.
@@ -32,5 +36,8 @@ bool cuboids_vs_spheres_sse41(const SphereSoa& spheres, const CuboidSet& set);
 bool cuboids_vs_spheres_avx(const SphereSoa& spheres, const CuboidSet& set);
 bool cuboids_vs_spheres_avx2(const SphereSoa& spheres, const CuboidSet& set);
 bool cuboids_vs_spheres_avx512(const SphereSoa& spheres, const CuboidSet& set);
+inline constexpr lanewright::KernelInstances<CuboidsVsSpheres> cuboids_vs_spheres_instances = {
+    cuboids_vs_spheres_scalar, cuboids_vs_spheres_sse41, cuboids_vs_spheres_avx, cuboids_vs_spheres_avx2,
+    cuboids_vs_spheres_avx512};
 
 }  // namespace vrell

@@ -23,22 +23,6 @@ namespace vrell {
 
 namespace {
 
-constexpr lanewright::KernelInstances<CylindersVsSpheres> cylinders_vs_spheres_members = {
-    cylinders_vs_spheres_scalar, cylinders_vs_spheres_sse41, cylinders_vs_spheres_avx, cylinders_vs_spheres_avx2,
-    cylinders_vs_spheres_avx512};
-constexpr lanewright::KernelInstances<CylindersVsCylinder> cylinders_vs_cylinder_members = {
-    cylinders_vs_cylinder_scalar, cylinders_vs_cylinder_sse41, cylinders_vs_cylinder_avx,
-    cylinders_vs_cylinder_avx2, cylinders_vs_cylinder_avx512};
-constexpr lanewright::KernelInstances<CuboidsVsCylinders> cuboids_vs_cylinders_members = {
-    cuboids_vs_cylinders_scalar, cuboids_vs_cylinders_sse41, cuboids_vs_cylinders_avx, cuboids_vs_cylinders_avx2,
-    cuboids_vs_cylinders_avx512};
-constexpr lanewright::KernelInstances<CylindersVsCapsules> cylinders_vs_capsules_members = {
-    cylinders_vs_capsules_scalar, cylinders_vs_capsules_sse41, cylinders_vs_capsules_avx,
-    cylinders_vs_capsules_avx2, cylinders_vs_capsules_avx512};
-constexpr lanewright::KernelInstances<CylindersVsCapsule> cylinders_vs_capsule_members = {
-    cylinders_vs_capsule_scalar, cylinders_vs_capsule_sse41, cylinders_vs_capsule_avx, cylinders_vs_capsule_avx2,
-    cylinders_vs_capsule_avx512};
-
 Cylinder cylinder_row(const CapsuleSet& set, std::uint64_t i) { return capsule_soa_get<CylinderKind>(set.items, i); }
 
 // The sparse branch: `exact` on each element whose bound reaches `bound`, in index order, after
@@ -56,18 +40,18 @@ bool overlapping_elements_touch(const CapsuleSet& set, const Sphere& bound, Exac
 
 bool cylinders_vs_spheres_dispatch(const SphereSoa& spheres, const CapsuleSet& cylinders) {
   if (spheres.count == 0 || cylinders.items.count == 0) return false;
-  return lanewright::dispatch(cylinders_vs_spheres_members, spheres, cylinders);
+  return lanewright::dispatch(cylinders_vs_spheres_instances, spheres, cylinders);
 }
 
 bool cylinders_vs_cylinder_dispatch(const CapsuleSet& cylinders, const Sphere& query_bounds, const Vec3f& p1,
                                     const Vec3f& dir, float radius, float dir_len_sq, float rdv) {
-  return lanewright::dispatch(cylinders_vs_cylinder_members, cylinders, query_bounds, p1, dir, radius, dir_len_sq,
+  return lanewright::dispatch(cylinders_vs_cylinder_instances, cylinders, query_bounds, p1, dir, radius, dir_len_sq,
                               rdv);
 }
 
 bool cuboids_vs_cylinders_collide(const CapsuleSet& cylinders, const CuboidSet& cuboids) {
   if (cylinders.items.count == 0 || cuboids.items.count == 0) return false;
-  if (!lanewright::dispatch(cuboids_vs_cylinders_members, cylinders.items, cuboids)) return false;
+  if (!lanewright::dispatch(cuboids_vs_cylinders_instances, cylinders.items, cuboids)) return false;
   for (std::uint64_t i = 0; i < cylinders.items.count; ++i) {
     const Cylinder c = cylinder_row(cylinders, i);
     for (std::uint64_t j = 0; j < cuboids.items.count; ++j)
@@ -78,7 +62,7 @@ bool cuboids_vs_cylinders_collide(const CapsuleSet& cylinders, const CuboidSet& 
 
 bool cylinders_vs_capsules_collide(const CapsuleSet& capsules, const CapsuleSet& cylinders) {
   if (capsules.items.count == 0 || cylinders.items.count == 0) return false;
-  if (lanewright::dispatch(cylinders_vs_capsules_members, capsules.items, cylinders)) return true;
+  if (lanewright::dispatch(cylinders_vs_capsules_instances, capsules.items, cylinders)) return true;
   for (std::uint64_t i = 0; i < capsules.items.count; ++i)
     if (cylinders_vs_capsule_collide(capsule_soa_get<CapsuleKind>(capsules.items, i), cylinders)) return true;
   return false;
@@ -92,7 +76,7 @@ bool cylinders_vs_capsule_collide(const Capsule& query, const CapsuleSet& cylind
   if (k == 0) return false;
   if (!dense_set(k, n))
     return overlapping_elements_touch(cylinders, bound, [&](const Cylinder& c) { return cylinder_vs_capsule(c, query); });
-  if (lanewright::dispatch(cylinders_vs_capsule_members, cylinders, bound, query.p1, query.dir, query.radius))
+  if (lanewright::dispatch(cylinders_vs_capsule_instances, cylinders, bound, query.p1, query.dir, query.radius))
     return true;
   const float e = length_squared(query.dir);
   if (!(e <= kDegenerate) &&

@@ -16,6 +16,7 @@
 #include "geom/vec3f.h"
 #include "shape_soa/bounded_set.h"
 #include "shapes/records.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -32,6 +33,9 @@ bool cylinders_vs_capsule_avx2(const CapsuleSet& set, const Sphere& query_bounds
                                float radius);
 bool cylinders_vs_capsule_avx512(const CapsuleSet& set, const Sphere& query_bounds, const Vec3f& p1, const Vec3f& dir,
                                  float radius);
+inline constexpr lanewright::KernelInstances<CylindersVsCapsule> cylinders_vs_capsule_instances = {
+    cylinders_vs_capsule_scalar, cylinders_vs_capsule_sse41, cylinders_vs_capsule_avx, cylinders_vs_capsule_avx2,
+    cylinders_vs_capsule_avx512};
 
 // Each capsule row of `capsules` in order (p1, dir and radius; rdv is not read) as the query of
 // the same level's cylinders_vs_capsule, with the bounds centre p1.x + dir.x * 0.5 (and so on)
@@ -44,5 +48,8 @@ bool cylinders_vs_capsules_sse41(const CapsuleSoa& capsules, const CapsuleSet& s
 bool cylinders_vs_capsules_avx(const CapsuleSoa& capsules, const CapsuleSet& set);
 bool cylinders_vs_capsules_avx2(const CapsuleSoa& capsules, const CapsuleSet& set);
 bool cylinders_vs_capsules_avx512(const CapsuleSoa& capsules, const CapsuleSet& set);
+inline constexpr lanewright::KernelInstances<CylindersVsCapsules> cylinders_vs_capsules_instances = {
+    cylinders_vs_capsules_scalar, cylinders_vs_capsules_sse41, cylinders_vs_capsules_avx, cylinders_vs_capsules_avx2,
+    cylinders_vs_capsules_avx512};
 
 }  // namespace vrell

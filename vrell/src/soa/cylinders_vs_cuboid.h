@@ -22,6 +22,7 @@
 #include "geom/vec3f.h"
 #include "shape_soa/bounded_set.h"
 #include "shapes/records.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -44,5 +45,8 @@ bool cylinders_vs_cuboid_avx2(const CapsuleSet& set, const Sphere& box_bounds, c
 bool cylinders_vs_cuboid_avx512(const CapsuleSet& set, const Sphere& box_bounds, const Vec3f (&axes)[3],
                                 const Vec3f& half_extents, const float (&corner_x)[kAxisSamples],
                                 const float (&corner_y)[kAxisSamples], const float (&corner_z)[kAxisSamples]);
+inline constexpr lanewright::KernelInstances<CylindersVsCuboid> cylinders_vs_cuboid_instances = {
+    cylinders_vs_cuboid_scalar, cylinders_vs_cuboid_sse41, cylinders_vs_cuboid_avx, cylinders_vs_cuboid_avx2,
+    cylinders_vs_cuboid_avx512};
 
 }  // namespace vrell

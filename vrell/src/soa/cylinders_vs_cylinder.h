@@ -21,6 +21,7 @@
 #include "geom/vec3f.h"
 #include "shape_soa/bounded_set.h"
 #include "shapes/records.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -37,6 +38,9 @@ bool cylinders_vs_cylinder_avx2(const CapsuleSet& set, const Sphere& query_bound
                                 const Vec3f& dir, float radius, float dir_len_sq, float rdv);
 bool cylinders_vs_cylinder_avx512(const CapsuleSet& set, const Sphere& query_bounds, const Vec3f& p1,
                                   const Vec3f& dir, float radius, float dir_len_sq, float rdv);
+inline constexpr lanewright::KernelInstances<CylindersVsCylinder> cylinders_vs_cylinder_instances = {
+    cylinders_vs_cylinder_scalar, cylinders_vs_cylinder_sse41, cylinders_vs_cylinder_avx, cylinders_vs_cylinder_avx2,
+    cylinders_vs_cylinder_avx512};
 
 // Each cylinder row of `walked` in order as the query of the same level's cylinders_vs_cylinder,
 // with dir_len_sq = (dir.x^2 + dir.y^2) + dir.z^2, the bounds centre p1.x + dir.x * 0.5 (and so
@@ -50,5 +54,8 @@ bool cylinders_vs_cylinders_sse41(const CapsuleSoa& walked, const CapsuleSet& se
 bool cylinders_vs_cylinders_avx(const CapsuleSoa& walked, const CapsuleSet& set);
 bool cylinders_vs_cylinders_avx2(const CapsuleSoa& walked, const CapsuleSet& set);
 bool cylinders_vs_cylinders_avx512(const CapsuleSoa& walked, const CapsuleSet& set);
+inline constexpr lanewright::KernelInstances<CylindersVsCylinders> cylinders_vs_cylinders_instances = {
+    cylinders_vs_cylinders_scalar, cylinders_vs_cylinders_sse41, cylinders_vs_cylinders_avx,
+    cylinders_vs_cylinders_avx2, cylinders_vs_cylinders_avx512};
 
 }  // namespace vrell

@@ -16,6 +16,7 @@
 
 #include "shape_soa/bounded_set.h"
 #include "shapes/records.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -26,5 +27,8 @@ bool cylinders_vs_plane_sse41(const CapsuleSet& set, const Plane& plane);
 bool cylinders_vs_plane_avx(const CapsuleSet& set, const Plane& plane);
 bool cylinders_vs_plane_avx2(const CapsuleSet& set, const Plane& plane);
 bool cylinders_vs_plane_avx512(const CapsuleSet& set, const Plane& plane);
+inline constexpr lanewright::KernelInstances<CylindersVsPlane> cylinders_vs_plane_instances = {
+    cylinders_vs_plane_scalar, cylinders_vs_plane_sse41, cylinders_vs_plane_avx, cylinders_vs_plane_avx2,
+    cylinders_vs_plane_avx512};
 
 }  // namespace vrell

@@ -18,6 +18,7 @@
 
 #include "shape_soa/bounded_set.h"
 #include "shapes/records.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -28,6 +29,9 @@ bool cylinders_vs_sphere_sse41(const CapsuleSet& set, const Sphere& query);
 bool cylinders_vs_sphere_avx(const CapsuleSet& set, const Sphere& query);
 bool cylinders_vs_sphere_avx2(const CapsuleSet& set, const Sphere& query);
 bool cylinders_vs_sphere_avx512(const CapsuleSet& set, const Sphere& query);
+inline constexpr lanewright::KernelInstances<CylindersVsSphere> cylinders_vs_sphere_instances = {
+    cylinders_vs_sphere_scalar, cylinders_vs_sphere_sse41, cylinders_vs_sphere_avx, cylinders_vs_sphere_avx2,
+    cylinders_vs_sphere_avx512};
 
 // Each row (x, y, z, r) of `spheres` in order as the query of the same level's
 // cylinders_vs_sphere; the store's four column ranges are checked once first.
@@ -38,5 +42,8 @@ bool cylinders_vs_spheres_sse41(const SphereSoa& spheres, const CapsuleSet& set)
 bool cylinders_vs_spheres_avx(const SphereSoa& spheres, const CapsuleSet& set);
 bool cylinders_vs_spheres_avx2(const SphereSoa& spheres, const CapsuleSet& set);
 bool cylinders_vs_spheres_avx512(const SphereSoa& spheres, const CapsuleSet& set);
+inline constexpr lanewright::KernelInstances<CylindersVsSpheres> cylinders_vs_spheres_instances = {
+    cylinders_vs_spheres_scalar, cylinders_vs_spheres_sse41, cylinders_vs_spheres_avx, cylinders_vs_spheres_avx2,
+    cylinders_vs_spheres_avx512};
 
 }  // namespace vrell

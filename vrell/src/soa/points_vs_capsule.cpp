@@ -5,14 +5,6 @@
 
 namespace vrell {
 
-namespace {
-
-constexpr lanewright::KernelInstances<PointsVsCapsule> instances = {
-    points_vs_capsule_scalar, points_vs_capsule_sse41, points_vs_capsule_avx, points_vs_capsule_avx2,
-    points_vs_capsule_avx512};
-
-}  // namespace
-
 bool points_vs_capsule_scalar(const float* x, const float* y, const float* z, std::size_t n, const Vec3f& p1,
                               const Vec3f& dir, float rdv, float radius) {
   const float r2 = radius * radius;
@@ -31,7 +23,7 @@ bool points_vs_capsule_scalar(const float* x, const float* y, const float* z, st
 // No empty-set shortcut, as points_vs_linear_dispatch.
 bool points_vs_capsule_dispatch(const float* x, const float* y, const float* z, std::size_t n, const Vec3f& p1,
                                 const Vec3f& dir, float rdv, float radius) {
-  return lanewright::dispatch(instances, x, y, z, n, p1, dir, rdv, radius);
+  return lanewright::dispatch(points_vs_capsule_instances, x, y, z, n, p1, dir, rdv, radius);
 }
 
 }  // namespace vrell

@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -25,6 +26,10 @@ VRELL_POINTS_VS_CAPSULE(points_vs_capsule_sse41)
 VRELL_POINTS_VS_CAPSULE(points_vs_capsule_avx)
 VRELL_POINTS_VS_CAPSULE(points_vs_capsule_avx2)
 VRELL_POINTS_VS_CAPSULE(points_vs_capsule_avx512)
+inline constexpr lanewright::KernelInstances<PointsVsCapsule> points_vs_capsule_instances = {
+    points_vs_capsule_scalar, points_vs_capsule_sse41, points_vs_capsule_avx, points_vs_capsule_avx2,
+    points_vs_capsule_avx512};
+
 VRELL_POINTS_VS_CAPSULE(points_vs_capsule_dispatch)  // the callers' columns, already cut; n = 0 answers false
 #undef VRELL_POINTS_VS_CAPSULE
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -25,5 +26,8 @@ VRELL_POINTS_VS_CUBOID(points_vs_cuboid_avx)
 VRELL_POINTS_VS_CUBOID(points_vs_cuboid_avx2)
 VRELL_POINTS_VS_CUBOID(points_vs_cuboid_avx512)
 #undef VRELL_POINTS_VS_CUBOID
+inline constexpr lanewright::KernelInstances<PointsVsCuboid> points_vs_cuboid_instances = {
+    points_vs_cuboid_scalar, points_vs_cuboid_sse41, points_vs_cuboid_avx, points_vs_cuboid_avx2,
+    points_vs_cuboid_avx512};
 
 }  // namespace vrell

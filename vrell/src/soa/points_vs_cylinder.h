@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -23,5 +24,8 @@ VRELL_POINTS_VS_CYLINDER(points_vs_cylinder_avx)
 VRELL_POINTS_VS_CYLINDER(points_vs_cylinder_avx2)
 VRELL_POINTS_VS_CYLINDER(points_vs_cylinder_avx512)
 #undef VRELL_POINTS_VS_CYLINDER
+inline constexpr lanewright::KernelInstances<PointsVsCylinder> points_vs_cylinder_instances = {
+    points_vs_cylinder_scalar, points_vs_cylinder_sse41, points_vs_cylinder_avx, points_vs_cylinder_avx2,
+    points_vs_cylinder_avx512};
 
 }  // namespace vrell

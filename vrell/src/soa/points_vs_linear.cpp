@@ -6,14 +6,6 @@
 
 namespace vrell {
 
-namespace {
-
-constexpr lanewright::KernelInstances<PointsVsLinear> instances = {
-    points_vs_linear_scalar, points_vs_linear_sse41, points_vs_linear_avx, points_vs_linear_avx2,
-    points_vs_linear_avx512};
-
-}  // namespace
-
 bool points_vs_linear_scalar(const float* x, const float* y, const float* z, std::size_t n, const Vec3f& origin,
                              const Vec3f& dir, float inv_len_sq, float radius, float tmin, float tmax) {
   const float r2 = radius * radius;
@@ -32,7 +24,7 @@ bool points_vs_linear_scalar(const float* x, const float* y, const float* z, std
 // first use), and the instance answers false.
 bool points_vs_linear_dispatch(const float* x, const float* y, const float* z, std::size_t n, const Vec3f& origin,
                                const Vec3f& dir, float inv_len_sq, float radius, float tmin, float tmax) {
-  return lanewright::dispatch(instances, x, y, z, n, origin, dir, inv_len_sq, radius, tmin, tmax);
+  return lanewright::dispatch(points_vs_linear_instances, x, y, z, n, origin, dir, inv_len_sq, radius, tmin, tmax);
 }
 
 }  // namespace vrell

@@ -12,6 +12,7 @@
 #include <cstddef>
 
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -26,6 +27,10 @@ VRELL_POINTS_VS_LINEAR(points_vs_linear_sse41)
 VRELL_POINTS_VS_LINEAR(points_vs_linear_avx)
 VRELL_POINTS_VS_LINEAR(points_vs_linear_avx2)
 VRELL_POINTS_VS_LINEAR(points_vs_linear_avx512)
+inline constexpr lanewright::KernelInstances<PointsVsLinear> points_vs_linear_instances = {
+    points_vs_linear_scalar, points_vs_linear_sse41, points_vs_linear_avx, points_vs_linear_avx2,
+    points_vs_linear_avx512};
+
 VRELL_POINTS_VS_LINEAR(points_vs_linear_dispatch)  // the callers' columns, already cut; n = 0 answers false
 #undef VRELL_POINTS_VS_LINEAR
 

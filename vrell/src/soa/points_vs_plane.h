@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -21,5 +22,7 @@ VRELL_POINTS_VS_PLANE(points_vs_plane_avx)
 VRELL_POINTS_VS_PLANE(points_vs_plane_avx2)
 VRELL_POINTS_VS_PLANE(points_vs_plane_avx512)
 #undef VRELL_POINTS_VS_PLANE
+inline constexpr lanewright::KernelInstances<PointsVsPlane> points_vs_plane_instances = {
+    points_vs_plane_scalar, points_vs_plane_sse41, points_vs_plane_avx, points_vs_plane_avx2, points_vs_plane_avx512};
 
 }  // namespace vrell

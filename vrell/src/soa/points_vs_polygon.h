@@ -18,6 +18,7 @@
 #include <cstddef>
 
 #include "plane/polygon_ref.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -33,5 +34,8 @@ VRELL_POINTS_VS_POLYGON(points_vs_polygon_avx)
 VRELL_POINTS_VS_POLYGON(points_vs_polygon_avx2)
 VRELL_POINTS_VS_POLYGON(points_vs_polygon_avx512)
 #undef VRELL_POINTS_VS_POLYGON
+inline constexpr lanewright::KernelInstances<PointsVsPolygon> points_vs_polygon_instances = {
+    points_vs_polygon_scalar, points_vs_polygon_sse41, points_vs_polygon_avx, points_vs_polygon_avx2,
+    points_vs_polygon_avx512};
 
 }  // namespace vrell

@@ -11,6 +11,7 @@
 
 #include "geom/vec3f.h"
 #include "shapes/records.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -27,5 +28,8 @@ VRELL_POINTS_VS_POLYTOPE(points_vs_polytope_avx)
 VRELL_POINTS_VS_POLYTOPE(points_vs_polytope_avx2)
 VRELL_POINTS_VS_POLYTOPE(points_vs_polytope_avx512)
 #undef VRELL_POINTS_VS_POLYTOPE
+inline constexpr lanewright::KernelInstances<PointsVsPolytope> points_vs_polytope_instances = {
+    points_vs_polytope_scalar, points_vs_polytope_sse41, points_vs_polytope_avx, points_vs_polytope_avx2,
+    points_vs_polytope_avx512};
 
 }  // namespace vrell

@@ -9,14 +9,6 @@
 
 namespace vrell {
 
-namespace {
-
-constexpr lanewright::KernelInstances<SpheresAbsDiffEq> instances = {
-    spheres_abs_diff_eq_scalar, spheres_abs_diff_eq_sse41, spheres_abs_diff_eq_avx, spheres_abs_diff_eq_avx2,
-    spheres_abs_diff_eq_avx512};
-
-}  // namespace
-
 bool spheres_abs_diff_eq_scalar(const float* ax, const float* bx, const float* ay, const float* by, const float* az,
                                 const float* bz, const float* ar, const float* br, std::size_t n,
                                 float max_abs_diff) {
@@ -33,7 +25,7 @@ bool spheres_abs_diff_eq_dispatch(const SphereSoa& first, const SphereSoa& secon
   if (first.count != second.count) return false;
   const SphereColumns a = sphere_columns(first);
   const SphereColumns b = sphere_columns(second);
-  return lanewright::dispatch(instances, a.x, b.x, a.y, b.y, a.z, b.z, a.r, b.r, a.n, max_abs_diff);
+  return lanewright::dispatch(spheres_abs_diff_eq_instances, a.x, b.x, a.y, b.y, a.z, b.z, a.r, b.r, a.n, max_abs_diff);
 }
 
 }  // namespace vrell

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "varying/kernel_tables.h"
+
 namespace vrell {
 
 struct SphereSoa;
@@ -25,6 +27,9 @@ VRELL_SPHERES_ABS_DIFF_EQ(spheres_abs_diff_eq_avx)
 VRELL_SPHERES_ABS_DIFF_EQ(spheres_abs_diff_eq_avx2)
 VRELL_SPHERES_ABS_DIFF_EQ(spheres_abs_diff_eq_avx512)
 #undef VRELL_SPHERES_ABS_DIFF_EQ
+inline constexpr lanewright::KernelInstances<SpheresAbsDiffEq> spheres_abs_diff_eq_instances = {
+    spheres_abs_diff_eq_scalar, spheres_abs_diff_eq_sse41, spheres_abs_diff_eq_avx, spheres_abs_diff_eq_avx2,
+    spheres_abs_diff_eq_avx512};
 
 // Different counts answer false before anything else; otherwise (two empty sets included) the
 // checked column slices go to the instance of the current level.

@@ -8,40 +8,6 @@
 
 namespace vrell {
 
-namespace {
-
-using lanewright::arms_by_count;
-
-constexpr lanewright::KernelArms<SpheresCountVsSphere> instances = {
-    spheres_count_vs_sphere_scalar,
-    arms_by_count<SpheresCountVsSphere>(spheres_count_vs_sphere_sse41,
-                                        {{2, spheres_count_vs_sphere_sse41_acc2},
-                                         {4, spheres_count_vs_sphere_sse41_acc4},
-                                         {8, spheres_count_vs_sphere_sse41_acc8},
-                                         {12, spheres_count_vs_sphere_sse41_acc12},
-                                         {16, spheres_count_vs_sphere_sse41_acc16}}),
-    arms_by_count<SpheresCountVsSphere>(spheres_count_vs_sphere_avx,
-                                        {{2, spheres_count_vs_sphere_avx_acc2},
-                                         {4, spheres_count_vs_sphere_avx_acc4},
-                                         {8, spheres_count_vs_sphere_avx_acc8},
-                                         {12, spheres_count_vs_sphere_avx_acc12},
-                                         {16, spheres_count_vs_sphere_avx_acc16}}),
-    arms_by_count<SpheresCountVsSphere>(spheres_count_vs_sphere_avx2,
-                                        {{2, spheres_count_vs_sphere_avx2_acc2},
-                                         {4, spheres_count_vs_sphere_avx2_acc4},
-                                         {8, spheres_count_vs_sphere_avx2_acc8},
-                                         {12, spheres_count_vs_sphere_avx2_acc12},
-                                         {16, spheres_count_vs_sphere_avx2_acc16}}),
-    arms_by_count<SpheresCountVsSphere>(spheres_count_vs_sphere_avx512,
-                                        {{2, spheres_count_vs_sphere_avx512_acc2},
-                                         {4, spheres_count_vs_sphere_avx512_acc4},
-                                         {8, spheres_count_vs_sphere_avx512_acc8},
-                                         {12, spheres_count_vs_sphere_avx512_acc12},
-                                         {16, spheres_count_vs_sphere_avx512_acc16}}),
-};
-
-}  // namespace
-
 std::uint64_t spheres_count_vs_sphere_scalar(const float* x, const float* y, const float* z, const float* r,
                                              std::size_t n, const Vec3f& center, float radius) {
   std::uint64_t count = 0;
@@ -58,7 +24,7 @@ std::uint64_t spheres_count_vs_sphere_scalar(const float* x, const float* y, con
 std::uint64_t spheres_count_vs_sphere_dispatch(const SphereSoa& spheres, const Sphere& query) {
   if (spheres.count == 0) return 0;
   const SphereColumns c = sphere_columns(spheres);
-  return lanewright::dispatch(instances, c.x, c.y, c.z, c.r, c.n, query.center, query.radius);
+  return lanewright::dispatch(spheres_count_vs_sphere_arms, c.x, c.y, c.z, c.r, c.n, query.center, query.radius);
 }
 
 }  // namespace vrell

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -47,6 +48,18 @@ VRELL_COUNT_VS_SPHERE_SET(avx)
 VRELL_COUNT_VS_SPHERE_SET(avx2)
 VRELL_COUNT_VS_SPHERE_SET(avx512)
 #undef VRELL_COUNT_VS_SPHERE_SET
+
+#define VRELL_COUNT_VS_SPHERE_ARMS(set)                                                         \
+  lanewright::arms_by_count<SpheresCountVsSphere>(spheres_count_vs_sphere_##set,                \
+                                                  {{2, spheres_count_vs_sphere_##set##_acc2},   \
+                                                   {4, spheres_count_vs_sphere_##set##_acc4},   \
+                                                   {8, spheres_count_vs_sphere_##set##_acc8},   \
+                                                   {12, spheres_count_vs_sphere_##set##_acc12}, \
+                                                   {16, spheres_count_vs_sphere_##set##_acc16}})
+inline constexpr lanewright::KernelArms<SpheresCountVsSphere> spheres_count_vs_sphere_arms = {
+    spheres_count_vs_sphere_scalar, VRELL_COUNT_VS_SPHERE_ARMS(sse41), VRELL_COUNT_VS_SPHERE_ARMS(avx),
+    VRELL_COUNT_VS_SPHERE_ARMS(avx2), VRELL_COUNT_VS_SPHERE_ARMS(avx512)};
+#undef VRELL_COUNT_VS_SPHERE_ARMS
 
 // An empty set counts 0 before anything else (no probe, no calibration); otherwise the checked
 // column slices go to the instance of the current level and accumulator count.

@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -25,5 +26,8 @@ VRELL_SPHERES_VS_CAPSULE(spheres_vs_capsule_avx)
 VRELL_SPHERES_VS_CAPSULE(spheres_vs_capsule_avx2)
 VRELL_SPHERES_VS_CAPSULE(spheres_vs_capsule_avx512)
 #undef VRELL_SPHERES_VS_CAPSULE
+inline constexpr lanewright::KernelInstances<SpheresVsCapsule> spheres_vs_capsule_instances = {
+    spheres_vs_capsule_scalar, spheres_vs_capsule_sse41, spheres_vs_capsule_avx, spheres_vs_capsule_avx2,
+    spheres_vs_capsule_avx512};
 
 }  // namespace vrell

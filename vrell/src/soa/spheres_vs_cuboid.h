@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -26,5 +27,8 @@ VRELL_SPHERES_VS_CUBOID(spheres_vs_cuboid_avx)
 VRELL_SPHERES_VS_CUBOID(spheres_vs_cuboid_avx2)
 VRELL_SPHERES_VS_CUBOID(spheres_vs_cuboid_avx512)
 #undef VRELL_SPHERES_VS_CUBOID
+inline constexpr lanewright::KernelInstances<SpheresVsCuboid> spheres_vs_cuboid_instances = {
+    spheres_vs_cuboid_scalar, spheres_vs_cuboid_sse41, spheres_vs_cuboid_avx, spheres_vs_cuboid_avx2,
+    spheres_vs_cuboid_avx512};
 
 }  // namespace vrell

@@ -16,6 +16,7 @@
 #include <cstddef>
 
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -31,5 +32,8 @@ VRELL_SPHERES_VS_CYLINDER(spheres_vs_cylinder_avx)
 VRELL_SPHERES_VS_CYLINDER(spheres_vs_cylinder_avx2)
 VRELL_SPHERES_VS_CYLINDER(spheres_vs_cylinder_avx512)
 #undef VRELL_SPHERES_VS_CYLINDER
+inline constexpr lanewright::KernelInstances<SpheresVsCylinder> spheres_vs_cylinder_instances = {
+    spheres_vs_cylinder_scalar, spheres_vs_cylinder_sse41, spheres_vs_cylinder_avx, spheres_vs_cylinder_avx2,
+    spheres_vs_cylinder_avx512};
 
 }  // namespace vrell

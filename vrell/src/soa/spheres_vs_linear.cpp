@@ -10,14 +10,6 @@
 
 namespace vrell {
 
-namespace {
-
-constexpr lanewright::KernelInstances<SpheresVsLinear> instances = {
-    spheres_vs_linear_scalar, spheres_vs_linear_sse41, spheres_vs_linear_avx, spheres_vs_linear_avx2,
-    spheres_vs_linear_avx512};
-
-}  // namespace
-
 bool spheres_vs_linear_scalar(const float* x, const float* y, const float* z, const float* r, std::size_t n,
                               const Vec3f& origin, const Vec3f& dir, float inv_len_sq, float tmin, float tmax) {
   for (std::size_t i = 0; i < n; ++i) {
@@ -38,7 +30,7 @@ bool spheres_vs_linear_dispatch(const Vec3f& origin, const Vec3f& dir, float inv
                                 const SphereSoa& spheres) {
   if (spheres.count == 0) return false;
   const SphereColumns c = sphere_columns(spheres);
-  return lanewright::dispatch(instances, c.x, c.y, c.z, c.r, c.n, origin, dir, inv_len_sq, tmin,
+  return lanewright::dispatch(spheres_vs_linear_instances, c.x, c.y, c.z, c.r, c.n, origin, dir, inv_len_sq, tmin,
                               std::numeric_limits<float>::infinity());
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -28,6 +29,9 @@ VRELL_SPHERES_VS_LINEAR(spheres_vs_linear_avx)
 VRELL_SPHERES_VS_LINEAR(spheres_vs_linear_avx2)
 VRELL_SPHERES_VS_LINEAR(spheres_vs_linear_avx512)
 #undef VRELL_SPHERES_VS_LINEAR
+inline constexpr lanewright::KernelInstances<SpheresVsLinear> spheres_vs_linear_instances = {
+    spheres_vs_linear_scalar, spheres_vs_linear_sse41, spheres_vs_linear_avx, spheres_vs_linear_avx2,
+    spheres_vs_linear_avx512};
 
 // A range open above (tmax = +inf: a line or a ray). An empty set answers false before
 // anything else; otherwise the checked column slices go to the instance of the current level.

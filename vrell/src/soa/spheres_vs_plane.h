@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -23,5 +24,8 @@ VRELL_SPHERES_VS_PLANE(spheres_vs_plane_avx)
 VRELL_SPHERES_VS_PLANE(spheres_vs_plane_avx2)
 VRELL_SPHERES_VS_PLANE(spheres_vs_plane_avx512)
 #undef VRELL_SPHERES_VS_PLANE
+inline constexpr lanewright::KernelInstances<SpheresVsPlane> spheres_vs_plane_instances = {
+    spheres_vs_plane_scalar, spheres_vs_plane_sse41, spheres_vs_plane_avx, spheres_vs_plane_avx2,
+    spheres_vs_plane_avx512};
 
 }  // namespace vrell

@@ -8,14 +8,6 @@
 
 namespace vrell {
 
-namespace {
-
-constexpr lanewright::KernelInstances<SpheresVsSphere> instances = {
-    spheres_vs_sphere_scalar, spheres_vs_sphere_sse41, spheres_vs_sphere_avx, spheres_vs_sphere_avx2,
-    spheres_vs_sphere_avx512};
-
-}  // namespace
-
 bool spheres_vs_sphere_scalar(const float* x, const float* y, const float* z, const float* r, std::size_t n,
                               const Vec3f& center, float radius) {
   for (std::size_t i = 0; i < n; ++i) {
@@ -31,7 +23,7 @@ bool spheres_vs_sphere_scalar(const float* x, const float* y, const float* z, co
 bool spheres_vs_sphere_dispatch(const SphereSoa& spheres, const Sphere& query) {
   if (spheres.count == 0) return false;
   const SphereColumns c = sphere_columns(spheres);
-  return lanewright::dispatch(instances, c.x, c.y, c.z, c.r, c.n, query.center, query.radius);
+  return lanewright::dispatch(spheres_vs_sphere_instances, c.x, c.y, c.z, c.r, c.n, query.center, query.radius);
 }
 
 }  // namespace vrell

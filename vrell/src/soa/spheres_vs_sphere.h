@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "geom/vec3f.h"
+#include "varying/kernel_tables.h"
 
 namespace vrell {
 
@@ -29,6 +30,9 @@ bool spheres_vs_sphere_avx2(const float* x, const float* y, const float* z, cons
                             const Vec3f& center, float radius);
 bool spheres_vs_sphere_avx512(const float* x, const float* y, const float* z, const float* r, std::size_t n,
                               const Vec3f& center, float radius);
+inline constexpr lanewright::KernelInstances<SpheresVsSphere> spheres_vs_sphere_instances = {
+    spheres_vs_sphere_scalar, spheres_vs_sphere_sse41, spheres_vs_sphere_avx, spheres_vs_sphere_avx2,
+    spheres_vs_sphere_avx512};
 
 // An empty set answers false before anything else (it neither probes the processor nor
 // calibrates); otherwise the checked column slices go to the instance of the current level.

@@ -7,14 +7,6 @@
 
 namespace vrell {
 
-namespace {
-
-constexpr lanewright::KernelInstances<SpheresVsSpheres> instances = {
-    spheres_vs_spheres_scalar, spheres_vs_spheres_sse41, spheres_vs_spheres_avx, spheres_vs_spheres_avx2,
-    spheres_vs_spheres_avx512};
-
-}  // namespace
-
 bool spheres_vs_spheres_scalar(const float* ax, const float* ay, const float* az, const float* ar, std::size_t na,
                                const float* bx, const float* by, const float* bz, const float* br, std::size_t nb) {
   for (std::size_t i = 0; i < na; ++i) {
@@ -33,7 +25,7 @@ bool spheres_vs_spheres_dispatch(const SphereSoa& first, const SphereSoa& second
   if (first.count == 0 || second.count == 0) return false;
   const SphereColumns a = sphere_columns(first);
   const SphereColumns b = sphere_columns(second);
-  return lanewright::dispatch(instances, a.x, a.y, a.z, a.r, a.n, b.x, b.y, b.z, b.r, b.n);
+  return lanewright::dispatch(spheres_vs_spheres_instances, a.x, a.y, a.z, a.r, a.n, b.x, b.y, b.z, b.r, b.n);
 }
 
 }  // namespace vrell

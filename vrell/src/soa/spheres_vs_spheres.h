@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "varying/kernel_tables.h"
+
 namespace vrell {
 
 struct SphereSoa;
@@ -25,6 +27,9 @@ VRELL_SPHERES_VS_SPHERES(spheres_vs_spheres_avx)
 VRELL_SPHERES_VS_SPHERES(spheres_vs_spheres_avx2)
 VRELL_SPHERES_VS_SPHERES(spheres_vs_spheres_avx512)
 #undef VRELL_SPHERES_VS_SPHERES
+inline constexpr lanewright::KernelInstances<SpheresVsSpheres> spheres_vs_spheres_instances = {
+    spheres_vs_spheres_scalar, spheres_vs_spheres_sse41, spheres_vs_spheres_avx, spheres_vs_spheres_avx2,
+    spheres_vs_spheres_avx512};
 
 // Either set empty answers false before anything else (no probe, no calibration); otherwise the
 // checked column slices of both go to the instance of the current level.
