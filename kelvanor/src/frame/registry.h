@@ -142,23 +142,12 @@ void dealloc_record(PyObject* self) {
 
 void dealloc_plain(PyObject* self);
 
-// A new instance of exactly the class with its record moved in. The record is constructed in
+// A new instance of exactly the class, its record computed by `compute()` only once the instance
+// is allocated, straight into it. An operator's result then never lives across the allocator
+// call, which keeps no floating-point register: the operands are read again from their objects
+// instead of the result being spilled to the stack and copied back. The record is constructed in
 // full, so the instance memory is not cleared first (records are also valid when all-zero, so an
 // instance made by object.__new__ is safe too).
-template <class R>
-PyObject* new_instance(ClassDef& cls, R&& value) {
-    PyTypeObject* tp = published_type(cls);
-    PyObject* obj = static_cast<PyObject*>(PyObject_Malloc(static_cast<std::size_t>(tp->tp_basicsize)));
-    if (!obj) return PyErr_NoMemory();
-    PyObject_Init(obj, tp);
-    new (&record_of<std::remove_cvref_t<R>>(obj, cls)) std::remove_cvref_t<R>(std::forward<R>(value));
-    return obj;
-}
-
-// The same, with the record computed by `compute()` only once the instance is allocated, straight
-// into it. An operator's result then never lives across the allocator call, which keeps no
-// floating-point register: the operands are read again from their objects instead of the result
-// being spilled to the stack and copied back.
 template <class F>
 PyObject* new_instance_with(ClassDef& cls, F&& compute) {
     using R = std::remove_cvref_t<std::invoke_result_t<F&>>;
@@ -168,6 +157,12 @@ PyObject* new_instance_with(ClassDef& cls, F&& compute) {
     PyObject_Init(obj, tp);
     new (&record_of<R>(obj, cls)) R(compute());
     return obj;
+}
+
+// The same with a record already made, moved (or copied) in.
+template <class R>
+PyObject* new_instance(ClassDef& cls, R&& value) {
+    return new_instance_with(cls, [&]() -> R&& { return std::forward<R>(value); });
 }
 
 // Type tests. No class can be subclassed, so an exact test selects every instance.
