@@ -1,4 +1,5 @@
 """NumPy's array protocol, hostile array and sequence arguments, and the operators' fast paths."""
+import fractions
 import resource
 import time
 import types
@@ -155,6 +156,8 @@ def _structural(value):
         return tuple(value)
     if isinstance(value, Affine3):
         return types.SimpleNamespace(matrix3=value.matrix3, translation=value.translation)
+    if isinstance(value, int):
+        return fractions.Fraction(value)
     return types.SimpleNamespace(to_cols_array=lambda: value.to_cols_array())
 
 
@@ -167,7 +170,7 @@ _A = Affine3.from_scale_rotation_translation((1, 2, 3), Quat.from_rotation_y(0.4
 
 @pytest.mark.parametrize("left, right", [
     (_Q, Vec3(0.1, -7.3, 2.9)), (_Q, _P), (_M4, _M4.inverse()), (_M4, Vec4(0.2, 1.7, -3.3, 1.0)),
-    (_M3, _M3.transpose()), (_M3, Vec3(-4.1, 0.6, 2.2)),
+    (_M3, _M3.transpose()), (_M3, Vec3(-4.1, 0.6, 2.2)), (_Q, 3), (_M4, -7), (_M3, 2**60 + 1),
     (_A, Affine3.from_scale_rotation_translation((0.5, 2, 1), Quat.from_rotation_x(1.1), (-1, 0, 2))),
 ])
 def test_products_are_bit_for_bit_the_same_on_the_fast_and_the_reading_path(left, right):

@@ -165,29 +165,33 @@ inline PyObject* unsupported_multiply() {
 // `*`: matrix × matrix, matrix × column vector, matrix × number and number × matrix, tried in
 // that order. With a matrix on either side an operand that fits none of them is a TypeError,
 // not NotImplemented. An exact matrix, a column vector of an unchanged class (which never reads
-// as a matrix) and an exact float take their fast paths.
+// as a matrix) and an exact float take their fast paths; any other right operand of a matrix is
+// read by `multiply_read`, out of their line, so that they need no room for what a probe reads.
 template <class M>
-PyObject* multiply(PyObject* left, PyObject* right) {
-    if (is_exact<M>(left)) {
-        const M& self = record<M>(left);
-        if (is_exact<M>(right)) return to_python_computed([&] { return vmath::mul(self, record<M>(right)); });
-        if (is_pristine<Col<M>>(right)) {
-            // Three dot products are cheaper kept in registers across the allocation than read
-            // again after it; the four of Mat4 × Vec4 are not.
-            if constexpr (Traits<M>::n == 3) return to_python(vmath::mul(self, record<Col<M>>(right)));
-            else return to_python_computed([&] { return vmath::mul(self, record<Col<M>>(right)); });
-        }
-        if (PyFloat_CheckExact(right)) return to_python(vmath::mul(self, PyFloat_AS_DOUBLE(right)));
+[[gnu::noinline]] PyObject* multiply_read(const M& self, PyObject* right) {
+    if (!PyLong_CheckExact(right)) {  // an int is never a matrix or a vector
         M m;
         if (const Probe p = probe(right, m); p == Probe::ok) return to_python(vmath::mul(self, m));
         else if (p == Probe::error) return nullptr;
         Col<M> v;
         if (const Probe p = probe(right, v); p == Probe::ok) return to_python(vmath::mul(self, v));
         else if (p == Probe::error) return nullptr;
-        double s;
-        if (const Probe p = probe_number(right, s); p == Probe::ok) return to_python(vmath::mul(self, s));
-        else if (p == Probe::error) return nullptr;
-        return unsupported_multiply();
+    }
+    double s;
+    if (const Probe p = probe_number(right, s); p == Probe::ok) return to_python(vmath::mul(self, s));
+    else if (p == Probe::error) return nullptr;
+    return unsupported_multiply();
+}
+
+template <class M>
+PyObject* multiply(PyObject* left, PyObject* right) {
+    if (is_exact<M>(left)) {
+        const M& self = record<M>(left);
+        if (is_exact<M>(right)) return to_python_computed([&] { return vmath::mul(self, record<M>(right)); });
+        if (is_pristine<Col<M>>(right))
+            return to_python_computed([&] { return vmath::mul(self, record<Col<M>>(right)); });
+        if (PyFloat_CheckExact(right)) return to_python(vmath::mul(self, PyFloat_AS_DOUBLE(right)));
+        return multiply_read(self, right);
     }
     if (!is_exact<M>(right)) Py_RETURN_NOTIMPLEMENTED;
     double s;

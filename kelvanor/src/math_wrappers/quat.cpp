@@ -63,23 +63,30 @@ PyObject* unsupported_mul() {
 // `*`: quaternion product, rotation of a vector, or scaling, tried in that order; a number may
 // stand on the left. What converts to none of them is a TypeError, not NotImplemented. An exact
 // Quat, a Vec3 of an unchanged class (which never reads as a quaternion) and an exact float take
-// their fast paths.
-PyObject* multiply(PyObject* left, PyObject* right) {
-    if (is_exact<Quat>(left)) {
-        const Quat& q = record<Quat>(left);
-        if (is_exact<Quat>(right)) return to_python_computed([&] { return vmath::mul(q, record<Quat>(right)); });
-        if (is_pristine<Vec3>(right)) return to_python_computed([&] { return vmath::mul(q, record<Vec3>(right)); });
-        if (PyFloat_CheckExact(right)) return to_python(vmath::mul(q, PyFloat_AS_DOUBLE(right)));
+// their fast paths; any other right operand of a Quat is read by `multiply_read`, out of their
+// line, so that they need no room for what a probe reads.
+[[gnu::noinline]] PyObject* multiply_read(const Quat& q, PyObject* right) {
+    if (!PyLong_CheckExact(right)) {  // an int is never a quaternion or a vector
         Quat p;
         if (Probe r = probe(right, p); r == Probe::ok) return to_python(vmath::mul(q, p));
         else if (r == Probe::error) return nullptr;
         Vec3 v;
         if (Probe r = probe(right, v); r == Probe::ok) return to_python(vmath::mul(q, v));
         else if (r == Probe::error) return nullptr;
-        double s;
-        if (Probe r = probe_number(right, s); r == Probe::ok) return to_python(vmath::mul(q, s));
-        else if (r == Probe::error) return nullptr;
-        return unsupported_mul();
+    }
+    double s;
+    if (Probe r = probe_number(right, s); r == Probe::ok) return to_python(vmath::mul(q, s));
+    else if (r == Probe::error) return nullptr;
+    return unsupported_mul();
+}
+
+PyObject* multiply(PyObject* left, PyObject* right) {
+    if (is_exact<Quat>(left)) {
+        const Quat& q = record<Quat>(left);
+        if (is_exact<Quat>(right)) return to_python_computed([&] { return vmath::mul(q, record<Quat>(right)); });
+        if (is_pristine<Vec3>(right)) return to_python_computed([&] { return vmath::mul(q, record<Vec3>(right)); });
+        if (PyFloat_CheckExact(right)) return to_python(vmath::mul(q, PyFloat_AS_DOUBLE(right)));
+        return multiply_read(q, right);
     }
     double s;
     if (Probe r = probe_number(left, s); r == Probe::ok) return to_python(vmath::mul(s, record<Quat>(right)));

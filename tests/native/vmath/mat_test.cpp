@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "test_util.h"
 
@@ -23,6 +26,33 @@ double leibniz(const Mat4& m) {
     det += term;
   } while (std::next_permutation(p, p + 4));
   return det;
+}
+
+// The 4×4 products run two rows at a time; every element must keep the bits of its column sum
+// ((x_axis·c.x + y_axis·c.y) + z_axis·c.z) + w_axis·c.w, signed zeros, infinities and NaNs
+// included.
+TEST(Matrix, ProductsKeepTheBitsOfTheColumnSums) {
+  const auto column_sum = [](const Mat4& m, const Vec4& c) {
+    return add(add(add(mul(m.x_axis, c.x), mul(m.y_axis, c.y)), mul(m.z_axis, c.z)), mul(m.w_axis, c.w));
+  };
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  Rng rng;
+  std::vector<std::pair<Mat4, Mat4>> pairs;
+  for (int n = 0; n < 500; ++n) pairs.emplace_back(mul_scalar(rng.mat4(), 1e3), rng.mat4());
+  const Mat4 odd{{-0.0, 0.0, inf, 1e308}, {-0.0, -0.0, 1.0, 1e308}, {quiet_nan, 0.0, -inf, -1e-320}, {0.0, -0.0, 2.0, 3.0}};
+  pairs.emplace_back(odd, odd);
+  pairs.emplace_back(odd, transpose(odd));
+  pairs.emplace_back(rng.mat4(), odd);
+  for (const auto& [a, b] : pairs) {
+    EXPECT_TRUE(bit_equal(mul_vec4(a, b.y_axis), column_sum(a, b.y_axis)));
+    EXPECT_TRUE(bit_equal(mul_mat4(a, b), Mat4{column_sum(a, b.x_axis), column_sum(a, b.y_axis),
+                                               column_sum(a, b.z_axis), column_sum(a, b.w_axis)}));
+  }
+  // Constant evaluation takes the component-wise form; both give the same bits.
+  constexpr Mat4 c{{1.0 / 3, 0.1, -0.7, 2.5}, {0.3, 1e-17, 1.0, -1.0}, {7.0, -0.2, 1.0 / 7, 0.0}, {1.0, 2.0, 3.0, 4.0}};
+  constexpr Mat4 folded = mul_mat4(c, c);
+  const Mat4 c_run = c;
+  EXPECT_TRUE(bit_equal(mul_mat4(c_run, c_run), folded));
 }
 
 TEST(Matrix, InverseTimesMatrixIsIdentity) {

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "vmath/mat3.h"
 
@@ -81,8 +83,43 @@ inline bool abs_diff_eq(const Mat4& a, const Mat4& b, double max_abs_diff) {
 
 // ---- Algebra ---------------------------------------------------------------------------------
 
-// ((x_axis·v.x + y_axis·v.y) + z_axis·v.z) + w_axis·v.w
+namespace detail {
+// Two doubles side by side, kept in one vector register where the target has one. Each lane does
+// the scalar operations in the scalar order, so the results are the same bits.
+using F64x2 = double __attribute__((vector_size(2 * sizeof(double))));
+
+inline F64x2 half(const Vec4& v, std::size_t i) {
+  F64x2 h;
+  std::memcpy(&h, reinterpret_cast<const char*>(&v) + i * sizeof(double), sizeof h);
+  return h;
+}
+
+// The columns of a matrix, by halves: `low[c]` holds rows 0 and 1 of column c, `high[c]` rows 2
+// and 3.
+struct Mat4Halves {
+  F64x2 low[4], high[4];
+  explicit Mat4Halves(const Mat4& m)
+      : low{half(m.x_axis, 0), half(m.y_axis, 0), half(m.z_axis, 0), half(m.w_axis, 0)},
+        high{half(m.x_axis, 2), half(m.y_axis, 2), half(m.z_axis, 2), half(m.w_axis, 2)} {}
+  Vec4 times(const Vec4& v) const {
+    const F64x2 lo = ((low[0] * v.x + low[1] * v.y) + low[2] * v.z) + low[3] * v.w;
+    const F64x2 hi = ((high[0] * v.x + high[1] * v.y) + high[2] * v.z) + high[3] * v.w;
+    return {lo[0], lo[1], hi[0], hi[1]};
+  }
+};
+
+inline Vec4 mul_vec4_by_halves(const Mat4& m, const Vec4& v) { return Mat4Halves(m).times(v); }
+
+inline Mat4 mul_mat4_by_halves(const Mat4& a, const Mat4& b) {
+  const Mat4Halves h(a);
+  return {h.times(b.x_axis), h.times(b.y_axis), h.times(b.z_axis), h.times(b.w_axis)};
+}
+}  // namespace detail
+
+// ((x_axis·v.x + y_axis·v.y) + z_axis·v.z) + w_axis·v.w, two rows at a time outside constant
+// evaluation.
 constexpr Vec4 mul_vec4(const Mat4& m, const Vec4& v) {
+  if (!std::is_constant_evaluated()) return detail::mul_vec4_by_halves(m, v);
   return add(add(add(mul(m.x_axis, v.x), mul(m.y_axis, v.y)), mul(m.z_axis, v.z)), mul(m.w_axis, v.w));
 }
 constexpr Vec4 mul_transpose_vec4(const Mat4& m, const Vec4& v) {
@@ -103,6 +140,7 @@ constexpr Vec3 project_point3(const Mat4& m, const Vec3& v) {
 }
 
 constexpr Mat4 mul_mat4(const Mat4& a, const Mat4& b) {
+  if (!std::is_constant_evaluated()) return detail::mul_mat4_by_halves(a, b);
   return {mul_vec4(a, b.x_axis), mul_vec4(a, b.y_axis), mul_vec4(a, b.z_axis), mul_vec4(a, b.w_axis)};
 }
 constexpr Mat4 add_mat4(const Mat4& a, const Mat4& b) {
