@@ -83,7 +83,8 @@ def shapes(floors):
     v, w = k.Vec3(1.0, 2.0, 3.0), k.Vec3(4.0, 5.0, 6.0)
     g = dict(k=k, s=s, s2=k.Sphere((1.0, 2.0, 3.0), 0.5), ball=Ball((1.0, 2.0, 3.0), 0.5), c=c,
              b=k.Cuboid((1.0, 2.0, 3.0), ((1.0, 0, 0), (0, 1.0, 0), (0, 0, 1.0)), (1.0, 2.0, 3.0)), v=v, w=w,
-             t=(1.0, 2.0, 3.0), p1=(0.0, 0.0, 0.0), p2=(0.0, 0.0, 2.0), x=1.0, y=2.0, math=math)
+             t=(1.0, 2.0, 3.0), p1=(0.0, 0.0, 0.0), p2=(0.0, 0.0, 2.0), x=1.0, y=2.0, math=math,
+             c1=complex(1, 2), c2=complex(3, 4))
     floors = dict(floors, **{"method, 2 args": ("math.copysign(x, y)", "math.copysign(x, y)")})
     cases = [
         ("Sphere(tuple, r)", "k.Sphere(t, 0.5)", "constructor", "k.Vec3(x, y, x)"),

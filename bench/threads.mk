@@ -1,5 +1,7 @@
 # Thread scaling of calls on the free-threaded interpreter: `make bench-threads`.
-# BENCH_THREADS_ITERATIONS sets the iterations per thread (default 200000), BENCH_THREADS_REPEAT the rounds (default 15).
+# BENCH_THREADS_SECONDS sets how long one thread runs a workload (default 0.1), BENCH_THREADS_ITERATIONS
+# fixes the iterations per thread instead, BENCH_THREADS_REPEAT sets the rounds (default 7). The
+# defaults take about seven minutes on 8 CPUs, most of it in the shared-object rows.
 .PHONY: bench-threads
 bench-threads:
 	bash tools/run-bench threads.py

@@ -2,15 +2,23 @@
 
 For 1, 2, 4 and 8 threads, each workload runs the same number of iterations per thread; the
 table shows total throughput relative to one thread (8 threads doing 8x the work in the same
-time is 8.0x). Each figure is the best of many short runs taken in rounds over every cell of
-the table, so that a moment when the machine is busy with other work lowers a few samples of
-every cell rather than all samples of one; "the loop alone" (an empty loop body) shows how far
-the machine itself lets a thread count scale. Workloads on per-thread objects (every thread makes its own operands) and on
-shared objects (every thread uses the same instances and constants), beside `complex + complex`
-and a Python class with `__slots__` measured the same way.
+time is 8.0x), from the first thread's start to the last thread's end. Each workload's
+iteration count is set so that one thread runs it for a tenth of a second: in much shorter runs
+the moments threads take to wake and start are a large part of the time, and a light workload
+looks as if it scaled worse than a heavy one. Each figure is the best of several runs taken in
+rounds over every cell of the table, so that a moment when the machine is busy with other work
+lowers a few samples of every cell rather than all samples of one. Beside each ratio, the CPU
+time one call takes on each thread, relative to one thread: a call that contends for memory
+other threads write takes longer on the CPU, while a machine that cannot run every thread at
+full speed lowers the throughput with no such rise. "the loop alone" (an empty loop body) shows
+how far the machine itself lets a thread count scale. Workloads on per-thread objects (every
+thread makes its own operands) and on shared objects (every thread uses the same instances and
+constants), beside `complex + complex` and a Python class with `__slots__` measured the same
+way.
 
 Run with the interpreter the test setup builds (`make bench-threads`).
 """
+import math
 import os
 import sys
 import threading
@@ -18,10 +26,13 @@ import time
 
 import kelvanor as k
 
-ITERATIONS = int(os.environ.get("BENCH_THREADS_ITERATIONS", "200000"))
+# Seconds one thread spends on one run of a workload; BENCH_THREADS_ITERATIONS fixes the
+# iterations per thread instead.
+SECONDS = float(os.environ.get("BENCH_THREADS_SECONDS", "0.1"))
+ITERATIONS = int(os.environ.get("BENCH_THREADS_ITERATIONS", "0"))
 THREADS = [1, 2, 4, 8]
 # Rounds over the whole table; each figure is the best of its runs over all rounds.
-REPEAT = int(os.environ.get("BENCH_THREADS_REPEAT", "15"))
+REPEAT = int(os.environ.get("BENCH_THREADS_REPEAT", "7"))
 
 
 class Slots:
@@ -66,16 +77,18 @@ def make_loop(stmt):
     return ns["loop"]
 
 
-def run(loop, threads, shared):
+def run(loop, iterations, threads, shared):
+    """Calls per second of all threads together, and CPU seconds per call on a thread."""
     barrier = threading.Barrier(threads)
-    spans = []
+    spans, cpu = [], []
 
     def worker():
         ops = SHARED if shared else per_thread_operands()
         args = (ops["a"], ops["b"], ops["q"], ops["m"], ops["c1"], ops["c2"], ops["x"], ops["y"], ops["z"])
         barrier.wait()
-        start = time.perf_counter()
-        loop(ITERATIONS, *args)
+        start, cpu_start = time.perf_counter(), time.thread_time()
+        loop(iterations, *args)
+        cpu.append(time.thread_time() - cpu_start)
         spans.append((start, time.perf_counter()))
 
     pool = [threading.Thread(target=worker) for _ in range(threads)]
@@ -84,31 +97,45 @@ def run(loop, threads, shared):
     for t in pool:
         t.join()
     # From the first thread's start to the last thread's end: the time the whole work took.
-    return threads * ITERATIONS / (max(e for _, e in spans) - min(s for s, _ in spans))
+    wall = max(e for _, e in spans) - min(s for s, _ in spans)
+    return threads * iterations / wall, sum(cpu) / (threads * iterations)
+
+
+def iterations_for(loop):
+    """Iterations that one thread runs in about SECONDS."""
+    if ITERATIONS:
+        return ITERATIONS
+    n = 10_000
+    rate, _ = run(loop, n, 1, False)
+    return max(n, int(rate * SECONDS))
 
 
 def main():
     gil = getattr(sys, "_is_gil_enabled", lambda: True)()
+    length = f"{ITERATIONS} iterations" if ITERATIONS else f"{SECONDS:g} s"
     print(f"Python {sys.version.split()[0]}, GIL {'on' if gil else 'off'}, {os.cpu_count()} CPUs, "
-          f"{ITERATIONS} iterations per thread, best of {REPEAT} rounds")
+          f"{length} per thread and run, best of {REPEAT} rounds")
     loops = [(name, make_loop(stmt)) for name, stmt in WORKLOADS]
-    for _, loop in loops:
-        run(loop, 1, False)  # warm-up
-    best = {}
+    counts = {name: iterations_for(loop) for name, loop in loops}
+    best, cpu = {}, {}
     for _ in range(REPEAT):
         for shared in (False, True):
             for name, loop in loops:
                 for t in THREADS:
                     key = (shared, name, t)
-                    best[key] = max(best.get(key, 0.0), run(loop, t, shared))
+                    rate, per_call = run(loop, counts[name], t, shared)
+                    best[key] = max(best.get(key, 0.0), rate)
+                    cpu[key] = min(cpu.get(key, math.inf), per_call)
     for shared in (False, True):
         print()
-        print(("shared objects" if shared else "per-thread objects") + ": throughput vs 1 thread")
-        print(f"{'workload':20} {'1 thread Mops/s':>16} " + " ".join(f"{t:>5}T" for t in THREADS[1:]))
+        print(("shared objects" if shared else "per-thread objects") +
+              ": throughput vs 1 thread (CPU time per call vs 1 thread)")
+        print(f"{'workload':20} {'1 thread Mops/s':>16} " + " ".join(f"{f'{t}T':>14}" for t in THREADS[1:]))
         for name, _ in loops:
-            base = best[shared, name, 1]
-            ratios = [best[shared, name, t] / base for t in THREADS[1:]]
-            print(f"{name:20} {base / 1e6:16.2f} " + " ".join(f"{r:5.2f}x" for r in ratios))
+            base, base_cpu = best[shared, name, 1], cpu[shared, name, 1]
+            cells = [f"{best[shared, name, t] / base:5.2f}x ({cpu[shared, name, t] / base_cpu:4.2f})"
+                     for t in THREADS[1:]]
+            print(f"{name:20} {base / 1e6:16.2f} " + " ".join(f"{c:>14}" for c in cells))
 
 
 if __name__ == "__main__":

@@ -21,7 +21,8 @@ inline bool read_f64(PyObject* obj, double& out) {
         out = PyFloat_AS_DOUBLE(obj);
         return true;
     }
-    out = PyFloat_AsDouble(obj);
+    // An exact int converts as its __float__ would, without making the float object.
+    out = PyLong_CheckExact(obj) ? PyLong_AsDouble(obj) : PyFloat_AsDouble(obj);
     return !(out == -1.0 && PyErr_Occurred());
 }
 
