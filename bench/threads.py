@@ -42,15 +42,16 @@ class Slots:
         self.x, self.y, self.z = x, y, z
 
 
-SHARED = dict(a=k.Vec3(1.0, 2.0, 3.0), b=k.Vec3(4.0, 5.0, 6.0), q=k.Quat.from_rotation_x(0.3),
-              m=k.Mat4.from_rotation_translation(k.Quat.from_rotation_y(0.2), (1, 2, 3)),
-              c1=complex(1, 2), c2=complex(3, 4), x=1.0, y=2.0, z=3.0)
-
-
-def per_thread_operands():
+def operands():
+    # The numbers are made when this runs, not taken from literals: a literal's float is shared
+    # by every caller and may or may not be immortal, depending on whether its code was compiled
+    # from source or loaded from a cached file.
     return dict(a=k.Vec3(1.0, 2.0, 3.0), b=k.Vec3(4.0, 5.0, 6.0), q=k.Quat.from_rotation_x(0.3),
                 m=k.Mat4.from_rotation_translation(k.Quat.from_rotation_y(0.2), (1, 2, 3)),
-                c1=complex(1, 2), c2=complex(3, 4), x=1.0, y=2.0, z=3.0)
+                c1=complex(1, 2), c2=complex(3, 4), x=float(1), y=float(2), z=float(3))
+
+
+SHARED = operands()
 
 
 WORKLOADS = [
@@ -83,7 +84,7 @@ def run(loop, iterations, threads, shared):
     spans, cpu = [], []
 
     def worker():
-        ops = SHARED if shared else per_thread_operands()
+        ops = SHARED if shared else operands()
         args = (ops["a"], ops["b"], ops["q"], ops["m"], ops["c1"], ops["c2"], ops["x"], ops["y"], ops["z"])
         barrier.wait()
         start, cpu_start = time.perf_counter(), time.thread_time()
