@@ -2,24 +2,24 @@
 
 For 1, 2, 4 and 8 threads, each workload runs the same number of iterations per thread; the
 table shows total throughput relative to one thread (8 threads doing 8x the work in the same
-time is 8.0x), from the first thread's start to the last thread's end. Each workload's
-iteration count is set so that one thread runs it for a tenth of a second: in much shorter runs
-the moments threads take to wake and start are a large part of the time, and a light workload
-looks as if it scaled worse than a heavy one. Each figure is the best of several runs taken in
-rounds over every cell of the table, so that a moment when the machine is busy with other work
-lowers a few samples of every cell rather than all samples of one. Beside each ratio, the CPU
-time one call takes on each thread, relative to one thread: a call that contends for memory
-other threads write takes longer on the CPU, while a machine that cannot run every thread at
-full speed lowers the throughput with no such rise. "the loop alone" (an empty loop body) shows
-how far the machine itself lets a thread count scale. Workloads on per-thread objects (every
-thread makes its own operands) and on shared objects (every thread uses the same instances and
-constants), beside `complex + complex` and a Python class with `__slots__` measured the same
-way.
+time is 8.0x), from the first thread's start to the last thread's end. Each workload's iteration
+count is set so that one thread runs it for a tenth of a second: in much shorter runs the
+moments threads take to wake and start are a large part of the time, and a light workload looks
+as if it scaled worse than a heavy one. In each of several rounds every workload runs on one
+thread and then on each larger count, so that each ratio compares runs moments apart; the table
+gives the median of the rounds' ratios, which a moment when the machine is busy with other work
+moves less than it moves a best or a mean. Beside each ratio, the CPU time one call takes on
+each thread, relative to one thread: a call that contends for memory other threads write takes
+longer on the CPU, while a machine that cannot run every thread at full speed lowers the
+throughput with no such rise. "the loop alone" (an empty loop body) shows how far the machine
+itself lets a thread count scale. Workloads on per-thread objects (every thread makes its own
+operands) and on shared objects (every thread uses the same instances and constants), beside
+`complex + complex` and a Python class with `__slots__` measured the same way.
 
 Run with the interpreter the test setup builds (`make bench-threads`).
 """
-import math
 import os
+import statistics
 import sys
 import threading
 import time
@@ -31,7 +31,7 @@ import kelvanor as k
 SECONDS = float(os.environ.get("BENCH_THREADS_SECONDS", "0.1"))
 ITERATIONS = int(os.environ.get("BENCH_THREADS_ITERATIONS", "0"))
 THREADS = [1, 2, 4, 8]
-# Rounds over the whole table; each figure is the best of its runs over all rounds.
+# Rounds over the whole table; each figure is the median of its rounds.
 REPEAT = int(os.environ.get("BENCH_THREADS_REPEAT", "7"))
 
 
@@ -115,28 +115,29 @@ def main():
     gil = getattr(sys, "_is_gil_enabled", lambda: True)()
     length = f"{ITERATIONS} iterations" if ITERATIONS else f"{SECONDS:g} s"
     print(f"Python {sys.version.split()[0]}, GIL {'on' if gil else 'off'}, {os.cpu_count()} CPUs, "
-          f"{length} per thread and run, best of {REPEAT} rounds")
+          f"{length} per thread and run, median of {REPEAT} rounds")
     loops = [(name, make_loop(stmt)) for name, stmt in WORKLOADS]
     counts = {name: iterations_for(loop) for name, loop in loops}
-    best, cpu = {}, {}
+    rates, speedups, cpu_ratios = {}, {}, {}
     for _ in range(REPEAT):
         for shared in (False, True):
             for name, loop in loops:
-                for t in THREADS:
-                    key = (shared, name, t)
+                one, one_cpu = run(loop, counts[name], 1, shared)
+                rates.setdefault((shared, name), []).append(one)
+                for t in THREADS[1:]:
                     rate, per_call = run(loop, counts[name], t, shared)
-                    best[key] = max(best.get(key, 0.0), rate)
-                    cpu[key] = min(cpu.get(key, math.inf), per_call)
+                    speedups.setdefault((shared, name, t), []).append(rate / one)
+                    cpu_ratios.setdefault((shared, name, t), []).append(per_call / one_cpu)
     for shared in (False, True):
         print()
         print(("shared objects" if shared else "per-thread objects") +
               ": throughput vs 1 thread (CPU time per call vs 1 thread)")
         print(f"{'workload':20} {'1 thread Mops/s':>16} " + " ".join(f"{f'{t}T':>14}" for t in THREADS[1:]))
         for name, _ in loops:
-            base, base_cpu = best[shared, name, 1], cpu[shared, name, 1]
-            cells = [f"{best[shared, name, t] / base:5.2f}x ({cpu[shared, name, t] / base_cpu:4.2f})"
-                     for t in THREADS[1:]]
-            print(f"{name:20} {base / 1e6:16.2f} " + " ".join(f"{c:>14}" for c in cells))
+            cells = [f"{statistics.median(speedups[shared, name, t]):5.2f}x "
+                     f"({statistics.median(cpu_ratios[shared, name, t]):4.2f})" for t in THREADS[1:]]
+            print(f"{name:20} {statistics.median(rates[shared, name]) / 1e6:16.2f} " +
+                  " ".join(f"{c:>14}" for c in cells))
 
 
 if __name__ == "__main__":
