@@ -15,8 +15,12 @@ inline Probe probe_outcome(bool ok) {
     return discard_probe_error() ? Probe::mismatch : Probe::error;
 }
 
+// No record reads from an int (records are read from instances, sequences, attributes and
+// arrays), so an exact int is a mismatch at the cost of a type check: a number operand of `*` or
+// `==` is not asked for attributes first.
 template <BoundRecord R>
 Probe probe(PyObject* obj, R& out) {
+    if (PyLong_CheckExact(obj)) [[unlikely]] return Probe::mismatch;
     return probe_outcome(Bound<R>::extract(obj, out, Mode::quiet));
 }
 

@@ -169,14 +169,12 @@ inline PyObject* unsupported_multiply() {
 // read by `multiply_read`, out of their line, so that they need no room for what a probe reads.
 template <class M>
 [[gnu::noinline]] PyObject* multiply_read(const M& self, PyObject* right) {
-    if (!PyLong_CheckExact(right)) {  // an int is never a matrix or a vector
-        M m;
-        if (const Probe p = probe(right, m); p == Probe::ok) return to_python(vmath::mul(self, m));
-        else if (p == Probe::error) return nullptr;
-        Col<M> v;
-        if (const Probe p = probe(right, v); p == Probe::ok) return to_python(vmath::mul(self, v));
-        else if (p == Probe::error) return nullptr;
-    }
+    M m;
+    if (const Probe p = probe(right, m); p == Probe::ok) return to_python(vmath::mul(self, m));
+    else if (p == Probe::error) return nullptr;
+    Col<M> v;
+    if (const Probe p = probe(right, v); p == Probe::ok) return to_python(vmath::mul(self, v));
+    else if (p == Probe::error) return nullptr;
     double s;
     if (const Probe p = probe_number(right, s); p == Probe::ok) return to_python(vmath::mul(self, s));
     else if (p == Probe::error) return nullptr;

@@ -66,14 +66,12 @@ PyObject* unsupported_mul() {
 // their fast paths; any other right operand of a Quat is read by `multiply_read`, out of their
 // line, so that they need no room for what a probe reads.
 [[gnu::noinline]] PyObject* multiply_read(const Quat& q, PyObject* right) {
-    if (!PyLong_CheckExact(right)) {  // an int is never a quaternion or a vector
-        Quat p;
-        if (Probe r = probe(right, p); r == Probe::ok) return to_python(vmath::mul(q, p));
-        else if (r == Probe::error) return nullptr;
-        Vec3 v;
-        if (Probe r = probe(right, v); r == Probe::ok) return to_python(vmath::mul(q, v));
-        else if (r == Probe::error) return nullptr;
-    }
+    Quat p;
+    if (Probe r = probe(right, p); r == Probe::ok) return to_python(vmath::mul(q, p));
+    else if (r == Probe::error) return nullptr;
+    Vec3 v;
+    if (Probe r = probe(right, v); r == Probe::ok) return to_python(vmath::mul(q, v));
+    else if (r == Probe::error) return nullptr;
     double s;
     if (Probe r = probe_number(right, s); r == Probe::ok) return to_python(vmath::mul(q, s));
     else if (r == Probe::error) return nullptr;

@@ -59,12 +59,8 @@ PyObject* attempt(const V& self, PyObject* other, bool reflected, Op op) {
         return to_python(reflected ? op(s, self) : op(self, s));
     }
     V v;
-    if (!PyLong_CheckExact(other)) {  // an int is never a vector
-        if (const Probe p = probe(other, v); p == Probe::ok)
-            return to_python(reflected ? op(v, self) : op(self, v));
-        else if (p == Probe::error)
-            return nullptr;
-    }
+    if (const Probe p = probe(other, v); p == Probe::ok) return to_python(reflected ? op(v, self) : op(self, v));
+    else if (p == Probe::error) return nullptr;
     if (const Probe p = probe_number(other, s); p != Probe::ok) return not_converted(p);
     return to_python(reflected ? op(s, self) : op(self, s));
 }
