@@ -44,7 +44,8 @@ def segment_segment_distance(p1, q1, p2, q2):
     with np.errstate(divide="ignore", invalid="ignore"):
         denom = a * e - b * b
         s = np.where(denom > tiny * a * e, np.clip((b * f - c * e) / denom, F(0), F(1)), F(0))
-        s = np.where(a > tiny, s, F(0))
+        s = np.where(e > tiny, s, np.clip(-c / a, F(0), F(1)))  # the second segment a point
+        s = np.where(a > tiny, s, F(0))  # the first segment a point
         t = np.where(e > tiny, (b * s + f) / e, F(0))
         s = np.where(t < 0, np.clip(-c / a, F(0), F(1)), np.where(t > 1, np.clip((b - c) / a, F(0), F(1)), s))
         s = np.where(a > tiny, s, F(0))
@@ -90,12 +91,13 @@ def segment_box_gap(a, b, center, axes, h):
     e = x - np.clip(x, -hb[..., None, :], hb[..., None, :])
     slope = dot(e, u[..., None, :])
     rising = slope >= 0
-    j = np.where(rising.any(axis=-1), rising.argmax(axis=-1), ts.shape[-1] - 1)
+    j = rising.argmax(axis=-1)  # the first candidate where the slope is not negative
     lo = np.maximum(j - 1, 0)
     t0, t1 = np.take_along_axis(ts, lo[..., None], -1)[..., 0], np.take_along_axis(ts, j[..., None], -1)[..., 0]
     g0, g1 = np.take_along_axis(slope, lo[..., None], -1)[..., 0], np.take_along_axis(slope, j[..., None], -1)[..., 0]
     with np.errstate(divide="ignore", invalid="ignore"):
-        t = np.where((j > 0) & (g1 > g0), t0 - g0 * (t1 - t0) / (g1 - g0), t1)
+        t = np.where(j > 0, t0 - g0 * (t1 - t0) / (g1 - g0), F(0))
+    t = np.where(rising.any(axis=-1), t, F(1))  # still falling at the end
     xs = o + t[..., None] * u
     outside = norm(xs - np.clip(xs, -hb, hb))
     mids = np.concatenate([ts, F(0.5) * (ts[..., 1:] + ts[..., :-1])], axis=-1)
