@@ -38,9 +38,9 @@ bool sphere_touches(const ConvexPolytope& q, Vec3f s, float r) {
 // Each chunk of member spheres goes first to the lane kernel of spheres against the polytope's
 // box; only a chunk where some sphere reaches the box has its rows tested one by one. The kernel
 // sums the box excess of the row test in the same order (an axis-aligned box handed to it with
-// the identity axes, which is what the row test reads then); only for a centre with an infinite
-// coordinate does it get NaN terms, which it drops where the row test counts an infinite one. So
-// it accepts every sphere that the row test accepts, and no answer changes.
+// the identity axes, which is what the row test reads then); only a centre with a coordinate that
+// is not finite gives it NaN terms in the other axes, which it drops where the row test counts
+// them. So it accepts every sphere that the row test accepts, and no answer changes.
 bool spheres_touch(const ConvexPolytope& q, const SphereSoa& spheres) {
   const SphereColumns c = sphere_columns(spheres);
   const Cuboid& box = q.obb;
