@@ -80,6 +80,27 @@ def test_collides_answers_as_any_member(query_kind):
     assert hits > 10 and misses > 10
 
 
+@pytest.mark.parametrize("boxed", ["fitted", "axis-aligned with axes of length 2"])
+def test_polytope_query_over_many_member_spheres(boxed):
+    """Member spheres meet a polytope query chunk by chunk: one touching sphere at every place
+    in a long row of decoys (far ones, and ones inside the box but off the octahedron) decides."""
+    s3 = 1 / np.sqrt(3)
+    planes = [((x * s3, y * s3, z * s3), s3) for x in (-1, 1) for y in (-1, 1) for z in (-1, 1)]
+    corners = [tuple(float(v) for v in s * e) for e in np.eye(3) for s in (1, -1)]
+    poly = ConvexPolytope(planes, corners)
+    if boxed != "fitted":
+        poly = ConvexPolytope.with_obb(planes, corners, Cuboid((0, 0, 0), [(2, 0, 0), (0, 2, 0), (0, 0, 2)],
+                                                                (1, 1, 1)))
+    decoys = [Sphere((0.8 + 0.001 * i, 0.8, -0.8), 0.05) if i % 2 else Sphere((0.01 * i, 5, 0), 0.5)
+              for i in range(200)]
+    assert not Collider.from_any(decoys).collides(poly)
+    for at in (0, 1, 63, 64, 65, 127, 128, 199):
+        for touching in (Sphere((0.6, 0, 0), 0.1), Sphere((0.75, 0.25, 0.25), 0.2)):
+            members = decoys[:at] + [touching] + decoys[at:]
+            assert touching.collides(poly)
+            assert Collider.from_any(members).collides(poly), (boxed, at, touching)
+
+
 def test_collides_other_answers_as_any_pair():
     rng = np.random.default_rng(99)
     seen = set()

@@ -331,6 +331,29 @@ TEST_P(ColliderQueries, DenseAndSparseSetsAgree) {
   }
 }
 
+// A polytope query screens member spheres a chunk of rows at a time: long sphere stores, with
+// the touching rows anywhere in them, answer as the pair tests do.
+TEST_P(ColliderQueries, LongSphereStoresAgainstPolytopes) {
+  KELVANOR_REQUIRE_LEVEL(GetParam());
+  lanewright_test::DispatchState state;
+  state.set(GetParam(), 0);
+  std::mt19937 rng(2024);
+  int hits = 0, total = 0;
+  for (int scene = 0; scene < 30; ++scene) {
+    Scene s;
+    for (int i = 0; i < 150; ++i) s.add(random_member(rng, kSpheres, 12.0f));
+    for (int q = 0; q < 8; ++q) {
+      const AnyShape query = random_query(rng, kPolytopes, 12.0f);
+      const bool want = reference(query, s);
+      ASSERT_EQ(query_collider(query, s.collider), want) << scene << " " << q;
+      hits += want;
+      ++total;
+    }
+  }
+  EXPECT_GT(hits, total / 10);
+  EXPECT_LT(hits, total - total / 10);
+}
+
 KELVANOR_INSTANTIATE_LEVELS(ColliderQueries);
 INSTANTIATE_TEST_SUITE_P(Scalar, ColliderQueries, ::testing::Values(IsaLevel::scalar),
                          ::kelvanor_test::level_param_name);

@@ -1,6 +1,8 @@
 // The polytope query: the collider's members against one convex polytope, behind the bounding
 // sphere of its box. No set takes a whole-set kernel; member spheres are each screened by the
-// box and the planes first.
+// box and the planes first, a chunk of them at a time by the lane kernel of that box test.
+#include <algorithm>
+
 #include "collides/path_pairs.h"
 #include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/pointclouds.h"
@@ -14,6 +16,7 @@
 #include "plane/polygon_pairs.h"
 #include "plane/polygon_ref.h"
 #include "shapes/bounding.h"
+#include "soa/spheres_vs_cuboid.h"
 
 namespace vrell {
 
@@ -21,12 +24,39 @@ namespace {
 
 GjkShape hull(const ConvexPolytope& p) { return gjk_point_set(p.vertices.data(), p.vertices.size(), 0.0f); }
 
+// Member spheres are screened by the box in chunks of this many rows before any row is tested.
+constexpr std::uint64_t kSphereChunk = 64;
+
 bool sphere_touches(const ConvexPolytope& q, Vec3f s, float r) {
   if (!(r * r >= box_excess(q.obb, s))) return false;
   if (lanewright::dispatch(planes_separate_sphere_instances, q.planes.data(), q.planes.size(), s, r)) return false;
   if (inside_every_plane(q.planes.data(), q.planes.size(), s)) return true;
   if (q.vertices.empty()) return false;
   return gjk_intersects(hull(q), gjk_point(s, r));
+}
+
+// Each chunk of member spheres goes first to the lane kernel of spheres against the polytope's
+// box; only a chunk where some sphere reaches the box has its rows tested one by one. The kernel
+// sums the box excess of the row test in the same order (an axis-aligned box handed to it with
+// the identity axes, which is what the row test reads then); only a centre with a coordinate that
+// is not finite gives it NaN terms in the other axes, which it drops where the row test counts
+// them. So it accepts every sphere that the row test accepts, and no answer changes.
+bool spheres_touch(const ConvexPolytope& q, const SphereSoa& spheres) {
+  const SphereColumns c = sphere_columns(spheres);
+  const Cuboid& box = q.obb;
+  const Vec3f identity[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+  const Vec3f(&axes)[3] = box.axis_aligned ? identity : box.axes;
+  for (std::uint64_t start = 0; start < c.n; start += kSphereChunk) {
+    const std::uint64_t end = std::min(c.n, start + kSphereChunk);
+    if (!lanewright::dispatch(spheres_vs_cuboid_instances, c.x + start, c.y + start, c.z + start, c.r + start,
+                              end - start, box.center, axes, box.half_extents))
+      continue;
+    for (std::uint64_t i = start; i < end; ++i) {
+      const Sphere s = sphere_row(c, i);
+      if (sphere_touches(q, s.center, s.radius)) return true;
+    }
+  }
+  return false;
 }
 
 // The mean of the vertices, summed in list order from 0 (0/0 without vertices).
@@ -55,13 +85,7 @@ bool collider_vs_polytope(const ConvexPolytope& polytope, const Collider& col) {
   if (m == 0) return false;
   const Sphere bound = item_bounding_sphere(polytope);
   const ConvexPolytopeRef view = polytope_ref(polytope);
-  if ((m & kMaskSpheres) && col.spheres.count != 0) {
-    const SphereColumns c = sphere_columns(col.spheres);
-    for (std::uint64_t i = 0; i < c.n; ++i) {
-      const Sphere s = sphere_row(c, i);
-      if (sphere_touches(polytope, s.center, s.radius)) return true;
-    }
-  }
+  if ((m & kMaskSpheres) && col.spheres.count != 0 && spheres_touch(polytope, col.spheres)) return true;
   if ((m & kMaskPoints) &&
       prefiltered(col.points.items.size(), col.points.bounds, bound,
                   [&](std::uint64_t i) { return polytope_contains_point(col.points.items[i], polytope); }))
