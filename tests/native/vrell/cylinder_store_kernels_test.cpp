@@ -1,6 +1,7 @@
 // The capsule-pair, capsule-box and cylinder store families: every level agrees with scalar on
 // random sets around the lane widths (guarded copies, so a read past the last row faults), with
-// NaN radius rows that no member may count and NaN queries that no member may hit; and the
+// NaN radius rows that no member may count, rows no collider stores (NaN coordinates, bounds
+// rows that do not enclose their element) and NaN queries that no member may hit; and the
 // reject and accept filters keep their promise against the exact pair tests.
 #include <gtest/gtest.h>
 
@@ -68,6 +69,7 @@ struct Scene {
   Sphere sphere;
   Plane plane;
   bool nan_query = false;
+  bool consistent = true;  // every bounds row encloses its element
   std::string what;
 };
 
@@ -87,6 +89,13 @@ Scene make_scene(std::size_t n, unsigned seed) {
   if (seed % 3 == 1) {
     nan_radius(s.caps, rng() % n);
     nan_radius(s.cyls, rng() % n);
+    s.consistent = false;
+  }
+  if (seed % 4 == 3) {
+    unsettle_rows(rng, s.caps, 8, where);
+    unsettle_rows(rng, s.cyls, 8, where);
+    unsettle_rows(rng, s.boxes, 15, where);
+    s.consistent = false;
   }
   std::vector<Sphere> spheres;
   std::vector<Capsule> walked_caps;
@@ -240,7 +249,7 @@ TEST(CylinderStoreFilters, KeepTheirPromiseAgainstTheExactPairTests) {
   int rejected = 0, accepted = 0, candidates = 0;
   for (unsigned seed = 1; seed <= 400; ++seed) {
     Scene s = make_scene(1 + seed % 9, seed);
-    if (s.nan_query || seed % 3 == 1) continue;
+    if (s.nan_query || !s.consistent) continue;
     const auto any_cyl = [&](auto&& exact) {
       for (std::uint64_t i = 0; i < s.cyls.items.count; ++i)
         if (exact(vrell::capsule_soa_get<vrell::CylinderKind>(s.cyls.items, i))) return true;

@@ -13,10 +13,9 @@
 // (((s0 h_0 - s_0) u_0 + (s1 h_1 - s_1) u_1) + (s2 h_2 - s_2) u_2) * w with
 // w = 1 / ((u_0^2 + u_1^2) + u_2^2) guarded alike. Dot products are (x + y) + z.
 //
-// The scalar member counts a cuboid only when its own screen passes. A lane member counts a
-// cuboid by its exact test whenever some cuboid of its chunk passes the screen; the answers
-// agree for sets whose bounds enclose their cuboids, except where rounding decides a tangency
-// to a bounding sphere.
+// Every member counts a cuboid only when its own screen passes, so every member gives the
+// scalar member's answer for any store. A cuboid with a NaN centre, whose exact test passes,
+// fails its screen and never counts.
 #pragma once
 
 #include "geom/vec3f.h"

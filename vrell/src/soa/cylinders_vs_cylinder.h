@@ -12,10 +12,8 @@
 // capsule test misses. dir_len_sq must exceed 2^-23. The kernels read all eight item columns and
 // the four bounds columns.
 //
-// The scalar member counts a cylinder only when its own screen passes. A lane member counts a
-// cylinder by its tests whenever some cylinder of its chunk passes the screen; the answers agree
-// for sets whose bounds enclose their capsules, except where rounding decides a tangency to a
-// bounding sphere.
+// Every member counts a cylinder only when its own screen passes, so every member gives the
+// scalar member's answer for any store.
 #pragma once
 
 #include "geom/vec3f.h"
