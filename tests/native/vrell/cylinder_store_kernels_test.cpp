@@ -5,9 +5,11 @@
 // reject and accept filters keep their promise against the exact pair tests.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,43 @@ TEST_P(CylinderStoreKernels, EveryLevelAgreesWithScalar) {
   for (std::size_t i = 0; i < kFamilies; ++i) {
     EXPECT_GT(hits[i], scenes / 20) << families[i].name;
     EXPECT_GT(misses[i], scenes / 20) << families[i].name;
+  }
+}
+
+const Family& family(const std::string& name) {
+  for (const Family& f : families)
+    if (name == f.name) return f;
+  throw std::invalid_argument(name);
+}
+
+// Two axes of length L crossing at right angles, their closest points at s = t = 0.37 and h
+// apart, with radii 0.05 L: touching for h = 0.09 L, apart for h = 0.11 L. The pair tests take
+// axes for parallel only when the squared sine of their angle is at most 2^-23, whatever their
+// length, so at every scale from 2^-10 to 2^10 and every level the capsule kernel decides the
+// pair, the cylinder filter keeps the touching one, and the sample at the closest approach of
+// the axes (no other sample reaches) accepts it in both sample filters and in the sample step
+// of the exact capsule-cylinder test.
+TEST_P(CylinderStoreKernels, CrossingAxesAreDecidedAtEveryScale) {
+  KELVANOR_REQUIRE_LEVEL(level());
+  for (int e = -10; e <= 10; ++e) {
+    const float L = std::ldexp(1.0f, e), r = 0.05f * L;
+    for (bool touching : {true, false}) {
+      const float h = (touching ? 0.09f : 0.11f) * L;
+      const Capsule element = capsule({0, -0.37f * L, h}, {0, 0.63f * L, h}, r);
+      Scene s;
+      s.cap = capsule({-0.37f * L, 0, 0}, {0.63f * L, 0, 0}, r);
+      s.cyl = as_cylinder(s.cap);
+      s.caps = capsule_set({element});
+      s.cyls = vrell::capsule_set_from_records(std::vector<Cylinder>{as_cylinder(element)});
+      const std::string what = "L = 2^" + std::to_string(e) + (touching ? ", touching" : ", apart");
+      for (IsaLevel l : {IsaLevel::scalar, level()})
+        for (const char* name : {"capsules_vs_capsule", "cylinders_vs_cylinder", "capsules_vs_cylinder",
+                                 "cylinders_vs_capsule"})
+          EXPECT_EQ(family(name).run(l, s), touching) << name << ", " << what << " at " << kelvanor_test::level_name(l);
+      EXPECT_EQ(vrell::cylinder_vs_capsule_before_gjk(as_cylinder(element), s.cap),
+                touching ? vrell::Verdict::touching : vrell::Verdict::apart)
+          << what;
+    }
   }
 }
 
