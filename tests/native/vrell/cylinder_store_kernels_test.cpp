@@ -19,6 +19,7 @@
 #include "soa/capsules_vs_capsule.h"
 #include "soa/capsules_vs_cuboid.h"
 #include "soa/capsules_vs_cylinder.h"
+#include "soa/cuboids_vs_capsule.h"
 #include "soa/cuboids_vs_cylinder.h"
 #include "soa/cylinders_vs_capsule.h"
 #include "soa/cylinders_vs_cuboid.h"
@@ -166,6 +167,12 @@ const Family families[] = {
                                                 s.cyl.radius, dir_len_sq(s.cyl.dir));
      },
      true},
+    {"cuboids_vs_capsule",
+     [](IsaLevel l, const Scene& s) {
+       return VRELL_AT(cuboids_vs_capsule, l)(s.boxes, item_bounding_sphere(s.cap), s.cap.p1, s.cap.dir,
+                                              s.cap.radius * s.cap.radius);
+     },
+     true},
     {"cuboids_vs_cylinder",
      [](IsaLevel l, const Scene& s) {
        return VRELL_AT(cuboids_vs_cylinder, l)(s.boxes, item_bounding_sphere(s.cyl), s.cyl.p1, s.cyl.dir, s.cyl.rdv,
@@ -276,6 +283,36 @@ TEST_P(CylinderStoreKernels, CrossingAxesAreDecidedAtEveryScale) {
       EXPECT_EQ(vrell::cylinder_vs_capsule_before_gjk(as_cylinder(element), s.cap),
                 touching ? vrell::Verdict::touching : vrell::Verdict::apart)
           << what;
+    }
+  }
+}
+
+// An axis of length about L passing the edge x = h0, y = h1 of a box (h = (L, L, 2 L) / 2) at
+// 0.1 L out along both x and y, tilted across that edge so that its squared part across the
+// edge is 8 a^2 with a = 0.03 L: its closest approach to the box, sqrt(2) 0.1 L, lies at t = 0.5,
+// where only the edge parameter of the axis pair (0, 1) finds it. The edge guard of the 28
+// parameters is relative to the axis's squared length (an axis a millimetre long keeps that
+// parameter), so at every scale from 2^-10 to 2^10 and every level the capsule and cuboid
+// families decide the pair, and the cylinder filters keep the touching one: a capsule or
+// cylinder of radius sqrt(2 (0.1 L)^2 + a^2) touches, one of radius 0.98 sqrt(2) 0.1 L does not.
+TEST_P(CylinderStoreKernels, AxesPassingABoxEdgeAreDecidedAtEveryScale) {
+  KELVANOR_REQUIRE_LEVEL(level());
+  for (int e = -10; e <= 10; ++e) {
+    const float L = std::ldexp(1.0f, e), g = 0.1f * L, a = 0.03f * L;
+    const Cuboid b = box({0, 0, 0}, {0.5f * L, 0.5f * L, L});
+    for (bool touching : {true, false}) {
+      const float r = touching ? std::sqrt(2 * g * g + a * a) : 0.98f * std::sqrt(2.0f) * g;
+      Scene s;
+      s.cap = capsule({0.5f * L + g + a, 0.5f * L + g - a, -0.5f * L}, {0.5f * L + g - a, 0.5f * L + g + a, 0.5f * L}, r);
+      s.cyl = as_cylinder(s.cap);
+      s.query_box = b;
+      s.boxes = cuboid_set({b});
+      s.caps = capsule_set({s.cap});
+      s.cyls = vrell::capsule_set_from_records(std::vector<Cylinder>{s.cyl});
+      const std::string what = "L = 2^" + std::to_string(e) + (touching ? ", touching" : ", apart");
+      for (IsaLevel l : {IsaLevel::scalar, level()})
+        for (const char* name : {"capsules_vs_cuboid", "cuboids_vs_capsule", "cuboids_vs_cylinder", "cylinders_vs_cuboid"})
+          EXPECT_EQ(family(name).run(l, s), touching) << name << ", " << what << " at " << kelvanor_test::level_name(l);
     }
   }
 }

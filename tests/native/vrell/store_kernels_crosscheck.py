@@ -124,19 +124,22 @@ def cuboid_capsule_exact(c, q):
     with np.errstate(all="ignore"):
         inv = [np.where(np.abs(u[k]) > EPS, F(1) / u[k], LARGEST) for k in range(3)]
 
-    def guarded(total):
-        return np.where(total > EPS, F(1) / total, F(0))
+    def guarded(total, usable):
+        return np.where(usable, F(1) / total, F(0))
 
     cands = [np.zeros_like(s[0]), np.ones_like(s[0])]
     for k in range(3):
         cands.append(((F(0) - h[k]) - s[k]) * inv[k])
         cands.append((h[k] - s[k]) * inv[k])
+    len_sq = (u[0] * u[0] + u[1] * u[1]) + u[2] * u[2]
+    across_min = EPS * np.where(len_sq < 1, len_sq, F(1))
     for j, k in ((0, 1), (0, 2), (1, 2)):
-        w = guarded(u[j] * u[j] + u[k] * u[k])
+        across = u[j] * u[j] + u[k] * u[k]
+        w = guarded(across, (across > across_min) & (len_sq > EPS))
         for sj in (F(-1), F(1)):
             for sk in (F(-1), F(1)):
                 cands.append(((sj * h[j] - s[j]) * u[j] + (sk * h[k] - s[k]) * u[k]) * w)
-    w = guarded((u[0] * u[0] + u[1] * u[1]) + u[2] * u[2])
+    w = guarded(len_sq, len_sq > EPS)
     for s0 in (F(-1), F(1)):
         for s1 in (F(-1), F(1)):
             for s2 in (F(-1), F(1)):
