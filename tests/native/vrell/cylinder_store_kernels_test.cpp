@@ -303,7 +303,8 @@ TEST_P(CylinderStoreKernels, AxesPassingABoxEdgeAreDecidedAtEveryScale) {
     for (bool touching : {true, false}) {
       const float r = touching ? std::sqrt(2 * g * g + a * a) : 0.98f * std::sqrt(2.0f) * g;
       Scene s;
-      s.cap = capsule({0.5f * L + g + a, 0.5f * L + g - a, -0.5f * L}, {0.5f * L + g - a, 0.5f * L + g + a, 0.5f * L}, r);
+      const float x = 0.5f * L + g;  // the edge's x and y, moved out by g
+      s.cap = capsule({x + a, x - a, -0.5f * L}, {x - a, x + a, 0.5f * L}, r);
       s.cyl = as_cylinder(s.cap);
       s.query_box = b;
       s.boxes = cuboid_set({b});
@@ -311,7 +312,8 @@ TEST_P(CylinderStoreKernels, AxesPassingABoxEdgeAreDecidedAtEveryScale) {
       s.cyls = vrell::capsule_set_from_records(std::vector<Cylinder>{s.cyl});
       const std::string what = "L = 2^" + std::to_string(e) + (touching ? ", touching" : ", apart");
       for (IsaLevel l : {IsaLevel::scalar, level()})
-        for (const char* name : {"capsules_vs_cuboid", "cuboids_vs_capsule", "cuboids_vs_cylinder", "cylinders_vs_cuboid"})
+        for (const char* name :
+             {"capsules_vs_cuboid", "cuboids_vs_capsule", "cuboids_vs_cylinder", "cylinders_vs_cuboid"})
           EXPECT_EQ(family(name).run(l, s), touching) << name << ", " << what << " at " << kelvanor_test::level_name(l);
     }
   }

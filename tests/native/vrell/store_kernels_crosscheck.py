@@ -335,7 +335,8 @@ def main():
         if min(st["true"], st["false"]) < 100:
             failures.append(f"{family}: answers too one-sided: {st}")
         if st["screen_decides"] < 5:
-            failures.append(f"{family}: an element's own screen decided within a chunk only {st['screen_decides']} times")
+            failures.append(f"{family}: an element's own screen decided within a chunk only "
+                            f"{st['screen_decides']} times")
         if FAMILIES[family][3] is None and min(st["f64_true"], st["f64"] - st["f64_true"]) < 300:
             failures.append(f"{family}: too few clear f64 verdicts: {st}")
     for f in failures[:20]:
