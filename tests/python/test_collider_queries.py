@@ -1,12 +1,16 @@
 """Collider queries and bounds: whether any member touches a shape or another collider, against
-the shapes' own pair tests member by member, and the bounding sphere, its box and its refinement
-against NumPy."""
+the shapes' own pair tests member by member (point clouds among the members, also against a
+float64 brute force over their posed points), every path at every scale from 2^-10 to 2^10
+against float64 geometry, and the bounding sphere, its box and its refinement against NumPy."""
 import numpy as np
 import pytest
+from scipy.spatial import cKDTree
 from scipy.spatial.transform import Rotation
 
 from kelvanor import (Capsule, Collider, ConvexPolygon, ConvexPolytope, Cuboid, Cylinder, Line, LineSegment, Plane,
                       Pointcloud, Ray, Sphere)
+from test_pointcloud_collides import box_distance, cylinder_distance, random_pose, segment_distance
+from test_pointcloud_collides import random_shape as shape_with_distance
 
 F32 = np.float32
 KINDS = ["sphere", "capsule", "cuboid", "cylinder", "polytope", "polygon", "segment", "line", "ray", "plane"]
@@ -49,14 +53,31 @@ def random_shape(kind, rng):
     return Plane(t(rot[0]), float(rot[0] @ at))
 
 
+def random_cloud(rng):
+    """A point cloud of 1 to 80 points in a cube of side 2, with a point radius of 0, 0.1, 0.3 or 0.5,
+    about a point of [-2, 2]^3 or, half the time, posed there by a random rigid motion; with its
+    points in the world (float64) and its point radius."""
+    points = f32(rng.uniform(-1, 1, (int(rng.integers(1, 81)), 3)))
+    radius = float(f32(rng.choice([0.0, 0.1, 0.3, 0.5])))
+    if rng.random() < 0.5:
+        world = f32(points + rng.uniform(-2, 2, 3))
+        return Pointcloud(world.tolist(), point_radius=radius), world, radius
+    affine, move = random_pose(rng)
+    return Pointcloud(points.tolist(), point_radius=radius).transformed(affine), move(points), radius
+
+
 def random_scene(rng):
-    """Two to eight members: mostly bounded kinds, a line, a ray or a plane now and then."""
+    """Two to eight members: mostly bounded kinds, a line, a ray, a plane or a point cloud now and
+    then."""
     bounded = ["sphere", "capsule", "cuboid", "cylinder", "polytope", "polygon", "segment"]
     kinds = list(rng.choice(bounded, rng.integers(2, 9)))
     for rare in ("line", "ray", "plane"):
         if rng.random() < 0.1:
             kinds.append(rare)
-    return [random_shape(k, rng) for k in kinds]
+    members = [random_shape(k, rng) for k in kinds]
+    if rng.random() < 0.3:
+        members.append(random_cloud(rng)[0])
+    return members
 
 
 @pytest.mark.parametrize("query_kind", KINDS)
@@ -113,6 +134,81 @@ def test_collides_other_answers_as_any_pair():
         assert ca.collides_other(b) is expected
         seen.add(expected)
     assert seen == {True, False}
+
+
+@pytest.mark.parametrize("query_kind", KINDS)
+def test_point_cloud_members_answer_as_their_points(query_kind):
+    rng = np.random.default_rng(40 + KINDS.index(query_kind))
+    answers = {True: 0, False: 0}
+    for _ in range(200):
+        clouds = [random_cloud(rng) for _ in range(rng.integers(1, 3))]
+        members = [cloud for cloud, _, _ in clouds] + random_scene(rng)[:rng.integers(0, 3)]
+        query, distance = shape_with_distance(query_kind, rng)
+        gaps = [float(distance(world).min()) - radius for _, world, radius in clouds]
+        if min(abs(g) for g in gaps) < 1e-3:
+            continue
+        for (cloud, _, _), gap in zip(clouds, gaps):
+            assert cloud.collides(query) is (gap <= 0) and query.collides(cloud) is (gap <= 0), (query, gap)
+        expected = any(m.collides(query) for m in members)
+        c = Collider.from_any(members)
+        assert c.collides(query) is expected, (members, query)
+        assert c.collides_other(query) is expected
+        assert Collider.from_any(query).collides_other(c) is expected
+        answers[expected] += 1
+    assert min(answers.values()) > 20, answers
+
+
+def test_collides_other_with_point_clouds_on_either_side():
+    rng = np.random.default_rng(118)
+    answers = {True: 0, False: 0}
+    for _ in range(120):
+        sides = []
+        for least in (1, 0):
+            clouds = [random_cloud(rng) for _ in range(rng.integers(least, 3))]
+            shapes = [shape_with_distance(k, rng) for k in rng.choice(KINDS, rng.integers(1 - len(clouds) > 0, 3))]
+            sides.append((clouds, shapes))
+        gaps = []  # every pair with a cloud, by the float64 brute force
+        for (clouds, shapes), (other_clouds, other_shapes) in (sides, sides[::-1]):
+            for cloud, world, radius in clouds:
+                gaps += [(cloud, shape, float(distance(world).min()) - radius) for shape, distance in other_shapes]
+        for cloud, world, radius in sides[0][0]:
+            for other, other_world, other_radius in sides[1][0]:
+                gaps.append((cloud, other, float(cKDTree(world).query(other_world)[0].min()) - radius - other_radius))
+        if gaps and min(abs(g) for _, _, g in gaps) < 1e-3:
+            continue
+        for x, y, gap in gaps:
+            assert x.collides(y) is (gap <= 0) and y.collides(x) is (gap <= 0), (x, y, gap)
+        a, b = ([c for c, _, _ in clouds] + [s for s, _ in shapes] for clouds, shapes in sides)
+        expected = any(x.collides(y) for x in a for y in b)
+        ca, cb = Collider.from_any(a), Collider.from_any(b)
+        assert ca.collides_other(cb) is expected, (a, b)
+        assert cb.collides_other(ca) is expected, (b, a)
+        assert ca.collides_other(b) is expected
+        answers[expected] += 1
+    assert min(answers.values()) > 15, answers
+
+
+NAN = float("nan")
+IDENTITY = ((1, 0, 0), (0, 1, 0), (0, 0, 1))
+
+
+@pytest.mark.parametrize("nan_member, member, query", [
+    (Cuboid((NAN, .5, .5), IDENTITY, (.5, .5, .5)), Cuboid((2.8, .5, .5), IDENTITY, (.5, .5, .5)),
+     Sphere((1.5, .5, .5), .6)),
+    (Capsule((NAN, 0, 0), (1, 0, 0), .5), Capsule((0, 3, 0), (2, 3, 0), .5),
+     Cuboid((1, 1.2, 0), IDENTITY, (.5, .5, .5))),
+    (Cuboid((NAN, 0, 0), IDENTITY, (.5, .5, .5)), Cuboid((0, 3, 0), IDENTITY, (.5, .5, .5)),
+     Capsule((-1, 1.8, 0), (1, 1.8, 0), .5)),
+])
+def test_a_member_holding_a_nan_adds_nothing(nan_member, member, query):
+    """Beside a member whose bounds reach the query while it misses, a member with a NaN centre or
+    end, whose bounds are NaN, is no contact, in every order and number (whatever its own pair
+    test makes of the NaN)."""
+    assert member.collides(query) is False
+    for members in ([nan_member, member], [member, nan_member], [nan_member, member] * 8):
+        c = Collider.from_any(members)
+        assert c.collides(query) is False and c.collides_other(query) is False
+        assert Collider.from_any(query).collides_other(c) is False
 
 
 def test_empty_colliders_and_point_cloud_queries():
@@ -213,3 +309,149 @@ def test_refine_bounding_reaches_exactly_every_member():
         centre, radius = sphere_of(c.broadphase())
         reach = [np.linalg.norm(f32(list(s.center)) - centre) + s.radius for s in spheres]
         assert radius == pytest.approx(max(reach), rel=1e-5)
+
+
+# ---- One answer at every scale and path: pairs of capsules, cylinders, cuboids and spheres ----
+
+SCALES = [2.0 ** e for e in range(-10, 11)]
+SOLIDS = ["capsule", "cylinder", "cuboid", "sphere"]
+
+
+def sphere_directions(n):
+    """n unit vectors spread evenly over the sphere (a Fibonacci lattice)."""
+    i = np.arange(n) + 0.5
+    polar, azimuth = np.arccos(1 - 2 * i / n), np.pi * (1 + 5 ** 0.5) * i
+    return np.c_[np.cos(azimuth) * np.sin(polar), np.sin(azimuth) * np.sin(polar), np.cos(polar)]
+
+
+class Solid:
+    """A sphere, capsule, cylinder or cuboid of size about `s` built from f32 values, with the
+    float64 signed distance of points to it and points of it no more than about 0.04 s from any
+    point of its surface."""
+
+    def __init__(self, kind, rng, s, at):
+        rot = Rotation.random(random_state=rng).as_matrix()
+        if kind == "sphere":
+            c, r = f32(at), float(f32(s * rng.uniform(0.3, 0.6)))
+            self.shape = Sphere(t(c), r)
+            self.distance = lambda p: np.linalg.norm(p - c, axis=1) - r
+            self.points = c + r * sphere_directions(3000)
+        elif kind in ("capsule", "cylinder"):
+            half = s * rng.uniform(0.3, 0.7)
+            a, b = f32(at - rot[2] * half), f32(at + rot[2] * half)
+            r = float(f32(s * rng.uniform(0.1, 0.4)))
+            along = a + np.linspace(0, 1, 32)[:, None] * (b - a)
+            if kind == "capsule":
+                self.shape = Capsule(t(a), t(b), r)
+                self.distance = lambda p: segment_distance(p, a, b) - r
+                self.points = (along[:, None, :] + r * sphere_directions(400)[None]).reshape(-1, 3)
+            else:
+                self.shape = Cylinder(t(a), t(b), r)
+                self.distance = lambda p: cylinder_distance(p, a, b, r)
+                angle = np.linspace(0, 2 * np.pi, 96, endpoint=False)
+                ring = np.cos(angle)[:, None] * rot[0] + np.sin(angle)[:, None] * rot[1]
+                discs = (r * np.linspace(0, 1, 16))[:, None, None] * ring[None]
+                self.points = np.vstack([(along[:, None, :] + r * ring[None]).reshape(-1, 3),
+                                         (a + discs).reshape(-1, 3), (b + discs).reshape(-1, 3)])
+        else:
+            c, axes, h = f32(at), f32(rot), f32(s * rng.uniform(0.2, 0.6, 3))
+            self.shape = Cuboid(t(c), [t(x) for x in axes], t(h))
+            self.distance = lambda p: box_distance(p, c, axes, h)
+            u, v = (g.ravel() for g in np.meshgrid(np.linspace(-1, 1, 32), np.linspace(-1, 1, 32)))
+            faces = []
+            for k in range(3):
+                for side in (-1, 1):
+                    local = np.zeros((u.size, 3))
+                    local[:, k], local[:, (k + 1) % 3], local[:, (k + 2) % 3] = side, u, v
+                    faces.append(c + (local * h) @ axes)
+            self.points = np.vstack(faces)
+
+
+def solids_touch(a, b, margin):
+    """True when a point of one lies deeper than `margin` inside the other, False when every point
+    of each lies farther than `margin` from the other (which, with points that dense, proves a
+    gap), None in between."""
+    deepest = min(b.distance(a.points).min(), a.distance(b.points).min())
+    return True if deepest < -margin else False if deepest > margin else None
+
+
+def segment_gap(p, q, c, d):
+    """The float64 distance between the segments p..q and c..d, over 100001 points of the first."""
+    along = p + np.linspace(0, 1, 100001)[:, None] * (q - p)
+    return segment_distance(along, c, d).min()
+
+
+def constructed_pairs(s):
+    """Pairs at scale s whose closest points lie where the pair tests' guards for near-parallel
+    directions decide, each (member, query, touching) with the float64 verdict clear of the
+    boundary:
+    - axes of length s crossing at right angles with their closest points at 0.37 of each, for
+      capsules and cylinders (the closest points lie on the cylinders' sides);
+    - an axis of length s along a box edge, 0.1 s out from it along x and y, its ends 0.05 s to
+      either side across it, for a capsule and a cylinder (whose caps lie within the box's
+      extent along the edge)."""
+    pairs = []
+    for gap, radius in ((0.3, 0.2), (0.5, 0.2), (0.015, 0.01), (0.025, 0.01)):
+        a, b = f32([-0.37 * s, 0, 0]), f32([0.63 * s, 0, 0])
+        c, d = f32([0, -0.37 * s, gap * s]), f32([0, 0.63 * s, gap * s])
+        r = float(f32(radius * s))
+        clearance = segment_gap(a, b, c, d) - 2 * r
+        assert abs(clearance) > 0.2 * r
+        for kind in (Capsule, Cylinder):
+            pairs.append((kind(t(a), t(b), r), kind(t(c), t(d), r), bool(clearance < 0)))
+    box = Cuboid((0, 0, 0), ((1, 0, 0), (0, 1, 0), (0, 0, 1)), t(f32([0.5 * s, 0.5 * s, s])))
+    corner, g, lean = np.array([0.5, 0.5, 0]) * s, 0.1 * s, 0.05 * s
+    a, b = f32(corner + [g + lean, g - lean, -0.5 * s]), f32(corner + [g - lean, g + lean, 0.5 * s])
+    along = a + np.linspace(0, 1, 100001)[:, None] * (b - a)
+    nearest = box_distance(along, np.zeros(3), np.eye(3), f32([0.5 * s, 0.5 * s, s])).min()
+    for radius in (np.hypot(np.sqrt(2) * g, lean), 0.9 * np.sqrt(2) * g):
+        r = float(f32(radius))
+        assert abs(nearest - r) > 0.05 * r
+        for kind in (Capsule, Cylinder):
+            pairs.append((kind(t(a), t(b), r), box, bool(nearest <= r)))
+    return pairs
+
+
+def far_members(shape, s, count=9):
+    """Copies of a shape moved 40 s, 80 s, ... along x."""
+    return [shape.translated((40.0 * s * (i + 1), 0.0, 0.0)) for i in range(count)]
+
+
+def paths(member, query, far, other_kind):
+    """The answer of every path for a member against a query: the primitive pair both ways, a
+    collider of the member alone (the whole-set kernels), with far members of its kind (the
+    overlapping members one by one), collides_other of single-kind colliders both ways (the
+    store-against-store operations) and with a far member of another kind on one side (each
+    member of the other collider as a query)."""
+    alone, crowded = Collider.from_any([member]), Collider.from_any([member] + far)
+    mixed, by_query = Collider.from_any([member, other_kind]), Collider.from_any([query])
+    return {
+        "member.collides": member.collides(query), "query.collides": query.collides(member),
+        "dense": alone.collides(query), "sparse": crowded.collides(query),
+        "pairwise": alone.collides_other(by_query), "pairwise reversed": by_query.collides_other(alone),
+        "pairwise sparse": crowded.collides_other(query), "pairwise sparse reversed": by_query.collides_other(crowded),
+        "member path": mixed.collides_other(query), "member path reversed": by_query.collides_other(mixed),
+    }
+
+
+@pytest.mark.parametrize("scale", SCALES, ids=[f"2^{e}" for e in range(-10, 11)])
+def test_every_path_answers_as_the_pair_at_every_scale(scale):
+    rng = np.random.default_rng(int(np.log2(scale)) + 100)
+    far_segment = LineSegment(t(f32([0, 60 * scale, 0])), t(f32([0, 61 * scale, 0])))
+    cases, answers = [], {True: 0, False: 0}
+    for member_kind in SOLIDS:
+        for query_kind in SOLIDS:
+            for _ in range(6):
+                member = Solid(member_kind, rng, scale, np.zeros(3))
+                toward = rng.normal(size=3)
+                query = Solid(query_kind, rng, scale, toward / np.linalg.norm(toward) * scale * rng.uniform(0.3, 1.6))
+                want = solids_touch(member, query, 0.1 * scale)
+                if want is not None:
+                    cases.append((member.shape, query.shape, want))
+    for member, query, want in constructed_pairs(scale):
+        cases += [(member, query, want), (query, member, want)]
+    for member, query, want in cases:
+        got = paths(member, query, far_members(member, scale), far_segment)
+        assert all(v is want for v in got.values()), (scale, member, query, want, got)
+        answers[want] += 1
+    assert min(answers.values()) > 15, answers

@@ -1,8 +1,10 @@
 // Capsule stores against a half-space: the deciding configurations at every row position,
-// every level against scalar on consistent sets with normals no longer than 1, the chunk rule
-// of the lane members, and padded lanes on guarded stores.
+// every level against scalar on any set and normal, the screen widened for a long normal,
+// capsules that fail their own screen at every row of a chunk, and padded lanes on guarded
+// stores.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,74 +81,88 @@ struct Case {
   Plane plane;
 };
 
-// Consistent sets at every walk size, normals of length <= 1: random capsules (some of zero
-// length or along z) with random planes, capsules with NaN in p1 or the radius mixed in (they
-// never hit), and a plane tangent to the lower end sphere of the last capsule within a few ulps.
-std::vector<Case> consistent_cases(IsaLevel level, unsigned seed) {
+// Sets at every walk size, normals of length up to 3: random capsules (some of zero length or
+// along z) with random planes, capsules with NaN in p1 or the radius mixed in (they never hit),
+// a plane tangent to the lower end sphere of the last capsule within a few ulps, and the same
+// with rows no collider stores (NaN rows, bounds rows that do not enclose their capsules).
+std::vector<Case> any_cases(IsaLevel level, unsigned seed) {
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> u(-1.0f, 1.0f), shrink(0.2f, 1.0f);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f), normal_length(0.2f, 3.0f);
   std::vector<Case> cases;
   for (std::size_t n : walk_sizes(level)) {
-    for (int kind = 0; kind < 6; ++kind) {
+    for (int kind = 0; kind < 8; ++kind) {
+      const int k = kind % 6;  // kinds 6 and 7: kinds 0 and 1 with unsettled rows
       std::vector<Capsule> caps;
       for (std::size_t i = 0; i < n; ++i) {
         Capsule c = random_capsule(rng, 6.0f, 3.0f, 1.0f);
-        if (kind == 1 && rng() % 3 == 0) (rng() % 2 ? c.p1.y : c.radius) = nan;
+        if (k == 1 && rng() % 3 == 0) (rng() % 2 ? c.p1.y : c.radius) = nan;
         caps.push_back(c);
       }
       const vrell::Vec3f dir{u(rng), u(rng), u(rng)};
       const float len = vrell::length(dir);
-      const vrell::Vec3f normal = vrell::scale(dir, shrink(rng) / (len > 0.1f ? len : 1.0f) * 0.999f);
+      const vrell::Vec3f normal = vrell::scale(dir, normal_length(rng) / (len > 0.1f ? len : 1.0f));
       Plane plane{normal, u(rng) * 6.0f};
-      if (kind >= 3 && n > 0) {
+      if (k >= 3 && n > 0) {
         const Capsule& c = caps.back();
         const float a = vrell::dot(normal, c.p1), b = vrell::dot(normal, vrell::add(c.p1, c.dir));
         plane.d = ((a < b ? a : b) - c.radius) * (1.0f + float(int(rng() % 9) - 4) * 0x1p-23f);
       }
-      cases.push_back({"n = " + std::to_string(n) + ", kind " + std::to_string(kind),
-                       std::make_shared<vrell::CapsuleSet>(capsule_set(std::move(caps))), plane});
+      auto set = std::make_shared<vrell::CapsuleSet>(capsule_set(std::move(caps)));
+      if (kind >= 6) unsettle_rows(rng, *set, vrell::kCapsuleColumns, 6.0f);
+      cases.push_back({"n = " + std::to_string(n) + ", kind " + std::to_string(kind), set, plane});
     }
   }
   return cases;
 }
 
-TEST_P(CapsulesVsPlane, AgreesWithScalarOnConsistentSetsAndShortNormals) {
+TEST_P(CapsulesVsPlane, AgreesWithScalarOnAnySetAndNormal) {
   KELVANOR_REQUIRE_LEVEL(level());
   kelvanor_test::expect_matches_scalar(
-      level(), capsules_vs_plane, consistent_cases(level(), 41 + unsigned(level())),
+      level(), capsules_vs_plane, any_cases(level(), 41 + unsigned(level())),
       [](vrell::CapsulesVsPlane fn, const Case& c) { return fn(*c.set, c.plane); },
       [](const Case& c) { return c.what; });
 }
 
-// C2 reaches x <= 0 for the normal (2, 0, 0) (E = 0) but fails its screen (P = 0.5); C1 passes
-// its screen (P = 0) and misses (E = 1). An infinite axis gives a NaN screen value and a hit
-// decided by p1 alone. Either beside a chunk neighbour that passes the screen counts in the
-// lane members only.
-TEST_P(CapsulesVsPlane, LaneMembersCountAnyReachingCapsuleOfAScreenedChunk) {
+// For the normal (2, 0, 0) C2 reaches x <= 0 (E = 0) while (dot(n, c) - r) - d = 0.5 > 0: only
+// the screen widened to r |n| = 5 lets it through. Every level finds it, alone and at every
+// row of a chunk beside C1, which passes its screen and misses (E = 1).
+TEST_P(CapsulesVsPlane, ALongNormalWidensTheScreen) {
   KELVANOR_REQUIRE_LEVEL(level());
-  const std::size_t L = lanes_of(level());
-  struct Pair {
-    Plane plane;
-    Capsule hidden, neighbour;
-    float neighbour_bound;  // 0: the stored one
-  };
-  const Pair pairs[] = {
-      {{{2, 0, 0}, 0.0f}, capsule_fields({1, 0, 0}, {1, 0, 0}, 2.0f, 1.0f),
-       capsule_fields({1, 0, 0}, {0, 2, 0}, 1.0f, 0.25f), 0.0f},
-      {kBelowOne, capsule_fields({0, 0, 0}, {inf, 0, 0}, 1.0f, 0.0f),
-       capsule_fields({0, 0, 5}, {0, 0, 1}, 1.0f, 1.0f), 10.0f},
-  };
-  for (const Pair& p : pairs) {
-    const Capsule far = capsule({50, 50, 50}, {50, 50, 51}, 0.5f);
-    EXPECT_FALSE(capsules_vs_plane.at(level())(capsule_set({p.hidden}), p.plane));
-    for (std::size_t neighbour : {std::size_t(1), L}) {
-      std::vector<Capsule> caps(L + 1, far);
-      caps[0] = p.hidden;
-      caps[neighbour] = p.neighbour;
-      vrell::CapsuleSet set = capsule_set(caps);
-      if (p.neighbour_bound != 0.0f) set_sphere_row(set.bounds, neighbour, {{0, 0, 5.5f}, p.neighbour_bound});
-      EXPECT_FALSE(capsules_vs_plane.scalar(set, p.plane));
-      EXPECT_EQ(capsules_vs_plane.at(level())(set, p.plane), neighbour < L) << "neighbour " << neighbour;
+  const Plane plane{{2, 0, 0}, 0.0f};
+  const Capsule c2 = capsule({1, 0, 0}, {2, 0, 0}, 2.0f), c1 = capsule({1, 0, 0}, {1, 2, 0}, 1.0f);
+  const Capsule far = capsule({50, 50, 50}, {50, 50, 51}, 0.5f);
+  EXPECT_TRUE(capsules_vs_plane.scalar(capsule_set({c2}), plane));
+  EXPECT_TRUE(capsules_vs_plane.at(level())(capsule_set({c2}), plane));
+  EXPECT_FALSE(capsules_vs_plane.at(level())(capsule_set({c1}), plane));
+  for (const ChunkMates& at : chunk_mates(lanes_of(level()))) {
+    const vrell::CapsuleSet set = capsule_set(rows_with(at, far, c2, c1));
+    EXPECT_TRUE(capsules_vs_plane.scalar(set, plane)) << "row " << at.tested;
+    EXPECT_TRUE(capsules_vs_plane.at(level())(set, plane)) << "row " << at.tested;
+  }
+}
+
+// A capsule that reaches the half-space but fails its own screen never counts, at any row of a
+// chunk beside a chunk-mate that passes the screen and misses: every level answers false, as
+// the scalar member does. The capsules: one whose bounds row was moved away (with the stored
+// row it is found at every level), and one with an infinite axis, whose exact test p1 decides
+// (E = -2) while its stored bounds give a NaN screen value.
+TEST_P(CapsulesVsPlane, ACapsuleFailingItsScreenNeverCountsAtAnyRowOfAChunk) {
+  KELVANOR_REQUIRE_LEVEL(level());
+  const Capsule far = capsule({50, 50, 50}, {50, 50, 51}, 0.5f);
+  const Capsule mate = capsule_fields({0, 0, 5}, {0, 0, 1}, 1.0f, 1.0f);  // with a bound of radius 10
+  const Capsule reaching = capsule({0, 0, 1.5f}, {1, 0, 1.5f}, 0.5f);
+  const Capsule infinite_axis = capsule_fields({0, 0, 0}, {inf, 0, 0}, 1.0f, 0.0f);
+  for (const Capsule& tested : {reaching, infinite_axis}) {
+    const bool stored_bounds_pass = !std::isinf(tested.dir.x);
+    for (const ChunkMates& at : chunk_mates(lanes_of(level()))) {
+      vrell::CapsuleSet set = capsule_set(rows_with(at, far, tested, mate));
+      set_sphere_row(set.bounds, at.mate, {{0, 0, 5.5f}, 10.0f});
+      const std::string where = "row " + std::to_string(at.tested) + (stored_bounds_pass ? "" : ", infinite axis");
+      EXPECT_EQ(capsules_vs_plane.scalar(set, kBelowOne), stored_bounds_pass) << where;
+      EXPECT_EQ(capsules_vs_plane.at(level())(set, kBelowOne), stored_bounds_pass) << where;
+      set_sphere_row(set.bounds, at.tested, {{0, 0, 50}, 1.0f});
+      EXPECT_FALSE(capsules_vs_plane.scalar(set, kBelowOne)) << where;
+      EXPECT_FALSE(capsules_vs_plane.at(level())(set, kBelowOne)) << where;
     }
   }
 }

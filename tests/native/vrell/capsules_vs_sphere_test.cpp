@@ -1,6 +1,6 @@
 // Capsule stores against a sphere and against a sphere store: the deciding configurations at
-// every row position, every level against scalar on consistent sets (NaN rows included), the
-// chunk rule of the lane members, padded lanes on guarded stores, and the loops.
+// every row position, every level against scalar on any set, capsules that fail their own
+// screen at every row of a chunk, padded lanes on guarded stores, and the loops.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -68,62 +68,68 @@ struct Case {
   Sphere query;
 };
 
-// Consistent sets at every walk size: plain capsules around the query, capsules with NaN in
-// p1, dir or radius mixed in (they never hit at any level), far capsules with a query around
-// the origin, and a capsule the query just touches (the rounding decides) as the last row.
-std::vector<Case> consistent_cases(IsaLevel level, unsigned seed) {
+// Sets at every walk size: plain capsules around the query, capsules with NaN in p1, dir or
+// radius mixed in (they never hit at any level), far capsules with a query around the origin, a
+// capsule the query just touches (the rounding decides) as the last row, and the same with rows
+// no collider stores (NaN rows, bounds rows that do not enclose their capsules).
+std::vector<Case> any_cases(IsaLevel level, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> radius(0.0f, 1.5f);
   std::vector<Case> cases;
   for (std::size_t n : walk_sizes(level)) {
-    for (int kind = 0; kind < 6; ++kind) {
+    for (int kind = 0; kind < 8; ++kind) {
+      const int k = kind % 6;  // kinds 6 and 7: kinds 0 and 1 with unsettled rows
       std::vector<Capsule> caps;
       for (std::size_t i = 0; i < n; ++i) {
-        Capsule c = random_capsule(rng, kind == 2 ? 30.0f : 4.0f, 3.0f, 1.0f);
-        if (kind == 2) c.p1.x = 20.0f + std::fabs(c.p1.x);
-        if (kind == 1 && rng() % 3 == 0) {
+        Capsule c = random_capsule(rng, k == 2 ? 30.0f : 4.0f, 3.0f, 1.0f);
+        if (k == 2) c.p1.x = 20.0f + std::fabs(c.p1.x);
+        if (k == 1 && rng() % 3 == 0) {
           float* fields[] = {&c.p1.x, &c.p1.z, &c.dir.y, &c.dir.z, &c.radius};
           *fields[rng() % 5] = nan;
         }
         caps.push_back(c);
       }
       Sphere q{random_point(rng, 3.0f), radius(rng)};
-      if (kind == 2) q = {{0, 0, 0}, 2.0f};
-      if (kind >= 3 && n > 0) {
+      if (k == 2) q = {{0, 0, 0}, 2.0f};
+      if (k >= 3 && n > 0) {
         // Beside the middle of the last capsule's axis, at distance (r + R)(1 +- a few ulps).
         Capsule& c = caps.back() = capsule({1, -2, 0.5f}, {1, 2, 0.5f}, radius(rng));
         q.center = {1 + (c.radius + q.radius) * (1.0f + float(int(rng() % 9) - 4) * 0x1p-23f), 0, 0.5f};
       }
-      cases.push_back({"n = " + std::to_string(n) + ", kind " + std::to_string(kind),
-                       std::make_shared<vrell::CapsuleSet>(capsule_set(std::move(caps))), q});
+      auto set = std::make_shared<vrell::CapsuleSet>(capsule_set(std::move(caps)));
+      if (kind >= 6) unsettle_rows(rng, *set, vrell::kCapsuleColumns, 4.0f);
+      cases.push_back({"n = " + std::to_string(n) + ", kind " + std::to_string(kind), set, q});
     }
   }
   return cases;
 }
 
-TEST_P(CapsulesVsSphere, AgreesWithScalarOnConsistentSets) {
+TEST_P(CapsulesVsSphere, AgreesWithScalarOnAnySet) {
   KELVANOR_REQUIRE_LEVEL(level());
   kelvanor_test::expect_matches_scalar(
-      level(), capsules_vs_sphere, consistent_cases(level(), 21 + unsigned(level())),
+      level(), capsules_vs_sphere, any_cases(level(), 21 + unsigned(level())),
       [](vrell::CapsulesVsSphere fn, const Case& c) { return fn(*c.set, c.query); },
       [](const Case& c) { return c.what; });
 }
 
-// A capsule that touches the query while its bounds row lies far away: the scalar member skips
-// it, a lane member counts it when a neighbour in its chunk passes the screen.
-TEST_P(CapsulesVsSphere, LaneMembersCountAnyTouchingCapsuleOfAScreenedChunk) {
+// A capsule that touches the query but fails its own screen (its bounds row moved far away, or
+// a NaN in it) never counts, at any row of a chunk beside a chunk-mate that passes the screen
+// and misses: every level answers false, as the scalar member does. With the stored bounds the
+// same capsule is found at every level.
+TEST_P(CapsulesVsSphere, ACapsuleFailingItsScreenNeverCountsAtAnyRowOfAChunk) {
   KELVANOR_REQUIRE_LEVEL(level());
-  const std::size_t L = lanes_of(level());
   const Sphere q{{1, 1, 0}, 0.5f};
   const Capsule passes_but_misses = capsule({1, 2.2f, -1}, {1, 2.2f, 1}, 0.2f);
-  for (std::size_t neighbour : {std::size_t(1), L}) {
-    std::vector<Capsule> caps(L + 1, kFar);
-    caps[0] = kRod;
-    caps[neighbour] = passes_but_misses;
-    vrell::CapsuleSet set = capsule_set(caps);
-    set_sphere_row(set.bounds, 0, {{50, 50, 50}, 1.0f});
-    EXPECT_FALSE(capsules_vs_sphere.scalar(set, q));
-    EXPECT_EQ(capsules_vs_sphere.at(level())(set, q), neighbour < L) << "neighbour " << neighbour;
+  for (const Sphere& bound : {Sphere{{50, 50, 50}, 1.0f}, Sphere{{1, 0, nan}, 1.5f}}) {
+    for (const ChunkMates& at : chunk_mates(lanes_of(level()))) {
+      vrell::CapsuleSet set = capsule_set(rows_with(at, kFar, kRod, passes_but_misses));
+      const std::string where = "row " + std::to_string(at.tested);
+      EXPECT_TRUE(capsules_vs_sphere.scalar(set, q)) << where;
+      EXPECT_TRUE(capsules_vs_sphere.at(level())(set, q)) << where;
+      set_sphere_row(set.bounds, at.tested, bound);
+      EXPECT_FALSE(capsules_vs_sphere.scalar(set, q)) << where;
+      EXPECT_FALSE(capsules_vs_sphere.at(level())(set, q)) << where;
+    }
   }
 }
 

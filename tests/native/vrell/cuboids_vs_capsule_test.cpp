@@ -1,7 +1,7 @@
 // Cuboid stores against a capsule and against a capsule store: the deciding configurations at
-// every row position (each candidate group deciding once), every level against scalar on
-// consistent sets, the chunk rule of the lane members, padded lanes on guarded stores, and the
-// loops.
+// every row position (each candidate group deciding once), every level against scalar on any
+// set, cuboids that fail their own screen at every row of a chunk, padded lanes on guarded
+// stores, and the loops.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -83,26 +83,27 @@ struct Case {
   Query query;
 };
 
-// Consistent sets of rotated boxes at every walk size: random thin and thick capsules around
-// them, far boxes with a capsule around the origin, and a capsule through a point at distance r
-// from the last box's face (the rounding decides). (A NaN in a box makes its screen and its
-// exact test part ways; the lane rule for those is checked against NumPy.)
-std::vector<Case> consistent_cases(IsaLevel level, unsigned seed) {
+// Sets of rotated boxes at every walk size: random thin and thick capsules around them, far
+// boxes with a capsule around the origin, a capsule through a point at distance r from the last
+// box's face (the rounding decides), and the same with rows no collider stores (NaN rows,
+// bounds rows that do not enclose their boxes).
+std::vector<Case> any_cases(IsaLevel level, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> radius(0.0f, 1.0f);
   std::vector<Case> cases;
   for (std::size_t n : walk_sizes(level)) {
-    for (int kind = 0; kind < 6; ++kind) {
+    for (int kind = 0; kind < 8; ++kind) {
+      const int k = kind % 6;  // kinds 6 and 7: kinds 0 and 1 with unsettled rows
       std::vector<Cuboid> boxes;
       for (std::size_t i = 0; i < n; ++i) {
-        Cuboid b = random_box(rng, kind == 2 ? 30.0f : 4.0f, 1.5f);
-        if (kind == 2) b.center.x = 12.0f + std::fabs(b.center.x);
+        Cuboid b = random_box(rng, k == 2 ? 30.0f : 4.0f, 1.5f);
+        if (k == 2) b.center.x = 12.0f + std::fabs(b.center.x);
         boxes.push_back(b);
       }
       const Vec3f p1 = random_point(rng, 4.0f);
-      Query q = query(p1, vrell::add(p1, random_point(rng, 3.0f)), kind == 1 ? 1.0f + 2.0f * radius(rng) : radius(rng));
-      if (kind == 2) q = query({-1, 0, 0}, {1, 0, 0}, 1.0f);
-      if (kind >= 3 && n > 0) {
+      Query q = query(p1, vrell::add(p1, random_point(rng, 3.0f)), k == 1 ? 1.0f + 2.0f * radius(rng) : radius(rng));
+      if (k == 2) q = query({-1, 0, 0}, {1, 0, 0}, 1.0f);
+      if (k >= 3 && n > 0) {
         // Parallel to the last box's axis 1, through the face of axis 0, moved out by r (1 +- ulps).
         const Cuboid& b = boxes.back();
         const float r = radius(rng);
@@ -110,38 +111,40 @@ std::vector<Case> consistent_cases(IsaLevel level, unsigned seed) {
         const Vec3f mid = vrell::add(b.center, vrell::scale(b.axes[0], out));
         q = query(vrell::add(mid, b.axes[1]), vrell::sub(mid, b.axes[1]), r);
       }
-      cases.push_back({"n = " + std::to_string(n) + ", kind " + std::to_string(kind),
-                       std::make_shared<vrell::CuboidSet>(cuboid_set(std::move(boxes))), q});
+      auto set = std::make_shared<vrell::CuboidSet>(cuboid_set(std::move(boxes)));
+      if (kind >= 6) unsettle_rows(rng, *set, vrell::kCuboidColumns, 4.0f);
+      cases.push_back({"n = " + std::to_string(n) + ", kind " + std::to_string(kind), set, q});
     }
   }
   return cases;
 }
 
-TEST_P(CuboidsVsCapsule, AgreesWithScalarOnConsistentSets) {
+TEST_P(CuboidsVsCapsule, AgreesWithScalarOnAnySet) {
   KELVANOR_REQUIRE_LEVEL(level());
   kelvanor_test::expect_matches_scalar(
-      level(), cuboids_vs_capsule, consistent_cases(level(), 51 + unsigned(level())),
+      level(), cuboids_vs_capsule, any_cases(level(), 51 + unsigned(level())),
       [](vrell::CuboidsVsCapsule fn, const Case& c) { return run(fn, *c.set, c.query); },
       [](const Case& c) { return c.what; });
 }
 
-// A touching cuboid that fails its own screen (its bounds row moved far away, or a NaN centre
-// with NaN bounds) counts in a lane member when a neighbour in its chunk passes the screen and
-// misses; the scalar member never counts it.
-TEST_P(CuboidsVsCapsule, LaneMembersCountAnyTouchingCuboidOfAScreenedChunk) {
+// A cuboid that touches the capsule but fails its own screen (its bounds row moved far away, or
+// a NaN centre, whose exact test passes, with NaN bounds) never counts, at any row of a chunk
+// beside a chunk-mate that passes the screen and misses: every level answers false, as the
+// scalar member does. With the stored bounds the moved cuboid is found at every level.
+TEST_P(CuboidsVsCapsule, ACuboidFailingItsScreenNeverCountsAtAnyRowOfAChunk) {
   KELVANOR_REQUIRE_LEVEL(level());
-  const std::size_t L = lanes_of(level());
   const Query q = query({2, -1, 0}, {2, 1, 0}, 1.0f);
   const Cuboid passes_but_misses = box({2, 0, 2.5f}, {1, 1, 1});
   for (bool nan_centre : {false, true}) {
-    for (std::size_t neighbour : {std::size_t(1), L}) {
-      std::vector<Cuboid> boxes(L + 1, kFar);
-      boxes[0] = nan_centre ? box({nan, 0, 0}, {1, 1, 1}) : kUnit;
-      boxes[neighbour] = passes_but_misses;
-      vrell::CuboidSet set = cuboid_set(boxes);
-      if (!nan_centre) set_sphere_row(set.bounds, 0, {{50, 50, 50}, 1.0f});
-      EXPECT_FALSE(run(cuboids_vs_capsule.scalar, set, q));
-      EXPECT_EQ(run(cuboids_vs_capsule.at(level()), set, q), neighbour < L) << "neighbour " << neighbour;
+    const Cuboid tested = nan_centre ? box({nan, 0, 0}, {1, 1, 1}) : kUnit;
+    for (const ChunkMates& at : chunk_mates(lanes_of(level()))) {
+      vrell::CuboidSet set = cuboid_set(rows_with(at, kFar, tested, passes_but_misses));
+      const std::string where = "row " + std::to_string(at.tested) + (nan_centre ? ", NaN centre" : "");
+      EXPECT_EQ(run(cuboids_vs_capsule.scalar, set, q), !nan_centre) << where;
+      EXPECT_EQ(run(cuboids_vs_capsule.at(level()), set, q), !nan_centre) << where;
+      set_sphere_row(set.bounds, at.tested, {{50, 50, 50}, 1.0f});
+      EXPECT_FALSE(run(cuboids_vs_capsule.scalar, set, q)) << where;
+      EXPECT_FALSE(run(cuboids_vs_capsule.at(level()), set, q)) << where;
     }
   }
 }

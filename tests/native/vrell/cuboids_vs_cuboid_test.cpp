@@ -1,7 +1,7 @@
 // Cuboid stores against an oriented cuboid: the deciding configurations at every row position
 // (the slack of the rotation terms, a crossing axis that alone separates), padded lanes on
-// guarded stores, and every level against scalar on any input: lane members count a cuboid
-// only when its own screen passes, so they agree with the scalar member everywhere.
+// guarded stores, elements that fail their own screen at every row of a chunk, and every level
+// against scalar on any input.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -63,19 +63,18 @@ TEST_P(CuboidsVsCuboid, DecidingConfigurationsAtEveryRowPosition) {
   }
 }
 
-// An element whose bounds row has a NaN radius is skipped although its box overlaps; a
-// neighbour that passes the screen does not make a lane member count it.
-TEST_P(CuboidsVsCuboid, AnElementFailingItsScreenNeverCounts) {
+// An element whose bounds row has a NaN radius is skipped although its box overlaps, at any row
+// of a chunk beside a chunk-mate that passes the screen (and is separated along y).
+TEST_P(CuboidsVsCuboid, AnElementFailingItsScreenNeverCountsAtAnyRowOfAChunk) {
   KELVANOR_REQUIRE_LEVEL(level());
-  const std::size_t L = lanes_of(level());
-  std::vector<Cuboid> boxes(L, kFar);
-  boxes[0] = kUnit;
-  boxes[1] = box({0, 3.2f, 0}, {1, 1, 1});  // passes the screen, separated along y
-  vrell::CuboidSet set = cuboid_set(boxes);
-  set_sphere_row(set.bounds, 0, {{0, 0, 0}, nan});
   const Cuboid q = box({0.5f, 0.5f, 0}, {1, 1, 1});
-  EXPECT_FALSE(run(cuboids_vs_cuboid.scalar, set, q));
-  EXPECT_FALSE(run(cuboids_vs_cuboid.at(level()), set, q));
+  for (const ChunkMates& at : chunk_mates(lanes_of(level()))) {
+    vrell::CuboidSet set = cuboid_set(rows_with(at, kFar, kUnit, box({0, 3.2f, 0}, {1, 1, 1})));
+    EXPECT_TRUE(run(cuboids_vs_cuboid.at(level()), set, q)) << "row " << at.tested;
+    set_sphere_row(set.bounds, at.tested, {{0, 0, 0}, nan});
+    EXPECT_FALSE(run(cuboids_vs_cuboid.scalar, set, q)) << "row " << at.tested;
+    EXPECT_FALSE(run(cuboids_vs_cuboid.at(level()), set, q)) << "row " << at.tested;
+  }
 }
 
 TEST_P(CuboidsVsCuboid, PaddedLanesNeverHitAndTailsReadOnlyTheirRows) {

@@ -1,6 +1,6 @@
 // Cuboid stores against a half-space: the deciding configurations at every row position, every
-// level against scalar on consistent sets with normals no longer than 1, the chunk rule of the
-// lane members with a longer normal, and padded lanes on guarded stores.
+// level against scalar on any set and normal, the screen widened for a long normal, cuboids
+// that fail their own screen at every row of a chunk, and padded lanes on guarded stores.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,6 +19,7 @@ using kelvanor_test::lanes_of;
 using lanewright::IsaLevel;
 using vrell::Cuboid;
 using vrell::Plane;
+using vrell::Sphere;
 
 const Plane kBelowOne{{0, 0, 1}, 1.0f};  // z <= 1
 const Cuboid kAbove = box({0, 0, 50}, {1, 1, 1});
@@ -65,19 +66,21 @@ struct Case {
   Plane plane;
 };
 
-// Consistent sets at every walk size, normals of length <= 1: random boxes with random planes,
-// boxes with NaN centres, axes or extents mixed in (they never hit), and a plane through the
-// lowest corner of the last box moved by a few ulps (the rounding decides).
-std::vector<Case> consistent_cases(IsaLevel level, unsigned seed) {
+// Sets at every walk size, normals of length up to 3: random boxes with random planes, boxes
+// with NaN centres, axes or extents mixed in (they never hit), a plane through the lowest corner
+// of the last box moved by a few ulps (the rounding decides), and the same with rows no collider
+// stores (NaN rows, bounds rows that do not enclose their boxes).
+std::vector<Case> any_cases(IsaLevel level, unsigned seed) {
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> u(-1.0f, 1.0f), shrink(0.2f, 1.0f);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f), normal_length(0.2f, 3.0f);
   std::vector<Case> cases;
   for (std::size_t n : walk_sizes(level)) {
-    for (int kind = 0; kind < 6; ++kind) {
+    for (int kind = 0; kind < 8; ++kind) {
+      const int k = kind % 6;  // kinds 6 and 7: kinds 0 and 1 with unsettled rows
       std::vector<Cuboid> boxes;
       for (std::size_t i = 0; i < n; ++i) {
         Cuboid b = random_box(rng, 6.0f, 1.5f);
-        if (kind == 1 && rng() % 3 == 0) {
+        if (k == 1 && rng() % 3 == 0) {
           float* fields[] = {&b.center.y, &b.axes[1].z, &b.half_extents.x};
           *fields[rng() % 3] = nan;
         }
@@ -85,48 +88,68 @@ std::vector<Case> consistent_cases(IsaLevel level, unsigned seed) {
       }
       vrell::Vec3f dir{u(rng), u(rng), u(rng)};
       const float len = vrell::length(dir);
-      const vrell::Vec3f normal = vrell::scale(dir, shrink(rng) / (len > 0.1f ? len : 1.0f) * 0.999f);
+      const vrell::Vec3f normal = vrell::scale(dir, normal_length(rng) / (len > 0.1f ? len : 1.0f));
       Plane plane{normal, u(rng) * 6.0f};
-      if (kind >= 3 && n > 0) {
+      if (k >= 3 && n > 0) {
         const Cuboid& b = boxes.back();
         float low = vrell::dot(normal, b.center);
         for (int k = 0; k < 3; ++k)
           low = low - std::fabs(vrell::dot(normal, b.axes[k])) * (&b.half_extents.x)[k];
         plane.d = low * (1.0f + float(int(rng() % 9) - 4) * 0x1p-23f);
       }
-      cases.push_back({"n = " + std::to_string(n) + ", kind " + std::to_string(kind),
-                       std::make_shared<vrell::CuboidSet>(cuboid_set(std::move(boxes))), plane});
+      auto set = std::make_shared<vrell::CuboidSet>(cuboid_set(std::move(boxes)));
+      if (kind >= 6) unsettle_rows(rng, *set, vrell::kCuboidColumns, 6.0f);
+      cases.push_back({"n = " + std::to_string(n) + ", kind " + std::to_string(kind), set, plane});
     }
   }
   return cases;
 }
 
-TEST_P(CuboidsVsPlane, AgreesWithScalarOnConsistentSetsAndShortNormals) {
+TEST_P(CuboidsVsPlane, AgreesWithScalarOnAnySetAndNormal) {
   KELVANOR_REQUIRE_LEVEL(level());
   kelvanor_test::expect_matches_scalar(
-      level(), cuboids_vs_plane, consistent_cases(level(), 31 + unsigned(level())),
+      level(), cuboids_vs_plane, any_cases(level(), 31 + unsigned(level())),
       [](vrell::CuboidsVsPlane fn, const Case& c) { return fn(*c.set, c.plane); },
       [](const Case& c) { return c.what; });
 }
 
-// With the normal (2, 0, 0) the screen can reject a cuboid the exact test accepts: A reaches
-// x <= 0 (E = 0) while its screen fails (P = 2 - sqrt(3)); B passes its screen (P = 0) and
-// misses (E = 1). Together in a chunk the lane members report A; the scalar member does not.
-TEST_P(CuboidsVsPlane, LaneMembersCountAnyReachingCuboidOfAScreenedChunk) {
+// For the normal (2, 0, 0) A reaches x <= 0 (E = 0) while (dot(n, c) - r) - d = 2 - sqrt(3) > 0:
+// only the screen widened to r |n| lets it through. Every level finds it, alone and at every row
+// of a chunk beside B, which passes its screen (P = 0) and misses (E = 1).
+TEST_P(CuboidsVsPlane, ALongNormalWidensTheScreen) {
   KELVANOR_REQUIRE_LEVEL(level());
-  const std::size_t L = lanes_of(level());
   const Plane plane{{2, 0, 0}, 0.0f};
   const Cuboid a = box({1, 0, 0}, {1, 1, 1}), b = box({0.5f, 0, 0}, {0, 1, 0});
   const Cuboid far = box({50, 0, 0}, {1, 1, 1});
-  for (std::size_t neighbour : {std::size_t(1), L}) {
-    std::vector<Cuboid> boxes(L + 1, far);
-    boxes[0] = a;
-    boxes[neighbour] = b;
-    const vrell::CuboidSet set = cuboid_set(boxes);
-    EXPECT_FALSE(cuboids_vs_plane.scalar(set, plane));
-    EXPECT_EQ(cuboids_vs_plane.at(level())(set, plane), neighbour < L) << "neighbour " << neighbour;
+  EXPECT_TRUE(cuboids_vs_plane.scalar(cuboid_set({a}), plane));
+  EXPECT_TRUE(cuboids_vs_plane.at(level())(cuboid_set({a}), plane));
+  EXPECT_FALSE(cuboids_vs_plane.at(level())(cuboid_set({b}), plane));
+  for (const ChunkMates& at : chunk_mates(lanes_of(level()))) {
+    const vrell::CuboidSet set = cuboid_set(rows_with(at, far, a, b));
+    EXPECT_TRUE(cuboids_vs_plane.scalar(set, plane)) << "row " << at.tested;
+    EXPECT_TRUE(cuboids_vs_plane.at(level())(set, plane)) << "row " << at.tested;
   }
-  EXPECT_FALSE(cuboids_vs_plane.at(level())(cuboid_set({a}), plane));
+}
+
+// A cuboid that reaches the half-space but fails its own screen (its bounds row moved away, or a
+// NaN in it) never counts, at any row of a chunk beside a chunk-mate that passes the screen and
+// misses: every level answers false, as the scalar member does. With the stored bounds the same
+// cuboid is found at every level.
+TEST_P(CuboidsVsPlane, ACuboidFailingItsScreenNeverCountsAtAnyRowOfAChunk) {
+  KELVANOR_REQUIRE_LEVEL(level());
+  const Cuboid reaching = box({3, -4, 2}, {1, 1, 1});  // its lowest face on z = 1
+  const Cuboid mate = box({0, 0, 3.5f}, {2, 2, 2});      // bounds reach below z = 1, the box does not
+  for (const Sphere& bound : {Sphere{{0, 0, 50}, 1.0f}, Sphere{{3, -4, 2}, nan}}) {
+    for (const ChunkMates& at : chunk_mates(lanes_of(level()))) {
+      vrell::CuboidSet set = cuboid_set(rows_with(at, kAbove, reaching, mate));
+      const std::string where = "row " + std::to_string(at.tested);
+      EXPECT_TRUE(cuboids_vs_plane.scalar(set, kBelowOne)) << where;
+      EXPECT_TRUE(cuboids_vs_plane.at(level())(set, kBelowOne)) << where;
+      set_sphere_row(set.bounds, at.tested, bound);
+      EXPECT_FALSE(cuboids_vs_plane.scalar(set, kBelowOne)) << where;
+      EXPECT_FALSE(cuboids_vs_plane.at(level())(set, kBelowOne)) << where;
+    }
+  }
 }
 
 TEST_P(CuboidsVsPlane, PaddedLanesNeverHitAndTailsReadOnlyTheirRows) {

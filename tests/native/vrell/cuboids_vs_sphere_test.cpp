@@ -1,6 +1,6 @@
 // Cuboid stores against a sphere and against a sphere store: the deciding configurations at
-// every row position, every level against scalar on consistent sets, the chunk rule of the
-// lane members, padded lanes on guarded stores, and the loops.
+// every row position, every level against scalar on any set, cuboids that fail their
+// own screen at every row of a chunk, padded lanes on guarded stores, and the loops.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -73,68 +73,66 @@ struct Case {
   Sphere query;
 };
 
-// Consistent sets of rotated boxes around the query at every walk size: with small and large
-// queries, with far boxes and a query around the origin (where padded lanes lie), and with a
-// box just touching the query (the rounding decides) as the last row. (A NaN in a box makes its
-// screen and its exact test part ways; the lane rule for those is checked against NumPy.)
-std::vector<Case> consistent_cases(IsaLevel level, unsigned seed) {
+// Sets of rotated boxes around the query at every walk size: with small and large queries, with
+// far boxes and a query around the origin (where padded lanes lie), with a box just touching
+// the query (the rounding decides) as the last row, and the same with rows no collider stores
+// (NaN rows, bounds rows that do not enclose their boxes).
+std::vector<Case> any_cases(IsaLevel level, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> radius(0.0f, 1.5f);
   std::vector<Case> cases;
   for (std::size_t n : walk_sizes(level)) {
-    for (int kind = 0; kind < 6; ++kind) {
+    for (int kind = 0; kind < 8; ++kind) {
+      const int k = kind % 6;  // kinds 6 and 7: kinds 0 and 1 with unsettled rows
       std::vector<Cuboid> boxes;
       for (std::size_t i = 0; i < n; ++i) {
-        Cuboid b = random_box(rng, kind == 2 ? 30.0f : 4.0f, 1.5f);
-        if (kind == 2) b.center.x = 10.0f + std::fabs(b.center.x);
+        Cuboid b = random_box(rng, k == 2 ? 30.0f : 4.0f, 1.5f);
+        if (k == 2) b.center.x = 10.0f + std::fabs(b.center.x);
         boxes.push_back(b);
       }
       Sphere q{random_point(rng, 3.0f), radius(rng)};
-      if (kind == 1) q.radius = 2.0f + 2.0f * radius(rng);
-      if (kind == 2) q = {{0, 0, 0}, 2.0f};
-      if (kind >= 3 && n > 0) {
+      if (k == 1) q.radius = 2.0f + 2.0f * radius(rng);
+      if (k == 2) q = {{0, 0, 0}, 2.0f};
+      if (k >= 3 && n > 0) {
         // A point of the last box's face along axis 0, moved out by r (1 +- a few ulps).
         Cuboid& b = boxes.back();
         const float out = b.half_extents.x + q.radius * (1.0f + float(int(rng() % 9) - 4) * 0x1p-23f);
         q.center = vrell::add(b.center, vrell::scale(b.axes[0], out));
       }
-      cases.push_back({"n = " + std::to_string(n) + ", kind " + std::to_string(kind),
-                       std::make_shared<vrell::CuboidSet>(cuboid_set(std::move(boxes))), q});
+      auto set = std::make_shared<vrell::CuboidSet>(cuboid_set(std::move(boxes)));
+      if (kind >= 6) unsettle_rows(rng, *set, vrell::kCuboidColumns, 4.0f);
+      cases.push_back({"n = " + std::to_string(n) + ", kind " + std::to_string(kind), set, q});
     }
   }
   return cases;
 }
 
-TEST_P(CuboidsVsSphere, AgreesWithScalarOnConsistentSets) {
+TEST_P(CuboidsVsSphere, AgreesWithScalarOnAnySet) {
   KELVANOR_REQUIRE_LEVEL(level());
   kelvanor_test::expect_matches_scalar(
-      level(), cuboids_vs_sphere, consistent_cases(level(), 11 + unsigned(level())),
+      level(), cuboids_vs_sphere, any_cases(level(), 11 + unsigned(level())),
       [](vrell::CuboidsVsSphere fn, const Case& c) { return fn(*c.set, c.query); },
       [](const Case& c) { return c.what; });
 }
 
-// A cuboid that touches the query while its bounds row lies far away fails its own screen: the
-// scalar member skips it, a lane member counts it when a neighbour in its chunk passes the
-// screen (and misses). A NaN centre makes the exact test pass and the screen fail alike.
-TEST_P(CuboidsVsSphere, LaneMembersCountAnyTouchingCuboidOfAScreenedChunk) {
+// A cuboid that touches the query but fails its own screen (its bounds row moved far away, or a
+// NaN centre, whose exact test passes, with NaN bounds) never counts, at any row of a chunk and
+// beside a chunk-mate that passes the screen and misses: every level answers false, as the
+// scalar member does. With the bounds the set stores, the moved cuboid is found at every level.
+TEST_P(CuboidsVsSphere, ACuboidFailingItsScreenNeverCountsAtAnyRowOfAChunk) {
   KELVANOR_REQUIRE_LEVEL(level());
-  const std::size_t L = lanes_of(level());
   const Sphere q{{2, 0, 0}, 1.0f};
   const Cuboid passes_but_misses = box({2, 2.5f, 0}, {1, 1, 1});  // bounds reach q, the box does not
-  for (const Cuboid& hidden : {kUnit, box({nan, 0, 0}, {1, 1, 1})}) {
-    for (std::size_t neighbour : {std::size_t(1), L}) {
-      std::vector<Cuboid> boxes(L + 1, kFar);
-      boxes[0] = hidden;
-      boxes[neighbour] = passes_but_misses;
-      vrell::CuboidSet set = cuboid_set(boxes);
-      set_sphere_row(set.bounds, 0, {{50, 50, 50}, 1.0f});
-      const bool same_chunk = neighbour < L;
-      EXPECT_FALSE(cuboids_vs_sphere.scalar(set, q)) << neighbour;
-      EXPECT_EQ(cuboids_vs_sphere.at(level())(set, q), same_chunk) << "neighbour " << neighbour;
-      boxes[neighbour] = kFar;  // alone, the touching cuboid is found by nobody
-      vrell::CuboidSet alone = cuboid_set(boxes);
-      set_sphere_row(alone.bounds, 0, {{50, 50, 50}, 1.0f});
-      EXPECT_FALSE(cuboids_vs_sphere.at(level())(alone, q));
+  for (const Cuboid& tested : {kUnit, box({nan, 0, 0}, {1, 1, 1})}) {
+    const bool nan_centre = std::isnan(tested.center.x);
+    for (const ChunkMates& at : chunk_mates(lanes_of(level()))) {
+      vrell::CuboidSet set = cuboid_set(rows_with(at, kFar, tested, passes_but_misses));
+      const std::string where = "row " + std::to_string(at.tested) + (nan_centre ? ", NaN centre" : "");
+      EXPECT_EQ(cuboids_vs_sphere.scalar(set, q), !nan_centre) << where;
+      EXPECT_EQ(cuboids_vs_sphere.at(level())(set, q), !nan_centre) << where;
+      set_sphere_row(set.bounds, at.tested, {{50, 50, 50}, 1.0f});
+      EXPECT_FALSE(cuboids_vs_sphere.scalar(set, q)) << where;
+      EXPECT_FALSE(cuboids_vs_sphere.at(level())(set, q)) << where;
     }
   }
 }

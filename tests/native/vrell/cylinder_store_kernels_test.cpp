@@ -1,12 +1,15 @@
 // The capsule-pair, capsule-box and cylinder store families: every level agrees with scalar on
 // random sets around the lane widths (guarded copies, so a read past the last row faults), with
-// NaN radius rows that no member may count and NaN queries that no member may hit; and the
+// NaN radius rows that no member may count, rows no collider stores (NaN coordinates, bounds
+// rows that do not enclose their element) and NaN queries that no member may hit; and the
 // reject and accept filters keep their promise against the exact pair tests.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "soa/capsules_vs_capsule.h"
 #include "soa/capsules_vs_cuboid.h"
 #include "soa/capsules_vs_cylinder.h"
+#include "soa/cuboids_vs_capsule.h"
 #include "soa/cuboids_vs_cylinder.h"
 #include "soa/cylinders_vs_capsule.h"
 #include "soa/cylinders_vs_cuboid.h"
@@ -68,6 +72,7 @@ struct Scene {
   Sphere sphere;
   Plane plane;
   bool nan_query = false;
+  bool consistent = true;  // every bounds row encloses its element
   std::string what;
 };
 
@@ -87,6 +92,13 @@ Scene make_scene(std::size_t n, unsigned seed) {
   if (seed % 3 == 1) {
     nan_radius(s.caps, rng() % n);
     nan_radius(s.cyls, rng() % n);
+    s.consistent = false;
+  }
+  if (seed % 4 == 3) {
+    unsettle_rows(rng, s.caps, 8, where);
+    unsettle_rows(rng, s.cyls, 8, where);
+    unsettle_rows(rng, s.boxes, 15, where);
+    s.consistent = false;
   }
   std::vector<Sphere> spheres;
   std::vector<Capsule> walked_caps;
@@ -153,6 +165,12 @@ const Family families[] = {
      [](IsaLevel l, const Scene& s) {
        return VRELL_AT(capsules_vs_cylinder, l)(s.caps, item_bounding_sphere(s.cyl), s.cyl.p1, s.cyl.dir, s.cyl.rdv,
                                                 s.cyl.radius, dir_len_sq(s.cyl.dir));
+     },
+     true},
+    {"cuboids_vs_capsule",
+     [](IsaLevel l, const Scene& s) {
+       return VRELL_AT(cuboids_vs_capsule, l)(s.boxes, item_bounding_sphere(s.cap), s.cap.p1, s.cap.dir,
+                                              s.cap.radius * s.cap.radius);
      },
      true},
     {"cuboids_vs_cylinder",
@@ -232,6 +250,75 @@ TEST_P(CylinderStoreKernels, EveryLevelAgreesWithScalar) {
   }
 }
 
+const Family& family(const std::string& name) {
+  for (const Family& f : families)
+    if (name == f.name) return f;
+  throw std::invalid_argument(name);
+}
+
+// Two axes of length L crossing at right angles, their closest points at s = t = 0.37 and h
+// apart, with radii 0.05 L: touching for h = 0.09 L, apart for h = 0.11 L. The pair tests take
+// axes for parallel only when the squared sine of their angle is at most 2^-23, whatever their
+// length, so at every scale from 2^-10 to 2^10 and every level the capsule kernel decides the
+// pair, the cylinder filter keeps the touching one, and the sample at the closest approach of
+// the axes (no other sample reaches) accepts it in both sample filters and in the sample step
+// of the exact capsule-cylinder test.
+TEST_P(CylinderStoreKernels, CrossingAxesAreDecidedAtEveryScale) {
+  KELVANOR_REQUIRE_LEVEL(level());
+  for (int e = -10; e <= 10; ++e) {
+    const float L = std::ldexp(1.0f, e), r = 0.05f * L;
+    for (bool touching : {true, false}) {
+      const float h = (touching ? 0.09f : 0.11f) * L;
+      const Capsule element = capsule({0, -0.37f * L, h}, {0, 0.63f * L, h}, r);
+      Scene s;
+      s.cap = capsule({-0.37f * L, 0, 0}, {0.63f * L, 0, 0}, r);
+      s.cyl = as_cylinder(s.cap);
+      s.caps = capsule_set({element});
+      s.cyls = vrell::capsule_set_from_records(std::vector<Cylinder>{as_cylinder(element)});
+      const std::string what = "L = 2^" + std::to_string(e) + (touching ? ", touching" : ", apart");
+      for (IsaLevel l : {IsaLevel::scalar, level()})
+        for (const char* name : {"capsules_vs_capsule", "cylinders_vs_cylinder", "capsules_vs_cylinder",
+                                 "cylinders_vs_capsule"})
+          EXPECT_EQ(family(name).run(l, s), touching) << name << ", " << what << " at " << kelvanor_test::level_name(l);
+      EXPECT_EQ(vrell::cylinder_vs_capsule_before_gjk(as_cylinder(element), s.cap),
+                touching ? vrell::Verdict::touching : vrell::Verdict::apart)
+          << what;
+    }
+  }
+}
+
+// An axis of length about L passing the edge x = h0, y = h1 of a box (h = (L, L, 2 L) / 2) at
+// 0.1 L out along both x and y, tilted across that edge so that its squared part across the
+// edge is 8 a^2 with a = 0.03 L: its closest approach to the box, sqrt(2) 0.1 L, lies at t = 0.5,
+// where only the edge parameter of the axis pair (0, 1) finds it. The edge guard of the 28
+// parameters is relative to the axis's squared length (an axis a millimetre long keeps that
+// parameter), so at every scale from 2^-10 to 2^10 and every level the capsule and cuboid
+// families decide the pair, and the cylinder filters keep the touching one: a capsule or
+// cylinder of radius sqrt(2 (0.1 L)^2 + a^2) touches, one of radius 0.98 sqrt(2) 0.1 L does not.
+TEST_P(CylinderStoreKernels, AxesPassingABoxEdgeAreDecidedAtEveryScale) {
+  KELVANOR_REQUIRE_LEVEL(level());
+  for (int e = -10; e <= 10; ++e) {
+    const float L = std::ldexp(1.0f, e), g = 0.1f * L, a = 0.03f * L;
+    const Cuboid b = box({0, 0, 0}, {0.5f * L, 0.5f * L, L});
+    for (bool touching : {true, false}) {
+      const float r = touching ? std::sqrt(2 * g * g + a * a) : 0.98f * std::sqrt(2.0f) * g;
+      Scene s;
+      const float x = 0.5f * L + g;  // the edge's x and y, moved out by g
+      s.cap = capsule({x + a, x - a, -0.5f * L}, {x - a, x + a, 0.5f * L}, r);
+      s.cyl = as_cylinder(s.cap);
+      s.query_box = b;
+      s.boxes = cuboid_set({b});
+      s.caps = capsule_set({s.cap});
+      s.cyls = vrell::capsule_set_from_records(std::vector<Cylinder>{s.cyl});
+      const std::string what = "L = 2^" + std::to_string(e) + (touching ? ", touching" : ", apart");
+      for (IsaLevel l : {IsaLevel::scalar, level()})
+        for (const char* name :
+             {"capsules_vs_cuboid", "cuboids_vs_capsule", "cuboids_vs_cylinder", "cylinders_vs_cuboid"})
+          EXPECT_EQ(family(name).run(l, s), touching) << name << ", " << what << " at " << kelvanor_test::level_name(l);
+    }
+  }
+}
+
 KELVANOR_INSTANTIATE_LEVELS(CylinderStoreKernels);
 
 // Filters against the exact pair tests on every element: a reject filter's false proves that no
@@ -240,7 +327,7 @@ TEST(CylinderStoreFilters, KeepTheirPromiseAgainstTheExactPairTests) {
   int rejected = 0, accepted = 0, candidates = 0;
   for (unsigned seed = 1; seed <= 400; ++seed) {
     Scene s = make_scene(1 + seed % 9, seed);
-    if (s.nan_query || seed % 3 == 1) continue;
+    if (s.nan_query || !s.consistent) continue;
     const auto any_cyl = [&](auto&& exact) {
       for (std::uint64_t i = 0; i < s.cyls.items.count; ++i)
         if (exact(vrell::capsule_soa_get<vrell::CylinderKind>(s.cyls.items, i))) return true;

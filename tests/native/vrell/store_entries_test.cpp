@@ -41,8 +41,6 @@ std::vector<IsaLevel> supported_levels() {
   return out;
 }
 
-bool is_simd(IsaLevel l) { return l != IsaLevel::scalar; }
-
 TEST(StoreEntries, EmptyStoresAnswerFalseBeforeProbing) {
   lanewright_test::DispatchState saved;
   const CuboidSet boxes = cuboid_set({box({0, 0, 0}, {1, 1, 1})});
@@ -85,14 +83,14 @@ TEST(StoreEntries, EmptyStoresAnswerFalseBeforeProbing) {
 
 // The density rule made visible. Twenty elements: element 0 touches the query but its stored
 // bound lies far away; elements 1 .. k are far away but their bounds equal the query's; the rest
-// are far away with far bounds. The sparse branch screens element 0 out. The dense branch's lane
-// kernels test element 0 along with element 1 of its chunk (a scalar kernel screens it out),
-// and branches that read no stored bounds find it at every level.
+// are far away with far bounds. The sparse branch screens element 0 out, and so do the dense
+// branch's kernels at every level, element 1 of its chunk passing the screen or not; dense
+// branches that read no stored bounds find it at every level.
 struct Decider {
   const char* name;
   // The answer for k overlapping bounds out of 20.
   std::function<bool(std::uint64_t k)> run;
-  bool dense_hits_only_in_lanes;
+  bool dense_finds_it;
 };
 
 template <class Set>
@@ -141,30 +139,30 @@ std::vector<Decider> deciders() {
          if (k > 0) set_sphere_row(set.bounds, 0, bound0);
          return vrell::cuboids_vs_cuboid_collide(qbox, set);
        },
-       false},
+       true},
       {"capsules_vs_sphere",
        decider(capsule({-1, 0, 0}, {1, 0, 0}, 0.5f), capsule(kFar, kFar, 0.1f), caps_of, qsphere,
                [=](const CapsuleSet& s) { return vrell::capsules_vs_sphere_collide(qsphere, s); }),
-       true},
+       false},
       {"cylinders_vs_capsule",
        decider(upright, far_cyl, cyls_of, item_bounding_sphere(qcap),
                [=](const CapsuleSet& s) { return vrell::cylinders_vs_capsule_collide(qcap, s); }),
-       true},
+       false},
       // A capsule of zero length skips both lane filters' reject and tests every cylinder
       // behind the cylinder's own bounding sphere, not the stored one.
       {"cylinders_vs_capsule, zero length",
        decider(upright, far_cyl, cyls_of, item_bounding_sphere(qpoint),
                [=](const CapsuleSet& s) { return vrell::cylinders_vs_capsule_collide(qpoint, s); }),
-       false},
+       true},
       {"cylinders_vs_cylinder",
        decider(upright, far_cyl, cyls_of, item_bounding_sphere(qcyl),
                [=](const CapsuleSet& s) { return vrell::cylinders_vs_cylinder_collide(qcyl, s); }),
-       true},
+       false},
       // |dir|^2 <= 2^-23: every cylinder through the exact test, no kernel, no bound read.
       {"cylinders_vs_cylinder, degenerate axis",
        decider(upright, far_cyl, cyls_of, item_bounding_sphere(qdisc),
                [=](const CapsuleSet& s) { return vrell::cylinders_vs_cylinder_collide(qdisc, s); }),
-       false},
+       true},
   };
 }
 
@@ -176,8 +174,8 @@ TEST(StoreEntries, DensityBoundaryIsInclusiveAndEachBranchReadsWhatItShould) {
       const std::string at = std::string(d.name) + " at " + kelvanor_test::level_name(l);
       EXPECT_FALSE(d.run(0)) << at << ": no stored bound overlaps";
       EXPECT_FALSE(d.run(6)) << at << ": 600 < 700 is sparse";
-      EXPECT_EQ(d.run(7), is_simd(l) || !d.dense_hits_only_in_lanes) << at << ": 700 >= 700 is dense";
-      EXPECT_EQ(d.run(19), is_simd(l) || !d.dense_hits_only_in_lanes) << at;
+      EXPECT_EQ(d.run(7), d.dense_finds_it) << at << ": 700 >= 700 is dense";
+      EXPECT_EQ(d.run(19), d.dense_finds_it) << at;
     }
   }
 }

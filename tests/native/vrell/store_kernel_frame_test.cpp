@@ -273,6 +273,63 @@ TEST_P(StoreKernelFrame, DamagedArgumentStoresAreInternalFaults) {
   }
 }
 
+// A copy of a set whose every bounds radius is +infinity: the plane screen passes every row with
+// a finite bounds centre, so a member answers by its exact test alone.
+template <class Set>
+Set with_open_screen(Set set) {
+  for (std::uint64_t i = 0; i < set.bounds.count; ++i) set.bounds.buffer[3 * set.bounds.stride + i] = inf;
+  return set;
+}
+
+// The plane screens reject no element that its own exact test accepts, for normals of length
+// 0.5, 1 and 3: on random sets as a collider stores them, every level gives the answer of the
+// exact test alone.
+TEST_P(StoreKernelFrame, PlaneScreensRejectNoElementTheExactTestAccepts) {
+  KELVANOR_REQUIRE_LEVEL(level());
+  std::mt19937 rng(17 + unsigned(level()));
+  int hits = 0, misses = 0;
+  for (std::size_t n : walk_sizes(level())) {
+    for (int iter = 0; iter < 20; ++iter) {
+      std::vector<Cuboid> boxes;
+      std::vector<vrell::Capsule> caps;
+      std::vector<vrell::Cylinder> cyls;
+      for (std::size_t i = 0; i < n; ++i) {
+        boxes.push_back(random_box(rng, 4.0f, 1.5f));
+        caps.push_back(random_capsule(rng, 4.0f, 3.0f, 1.0f));
+        const vrell::Capsule c = random_capsule(rng, 4.0f, 3.0f, 1.0f);
+        cyls.push_back(vrell::derive_capsule_fields<vrell::CylinderKind>(c.p1, vrell::add(c.p1, c.dir), c.radius));
+      }
+      const vrell::CuboidSet box_set = cuboid_set(boxes);
+      const vrell::CapsuleSet cap_set = capsule_set(caps), cyl_set = vrell::capsule_set_from_records(cyls);
+      Vec3f axes[3];
+      random_axes(rng, axes);
+      const Vec3f through = random_point(rng, 5.0f);
+      for (float length : {0.5f, 1.0f, 3.0f}) {
+        const Vec3f normal = vrell::scale(axes[0], length);
+        const Plane plane{normal, vrell::dot(normal, through)};
+        const bool answers[3][2] = {
+            {cuboids_vs_plane.scalar(with_open_screen(box_set), plane), cuboids_vs_plane.at(level())(box_set, plane)},
+            {capsules_vs_plane.scalar(with_open_screen(cap_set), plane), capsules_vs_plane.at(level())(cap_set, plane)},
+            {cylinders_vs_plane.scalar(with_open_screen(cyl_set), plane),
+             cylinders_vs_plane.at(level())(cyl_set, plane)},
+        };
+        const bool scalar[3] = {cuboids_vs_plane.scalar(box_set, plane), capsules_vs_plane.scalar(cap_set, plane),
+                                cylinders_vs_plane.scalar(cyl_set, plane)};
+        const char* names[3] = {"cuboids_vs_plane", "capsules_vs_plane", "cylinders_vs_plane"};
+        for (int f = 0; f < 3; ++f) {
+          const std::string what = std::string(names[f]) + ", n = " + std::to_string(n) + ", |n| = " +
+                                   std::to_string(length) + ", iteration " + std::to_string(iter);
+          EXPECT_EQ(answers[f][1], answers[f][0]) << what;
+          EXPECT_EQ(scalar[f], answers[f][0]) << what << " (scalar)";
+          (answers[f][0] ? hits : misses) += 1;
+        }
+      }
+    }
+  }
+  EXPECT_GT(hits, 100);
+  EXPECT_GT(misses, 100);
+}
+
 KELVANOR_INSTANTIATE_LEVELS(StoreKernelFrame);
 
 }  // namespace

@@ -4,11 +4,11 @@ Usage: store_kernels_crosscheck.py PROBE  (the vrell_store_kernels_probe executa
 
 For every record the probe prints, NumPy replays in float32, one rounded operation at a time
 (NumPy never fuses), each element's bounding-sphere screen and its exact test as the kernel
-families define them. The answer of a member with L lanes follows from the two per-element
-results: the scalar member (L = 1) reports an element that passes both; a lane member
-reports an element that passes its exact test when some element of its chunk (rows
-[kL, kL + L)) passes the screen, except the cuboid-against-cuboid family, whose lane members
-also require the element's own screen. Every member the processor runs must give its answer.
+families define them. Every member reports an element that passes both, whatever its lane
+count, and every member the processor runs must give that answer. Records with NaN rows and
+bounds rows that do not enclose their elements must include ones where an element passes its
+exact test, fails its screen and shares a chunk of some lane count with an element that passes
+its screen: there a member that let the chunk's screen admit the element would answer otherwise.
 
 Records of kind 4 (one element, consistent bounds, ordinary geometry) are also decided in f64
 by geometry computed another way: point-box distances by solving for the box coordinates,
@@ -60,8 +60,17 @@ def sphere_screen(b, q):
 
 
 def plane_screen(b, plane):
+    # Against the plane scaled to a unit normal when |n| > 1: the screen widened to r |n|.
     bx, by, bz, br = b
     nx, ny, nz, d = plane
+    nn = (nx * nx + ny * ny) + nz * nz
+    if nn > 1:
+        w = np.sqrt(nn)
+        if w < np.inf:
+            nx, ny, nz, d = nx / w, ny / w, nz / w, d / w
+        else:
+            nx = ny = nz = F(0)
+            d = F(np.inf)
     return (dot3(nx, ny, nz, bx, by, bz) - br) - d <= 0
 
 
@@ -115,19 +124,22 @@ def cuboid_capsule_exact(c, q):
     with np.errstate(all="ignore"):
         inv = [np.where(np.abs(u[k]) > EPS, F(1) / u[k], LARGEST) for k in range(3)]
 
-    def guarded(total):
-        return np.where(total > EPS, F(1) / total, F(0))
+    def guarded(total, usable):
+        return np.where(usable, F(1) / total, F(0))
 
     cands = [np.zeros_like(s[0]), np.ones_like(s[0])]
     for k in range(3):
         cands.append(((F(0) - h[k]) - s[k]) * inv[k])
         cands.append((h[k] - s[k]) * inv[k])
+    len_sq = (u[0] * u[0] + u[1] * u[1]) + u[2] * u[2]
+    across_min = EPS * np.where(len_sq < 1, len_sq, F(1))
     for j, k in ((0, 1), (0, 2), (1, 2)):
-        w = guarded(u[j] * u[j] + u[k] * u[k])
+        across = u[j] * u[j] + u[k] * u[k]
+        w = guarded(across, (across > across_min) & (len_sq > EPS))
         for sj in (F(-1), F(1)):
             for sk in (F(-1), F(1)):
                 cands.append(((sj * h[j] - s[j]) * u[j] + (sk * h[k] - s[k]) * u[k]) * w)
-    w = guarded((u[0] * u[0] + u[1] * u[1]) + u[2] * u[2])
+    w = guarded(len_sq, len_sq > EPS)
     for s0 in (F(-1), F(1)):
         for s1 in (F(-1), F(1)):
             for s2 in (F(-1), F(1)):
@@ -168,11 +180,11 @@ def cuboid_cuboid_exact(c, q):
     return ok
 
 
-def lane_answer(screen, exact, lanes, screened):
-    if screened:
-        return bool(np.any(screen & exact))
+def screen_decides(screen, exact, lanes):
+    # Whether some element passes its exact test, fails its screen and shares a chunk of `lanes`
+    # rows with an element that passes its screen.
     for o in range(0, len(screen), lanes):
-        if screen[o:o + lanes].any() and exact[o:o + lanes].any():
+        if screen[o:o + lanes].any() and (exact[o:o + lanes] & ~screen[o:o + lanes]).any():
             return True
     return False
 
@@ -185,18 +197,17 @@ def capsule_row_query(row):
                      p1x, p1y, p1z, dx, dy, dz, r * r], dtype=F)
 
 
-# family -> (item columns, screen, exact, screened-mask rule, argument row width, query of a row)
+# family -> (item columns, screen, exact, argument row width, query of a row)
 FAMILIES = {
-    "cuboids_vs_sphere": (15, sphere_screen, cuboid_sphere_exact, False, None, None),
-    "capsules_vs_sphere": (8, sphere_screen, capsule_sphere_exact, False, None, None),
-    "cuboids_vs_plane": (15, plane_screen, cuboid_plane_exact, False, None, None),
-    "capsules_vs_plane": (8, plane_screen, capsule_plane_exact, False, None, None),
-    "cuboids_vs_capsule": (15, lambda b, q: sphere_screen(b, q[:4]), cuboid_capsule_exact, False, None, None),
-    "cuboids_vs_cuboid": (15, lambda b, q: sphere_screen(b, q[:4]), cuboid_cuboid_exact, True, None, None),
-    "cuboids_vs_spheres": (15, sphere_screen, cuboid_sphere_exact, False, 4, lambda row: row),
-    "capsules_vs_spheres": (8, sphere_screen, capsule_sphere_exact, False, 4, lambda row: row),
-    "cuboids_vs_capsules": (15, lambda b, q: sphere_screen(b, q[:4]), cuboid_capsule_exact, False, 8,
-                            capsule_row_query),
+    "cuboids_vs_sphere": (15, sphere_screen, cuboid_sphere_exact, None, None),
+    "capsules_vs_sphere": (8, sphere_screen, capsule_sphere_exact, None, None),
+    "cuboids_vs_plane": (15, plane_screen, cuboid_plane_exact, None, None),
+    "capsules_vs_plane": (8, plane_screen, capsule_plane_exact, None, None),
+    "cuboids_vs_capsule": (15, lambda b, q: sphere_screen(b, q[:4]), cuboid_capsule_exact, None, None),
+    "cuboids_vs_cuboid": (15, lambda b, q: sphere_screen(b, q[:4]), cuboid_cuboid_exact, None, None),
+    "cuboids_vs_spheres": (15, sphere_screen, cuboid_sphere_exact, 4, lambda row: row),
+    "capsules_vs_spheres": (8, sphere_screen, capsule_sphere_exact, 4, lambda row: row),
+    "cuboids_vs_capsules": (15, lambda b, q: sphere_screen(b, q[:4]), cuboid_capsule_exact, 8, capsule_row_query),
 }
 
 
@@ -287,7 +298,7 @@ def main():
         if family not in FAMILIES:
             failures.append(f"unknown family {family}")
             continue
-        width, screen_of, exact_of, screened, arg_width, row_query = FAMILIES[family]
+        width, screen_of, exact_of, arg_width, row_query = FAMILIES[family]
         values = floats(tok[8:8 + nq + na + ni + nb])
         got = tok[8 + nq + na + ni + nb:]
         if len(got) != 5 or ni != width * n or nb != 4 * n:
@@ -300,32 +311,33 @@ def main():
         with np.errstate(all="ignore"):
             queries = [q] if args is None else [row_query(row) for row in args]
             per_query = [(screen_of(bounds, qq), exact_of(items, qq)) for qq in queries]
-        want = [any(lane_answer(s, e, L, screened) for s, e in per_query) for L in LANES]
-        st = stats.setdefault(family, {"records": 0, "true": 0, "false": 0, "lanes_differ": 0, "f64": 0, "f64_true": 0})
+        want = any(bool(np.any(s & e)) for s, e in per_query)
+        st = stats.setdefault(family, {"records": 0, "true": 0, "false": 0, "screen_decides": 0, "f64": 0,
+                                       "f64_true": 0})
         st["records"] += 1
-        st["true" if want[0] else "false"] += 1
-        st["lanes_differ"] += any(w != want[0] for w in want)
+        st["true" if want else "false"] += 1
+        st["screen_decides"] += any(screen_decides(s, e, L) for s, e in per_query for L in set(LANES[1:]))
         truth = geometry(family, q, items) if kind == 4 and args is None else None
         if truth is not None:
             st["f64"] += 1
             st["f64_true"] += truth
-        for level, answer, expect in zip(LEVELS, got, want):
+        for level, answer in zip(LEVELS, got):
             if answer == "-":
                 continue
-            if (answer == "1") != expect:
-                failures.append(f"{family} {level}: got {answer}, NumPy {int(expect)} "
+            if (answer == "1") != want:
+                failures.append(f"{family} {level}: got {answer}, NumPy {int(want)} "
                                 f"(kind {kind}, n = {n}): {line[:160]}")
             if truth is not None and (answer == "1") != truth:
                 failures.append(f"{family} {level}: got {answer}, f64 geometry {int(truth)} (n = 1): {line[:160]}")
-    # Each family must have produced both answers, cases where the lane rule makes a
-    # difference (except the family whose members always agree) and clear f64 verdicts both
-    # ways, or the comparison proves little.
+    # Each family must have produced both answers, records where an element's own screen decides
+    # within a chunk and clear f64 verdicts both ways, or the comparison proves little.
     for family, st in sorted(stats.items()):
         if min(st["true"], st["false"]) < 100:
             failures.append(f"{family}: answers too one-sided: {st}")
-        if not FAMILIES[family][3] and st["lanes_differ"] < 5:
-            failures.append(f"{family}: the lane rule made a difference only {st['lanes_differ']} times")
-        if FAMILIES[family][4] is None and min(st["f64_true"], st["f64"] - st["f64_true"]) < 300:
+        if st["screen_decides"] < 5:
+            failures.append(f"{family}: an element's own screen decided within a chunk only "
+                            f"{st['screen_decides']} times")
+        if FAMILIES[family][3] is None and min(st["f64_true"], st["f64"] - st["f64_true"]) < 300:
             failures.append(f"{family}: too few clear f64 verdicts: {st}")
     for f in failures[:20]:
         print("FAIL:", f)

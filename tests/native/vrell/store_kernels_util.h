@@ -77,6 +77,22 @@ vrell::BoundedSet<Items> guarded_set(const vrell::BoundedSet<Items>& set, std::u
   return {guarded_copy(set.items, item_columns), guarded_copy(set.bounds, 4)};
 }
 
+// Rows no collider stores, on about half the rows of a set: a NaN in one item column (the bounds
+// row kept), a NaN in the bounds row, or a bounds row that does not enclose its element (moved
+// to within `where` of the origin, or its radius halved).
+template <class Items>
+void unsettle_rows(std::mt19937& rng, vrell::BoundedSet<Items>& set, std::uint64_t item_columns, float where) {
+  for (std::uint64_t i = 0; i < set.items.count; ++i) {
+    switch (rng() % 8) {
+      case 0: set.items.buffer[rng() % item_columns * set.items.stride + i] = nan; break;
+      case 1: set.bounds.buffer[rng() % 4 * set.bounds.stride + i] = nan; break;
+      case 2: set_sphere_row(set.bounds, i, {random_point(rng, where), 0.25f * where}); break;
+      case 3: set.bounds.buffer[3 * set.bounds.stride + i] *= 0.5f; break;
+      default: break;
+    }
+  }
+}
+
 // A rotation from a random unit quaternion (f64, narrowed), as three axes.
 inline void random_axes(std::mt19937& rng, Vec3f (&axes)[3]) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
@@ -139,5 +155,31 @@ std::vector<Shape> ending_with(std::size_t n, const Shape& filler, const Shape& 
 
 // The row positions that put one element in a tail chunk, a full chunk and a one-row tail.
 inline std::vector<std::size_t> row_positions(std::size_t lanes) { return {1, lanes, lanes + 1}; }
+
+// Sets of 2L - 1 rows (a full chunk, then a tail chunk of L - 1 rows) with a row under test at
+// each row in turn and a mate beside it in the same chunk: the next row, or the previous one for
+// the last row of a chunk.
+struct ChunkMates {
+  std::size_t rows, tested, mate;
+};
+
+inline std::vector<ChunkMates> chunk_mates(std::size_t lanes) {
+  const std::size_t n = 2 * lanes - 1;
+  std::vector<ChunkMates> out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t end = i < lanes ? lanes : n;
+    out.push_back({n, i, i + 1 < end ? i + 1 : i - 1});
+  }
+  return out;
+}
+
+// Those sets: `filler` everywhere, `tested` and `mate` at their rows.
+template <class Shape>
+std::vector<Shape> rows_with(const ChunkMates& at, const Shape& filler, const Shape& tested, const Shape& mate) {
+  std::vector<Shape> v(at.rows, filler);
+  v[at.tested] = tested;
+  v[at.mate] = mate;
+  return v;
+}
 
 }  // namespace vrell_test

@@ -17,14 +17,16 @@ void capsule_axis_samples(const Cylinder& cylinder, const Capsule& capsule, floa
   const float eA = length_squared(A);
   const float f = dot(A, w);
   // The closest approach of the two axis lines, as a parameter on the capsule's axis; 0.5 for
-  // parallel axes, the projection of the cylinder's p1 for a degenerate cylinder axis.
+  // parallel axes (a squared sine of their angle at most 2^-23, as in segment/distance.cpp), the
+  // projection of the cylinder's p1 for a degenerate cylinder axis.
   float closest = 0.0f;
   if (aD > kDegenerate) {
     const float c = dot(w, D);
     if (eA > kDegenerate) {
       const float b = dot(A, D);
-      const float den = aD * eA - b * b;
-      closest = std::fabs(den) > kDegenerate ? clamp01((b * f - c * eA) / den) : 0.5f;
+      const float ae = aD * eA;
+      const float den = ae - b * b;
+      closest = std::fabs(den) > kDegenerate * ae ? clamp01((b * f - c * eA) / den) : 0.5f;
     } else {
       closest = clamp01(-c / aD);
     }

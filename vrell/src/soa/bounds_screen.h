@@ -24,7 +24,7 @@ inline bool bounds_screen_passes(const SphereColumns& b, std::size_t i, const Sp
 }
 
 // The plane form of the screen for a half-space dot(n, x) <= d: (dot(n, c_i) - r_i) - d <= 0,
-// ordered (a NaN fails).
+// ordered (a NaN fails). `plane` is the screen's plane, plane_screen_form of the query plane.
 inline bool bounds_plane_screen_passes(const SphereColumns& b, std::size_t i, const Plane& plane) {
   const Vec3f n = plane.normal;
   const float reach = (n.x * b.x[i] + n.y * b.y[i]) + n.z * b.z[i];

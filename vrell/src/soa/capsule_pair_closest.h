@@ -2,13 +2,18 @@
 // the clamped closest points of the query axis Q + s E (|E|^2 = e, its reciprocal inv formed once
 // per call) and an element axis P + t D, then (re + rq)^2 >= |(E s_f + Q) - (P + D t_f)|^2
 // (ordered). With r = Q - P, W = D.D, X = r.D, A = E.r, Y = E.D and den = e W - Y Y:
-//   s = clamp((Y X - A W) / den) when |den| > eps, else 0 (also for a NaN den);
+//   s = clamp((Y X - A W) / den) when |den| > eps e W, else 0 (also for a NaN den);
 //   t_raw = (Y s + X) / W, t = clamp(t_raw);
 //   s_at0 = clamp((0 - A) inv), s_at1 = clamp((Y - A) inv);
 //   W <= eps: s_f = s_at0, t_f = 0 (the element is the sphere at P); otherwise s_f = s_at1 when
 //   t_raw > 1, s_at0 when t_raw < 0, else s, and t_f = t.
 // clamp is max(., 0) (NaN gives 0) then min(., 1). Dot products are (x + y) + z. Every quotient
 // is formed and dropped by the selects where its guard fails.
+//
+// The axes count as parallel when the squared sine of their angle, den / (e W), is at most
+// eps = 2^-23: measured against e W (the product den is formed from), the guard means the same
+// for axes of every length, where an absolute bound would take short crossing axes for parallel
+// ones (den grows with the fourth power of the lengths).
 #pragma once
 
 #if !defined(LANEWRIGHT_SET)
@@ -40,8 +45,9 @@ inline P::M LANEWRIGHT_SET_NAME(capsule_pair_closest)(const CapsulePairQuery& q,
   const P::F X = pair_dot(r, d);
   const P::F A = pair_dot(q.E, r);
   const P::F Y = pair_dot(q.E, d);
-  const P::F den = P::sub(P::mul(q.e, W), P::mul(Y, Y));
-  const P::F s = P::select(P::gt(P::abs(den), q.eps), q.zero,
+  const P::F eW = P::mul(q.e, W);
+  const P::F den = P::sub(eW, P::mul(Y, Y));
+  const P::F s = P::select(P::gt(P::abs(den), P::mul(q.eps, eW)), q.zero,
                            clamp(P::div(P::sub(P::mul(Y, X), P::mul(A, W)), den)));
   const P::F t_raw = P::div(P::add(P::mul(Y, s), X), W);
   const P::F t = clamp(t_raw);

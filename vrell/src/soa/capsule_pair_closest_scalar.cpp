@@ -13,9 +13,10 @@ bool capsule_pair_closest_scalar(const CapsulePairQueryScalar& q, Vec3f P, Vec3f
   const float X = dot(r, D);
   const float A = dot(q.E, r);
   const float Y = dot(q.E, D);
-  const float den = q.e * W - Y * Y;
+  const float eW = q.e * W;
+  const float den = eW - Y * Y;
   const float quotient = (Y * X - A * W) / den;  // formed in every case, as in the lanes
-  const float s = std::fabs(den) > kDegenerate ? clamp01_nan_zero(quotient) : 0.0f;
+  const float s = std::fabs(den) > kDegenerate * eW ? clamp01_nan_zero(quotient) : 0.0f;
   const float t_raw = (Y * s + X) / W;
   const float t = clamp01_nan_zero(t_raw);
   const float s_at0 = clamp01_nan_zero((0.0f - A) * q.inv);

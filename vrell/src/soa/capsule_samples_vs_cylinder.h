@@ -6,8 +6,9 @@
 // Parameters, with w = a - c, F = d.d, D = d.e, E = e.w, g = d.w, A = |e|^2 (as supplied) and
 // G = F A - D D; clamp is max(., 0) (NaN gives 0) then min(., 1); a guard "v > eps" is false on
 // NaN:
-//   Q = 0 unless F > eps; else clamp((0 - g) / F) unless A > eps; else 0.5 unless |G| > eps;
-//     else clamp((D E - g A) / G);
+//   Q = 0 unless F > eps; else clamp((0 - g) / F) unless A > eps; else 0.5 unless
+//     |G| > eps (F A) (the axes are parallel when the squared sine of their angle is at most
+//     eps); else clamp((D E - g A) / G);
 //   S = clamp((0 - E) k), T = clamp((A - E) k) with k = 1 / D when |D| > eps, else 0 and 1;
 //   0.25 = 0.5 * 0.5 and 0.75 = 1 - 0.5 * 0.5.
 // Sample t: v = (a + d t) - c, m = (v.e) rdv, u = v - e m, h = u.u, q = m - clamp(m),
@@ -64,12 +65,13 @@ inline P::M LANEWRIGHT_SET_NAME(capsule_samples_vs_cylinder)(const SampleInput& 
   const P::F E = sample_dot(in.cyl_dir, w0);
   const P::F g = sample_dot(in.cap_dir, w0);
   const P::F A = in.cyl_dir_len_sq;
-  const P::F G = P::sub(P::mul(F, A), P::mul(D, D));
+  const P::F FA = P::mul(F, A);
+  const P::F G = P::sub(FA, P::mul(D, D));
   // Closest approach of the two axis lines, with its fallbacks (the quotients are formed in any
   // case and dropped by the selects).
   const P::F general = sample_clamp(in, P::div(P::sub(P::mul(D, E), P::mul(g, A)), G));
   const P::F toward_point = sample_clamp(in, P::div(P::sub(in.zero, g), F));
-  P::F Q = P::select(P::gt(P::abs(G), in.eps), in.half, general);
+  P::F Q = P::select(P::gt(P::abs(G), P::mul(in.eps, FA)), in.half, general);
   Q = P::select(P::gt(A, in.eps), toward_point, Q);
   Q = P::select(P::gt(F, in.eps), in.zero, Q);
   // The crossings of the two cap planes.

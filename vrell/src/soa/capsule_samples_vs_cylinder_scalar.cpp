@@ -13,13 +13,14 @@ bool capsule_samples_vs_cylinder_scalar(const CapsuleCylinderSampleInput& in) {
   const Vec3f w0 = sub(a, c);
   const float F = dot(d, d), D = dot(d, e), E = dot(e, w0), g = dot(d, w0);
   const float A = in.cyl_dir_len_sq;
-  const float G = F * A - D * D;
+  const float FA = F * A;
+  const float G = FA - D * D;
   const float eps = in.eps;
   float Q = 0.0f;
   if (eps < F) {
     if (!(eps < A))
       Q = clamp01_nan_zero((0.0f - g) / F);
-    else if (!(eps < std::fabs(G)))
+    else if (!(eps * FA < std::fabs(G)))
       Q = 0.5f;
     else
       Q = clamp01_nan_zero((D * E - g * A) / G);

@@ -6,10 +6,8 @@
 // (p1, dir, radius; never rdv) and the four bounds columns. dir_len_sq = (dir.x^2 + dir.y^2) +
 // dir.z^2 must exceed 2^-23.
 //
-// The scalar member counts a capsule only when its own screen passes. A lane member counts a
-// capsule by its exact test whenever some capsule of its chunk passes the screen; the answers
-// agree for sets whose bounds enclose their capsules, except where rounding decides a tangency
-// to a bounding sphere.
+// Every member counts a capsule only when its own screen passes, so every member gives the
+// scalar member's answer for any store.
 #pragma once
 
 #include "geom/vec3f.h"

@@ -7,11 +7,9 @@
 // r2 = radius * radius. The kernels read item columns 0 .. 6 (never rdv) and the four bounds
 // columns.
 //
-// The scalar member counts a capsule only when its own screen passes. A lane member counts a
-// capsule by its exact test whenever some capsule of its chunk passes the screen; the answers
-// agree for sets whose bounds enclose their capsules, except where rounding decides a tangency
-// to a bounding sphere. A capsule with a NaN in p1 or dir counts as inside on that axis, so it
-// fails its screen but may count in a lane member.
+// Every member counts a capsule only when its own screen passes, so every member gives the
+// scalar member's answer for any store. A capsule with a NaN in p1 or dir, whose exact test
+// counts that axis as inside, fails its screen and never counts.
 #pragma once
 
 #include "geom/vec3f.h"

@@ -6,10 +6,8 @@
 // dir_len_sq = (dir.x^2 + dir.y^2) + dir.z^2 as given). The kernels read item columns 0 .. 6
 // (never rdv) and the four bounds columns.
 //
-// The scalar member counts a capsule only when its own screen passes. A lane member counts a
-// capsule by its sample test whenever some capsule of its chunk passes the screen; a sample hit
-// is a contact, so the answers differ only where rounding puts a touching pair's bounding spheres
-// apart.
+// Every member counts a capsule only when its own screen passes, so every member gives the
+// scalar member's answer for any store.
 #pragma once
 
 #include "geom/vec3f.h"

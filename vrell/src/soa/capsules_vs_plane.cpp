@@ -5,6 +5,7 @@
 #include "shape_soa/store_columns.h"
 #include "soa/bounds_columns.h"
 #include "soa/bounds_screen.h"
+#include "soa/plane_screen.h"
 #include "soa/column_loaders_scalar.h"
 
 namespace vrell {
@@ -31,10 +32,11 @@ bool capsules_vs_plane_scalar(const CapsuleSet& set, const Plane& plane) {
   const std::size_t n = std::size_t(set.items.count);
   if (n == 0) return false;
   const SphereColumns bounds = bounds_columns(set.bounds, n);
+  const Plane screen = plane_screen_form(plane);
   CapsuleColumns caps;  // cut on first use
   bool checked = false;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!bounds_plane_screen_passes(bounds, i, plane)) continue;
+    if (!bounds_plane_screen_passes(bounds, i, screen)) continue;
     if (!checked) caps = capsule_columns(set.items, 7), checked = true;
     if (capsule_reaches_plane(caps, i, plane)) return true;
   }

@@ -5,10 +5,10 @@
 // B = dot(n, p1 + dir) (the end point formed component by component first). The radius is not
 // scaled by |n|; rdv is not read. Comparisons are ordered: a NaN is no hit.
 //
-// The scalar member counts a capsule only when its own screen passes. A lane member counts a
-// capsule by its exact test whenever some capsule of its chunk passes the screen; the answers
-// agree when |n| <= 1 and the bounding spheres are those the member sets store, except where
-// rounding decides a comparison at the boundary.
+// Every member counts a capsule only when its own screen passes, so every member gives the
+// scalar member's answer for any store. The screen measures against plane_screen_form of the
+// plane, so it rejects no capsule that its exact test accepts, for any normal length, while the
+// bounding spheres are those the member sets store (rounding at the boundary aside).
 #pragma once
 
 #include "shape_soa/bounded_set.h"

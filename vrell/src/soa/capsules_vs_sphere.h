@@ -5,10 +5,8 @@
 // then above to 1, the axis point dir * t + p1, e = c - that point, D = (e.x^2 + e.y^2) + e.z^2
 // and S = radius + R. rdv is used as stored: a capsule with rdv = 0 is the sphere around p1.
 //
-// The scalar member counts a capsule only when its own screen passes. A lane member counts a
-// capsule by its exact test whenever some capsule of its chunk passes the screen; the answers
-// agree for sets whose bounds enclose their capsules and R >= 0, except where rounding decides
-// a tangency to a bounding sphere. A capsule with a NaN in p1, dir or radius never hits.
+// Every member counts a capsule only when its own screen passes, so every member gives the
+// scalar member's answer for any store. A capsule with a NaN in p1, dir or radius never hits.
 #pragma once
 
 #include "shape_soa/bounded_set.h"

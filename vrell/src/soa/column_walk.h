@@ -6,13 +6,10 @@
 //
 // For each chunk the walk takes the family's screen mask, ANDs it with the lane mask and skips
 // the chunk when no lane is left, before any element column of the chunk is read. Otherwise it
-// runs the family's exact test on every lane and ANDs its mask with either
-//   - the lane mask alone (ChunkRule::lane_mask_alone): the screen only decides whether a
-//     chunk is examined, so a lane whose own screen failed counts when another lane of its
-//     chunk passed; or
-//   - the screened mask (ChunkRule::screened_mask): a lane counts only when it passed its own
-//     screen, as in the scalar walk.
-// The first chunk with a set lane ends the walk with true.
+// runs the family's exact test on every lane and ANDs its mask with that screened mask: a lane
+// counts only when it passed its own screen, as in the scalar walk, so every member answers as
+// the scalar member for any store (NaN rows and bounds rows that do not enclose their element
+// included). The first chunk with a set lane ends the walk with true.
 #pragma once
 
 #if !defined(LANEWRIGHT_SET)
@@ -24,14 +21,9 @@
 #include "shapes/records.h"
 #include "soa/column_loaders.h"
 #include "soa/column_span.h"
+#include "soa/plane_screen.h"
 #include "soa/sphere_columns.h"
 #include "soa/sphere_lanes_overlap.h"
-
-namespace vrell {
-
-enum class ChunkRule { lane_mask_alone, screened_mask };
-
-}  // namespace vrell
 
 namespace vrell::LANEWRIGHT_SET {
 namespace {
@@ -48,14 +40,14 @@ struct Chunk {
 };
 
 // screen(chunk) -> P::M, exact(chunk) -> P::M.
-template <ChunkRule rule, class Screen, class Exact>
+template <class Screen, class Exact>
 inline bool walk_chunks(std::size_t count, Screen&& screen, Exact&& exact) {
   const P::F index = P::index();
   const auto examine = [&](Chunk chunk, P::M lanes) {
     const P::M screened = P::mask_and(screen(chunk), lanes);
     if (!P::any(screened)) return false;
     const P::M hit = exact(chunk);
-    return P::any(P::mask_and(hit, rule == ChunkRule::lane_mask_alone ? lanes : screened));
+    return P::any(P::mask_and(hit, screened));
   };
   const P::M full = P::lt(index, P::splat(float(P::width)));
   std::size_t offset = 0;
@@ -85,15 +77,19 @@ struct SphereScreen {
   }
 };
 
-// The plane form of the screen: (dot(n, c_b) - r_b) - d <= 0, ordered (a NaN fails), with the
-// bounds columns loaded one by one.
+// The plane form of the screen: (dot(n', c_b) - r_b) - d' <= 0, ordered (a NaN fails), with
+// (n', d') = plane_screen_form of the query plane and the bounds columns loaded one by one.
+// `dot` and `d` are those of the query plane as given, for the exact tests.
 struct PlaneScreen {
   const SphereColumns& bounds;
   P::F nx, ny, nz, d, zero;
+  P::F screen_nx, screen_ny, screen_nz, screen_d;
 
-  PlaneScreen(const SphereColumns& b, const Plane& plane)
+  PlaneScreen(const SphereColumns& b, const Plane& plane) : PlaneScreen(b, plane, plane_screen_form(plane)) {}
+  PlaneScreen(const SphereColumns& b, const Plane& plane, const Plane& screen)
       : bounds(b), nx(P::splat(plane.normal.x)), ny(P::splat(plane.normal.y)), nz(P::splat(plane.normal.z)),
-        d(P::splat(plane.d)), zero(P::splat(0.0f)) {}
+        d(P::splat(plane.d)), zero(P::splat(0.0f)), screen_nx(P::splat(screen.normal.x)),
+        screen_ny(P::splat(screen.normal.y)), screen_nz(P::splat(screen.normal.z)), screen_d(P::splat(screen.d)) {}
 
   // (nx * x + ny * y) + nz * z.
   P::F dot(P::F x, P::F y, P::F z) const { return P::add(P::add(P::mul(nx, x), P::mul(ny, y)), P::mul(nz, z)); }
@@ -101,7 +97,8 @@ struct PlaneScreen {
   P::M operator()(Chunk chunk) const {
     const P::F x = chunk.load(bounds.x), y = chunk.load(bounds.y), z = chunk.load(bounds.z);
     const P::F r = chunk.load(bounds.r);
-    return P::le(P::sub(P::sub(dot(x, y, z), r), d), zero);
+    const P::F height = P::add(P::add(P::mul(screen_nx, x), P::mul(screen_ny, y)), P::mul(screen_nz, z));
+    return P::le(P::sub(P::sub(height, r), screen_d), zero);
   }
 };
 

@@ -8,15 +8,15 @@
 // the ends 0 and 1; the crossings of the six face planes, (-+h_k - s_k) * inv_k with
 // inv_k = 1 / u_k, or 3.4028235e38 when |u_k| <= 2^-23 or u_k is NaN; the twelve edge
 // parameters ((sj h_j - s_j) u_j + (sk h_k - s_k) u_k) * w_jk for the axis pairs (0, 1),
-// (0, 2), (1, 2) and signs sj, sk = -1, +1, with w_jk = 1 / (u_j^2 + u_k^2), or 0 when that sum
-// is <= 2^-23 or NaN; and the eight corner parameters
-// (((s0 h_0 - s_0) u_0 + (s1 h_1 - s_1) u_1) + (s2 h_2 - s_2) u_2) * w with
-// w = 1 / ((u_0^2 + u_1^2) + u_2^2) guarded alike. Dot products are (x + y) + z.
+// (0, 2), (1, 2) and signs sj, sk = -1, +1, with w_jk = 1 / (u_j^2 + u_k^2) when that sum
+// exceeds 2^-23 min(|u|^2, 1) and |u|^2 > 2^-23, else 0 (also for a NaN); and the eight corner
+// parameters (((s0 h_0 - s_0) u_0 + (s1 h_1 - s_1) u_1) + (s2 h_2 - s_2) u_2) * w with
+// w = 1 / |u|^2 when |u|^2 = (u_0^2 + u_1^2) + u_2^2 > 2^-23, else 0 (segment_box_samples.h).
+// Dot products are (x + y) + z.
 //
-// The scalar member counts a cuboid only when its own screen passes. A lane member counts a
-// cuboid by its exact test whenever some cuboid of its chunk passes the screen; the answers
-// agree for sets whose bounds enclose their cuboids, except where rounding decides a tangency
-// to a bounding sphere.
+// Every member counts a cuboid only when its own screen passes, so every member gives the
+// scalar member's answer for any store. A cuboid with a NaN centre, whose exact test passes,
+// fails its screen and never counts.
 #pragma once
 
 #include "geom/vec3f.h"

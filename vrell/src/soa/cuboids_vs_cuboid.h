@@ -11,8 +11,8 @@
 // with i1 = i + 1, i2 = i + 2, j1 = j + 1, j2 = j + 2 (mod 3). Comparisons are ordered, so a
 // NaN separates; touching boxes are a hit. Dot products are (x + y) + z.
 //
-// A lane member counts a cuboid only when its own screen passes, as the scalar member does:
-// every member gives the same answer.
+// Every member counts a cuboid only when its own screen passes, so every member gives the
+// scalar member's answer for any store.
 #pragma once
 
 #include "geom/vec3f.h"

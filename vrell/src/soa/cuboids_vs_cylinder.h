@@ -10,10 +10,8 @@
 //   - one of its eight corners ((a0 (s0 h0) + a1 (s1 h1)) + a2 (s2 h2)) + c, corner 4 b0 + 2 b1 + b2
 //     taking s_k = +1 where b_k is 1 and -1 where it is 0, lies in the cylinder (point_in_cylinder).
 //
-// The scalar member counts a cuboid only when its own screen passes. A lane member counts a
-// cuboid by its sub-tests whenever some cuboid of its chunk passes the screen; the answers agree
-// for sets whose bounds enclose their boxes, except where rounding decides a tangency to a
-// bounding sphere.
+// Every member counts a cuboid only when its own screen passes, so every member gives the
+// scalar member's answer for any store.
 #pragma once
 
 #include "geom/vec3f.h"

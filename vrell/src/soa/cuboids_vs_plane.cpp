@@ -6,6 +6,7 @@
 #include "shape_soa/store_columns.h"
 #include "soa/bounds_columns.h"
 #include "soa/bounds_screen.h"
+#include "soa/plane_screen.h"
 
 namespace vrell {
 
@@ -28,10 +29,11 @@ bool cuboids_vs_plane_scalar(const CuboidSet& set, const Plane& plane) {
   const std::size_t n = std::size_t(set.items.count);
   if (n == 0) return false;
   const SphereColumns bounds = bounds_columns(set.bounds, n);
+  const Plane screen = plane_screen_form(plane);
   CuboidColumns boxes;  // cut on first use
   bool checked = false;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!bounds_plane_screen_passes(bounds, i, plane)) continue;
+    if (!bounds_plane_screen_passes(bounds, i, screen)) continue;
     if (!checked) boxes = cuboid_columns(set.items), checked = true;
     if (cuboid_reaches_plane(boxes, i, plane)) return true;
   }

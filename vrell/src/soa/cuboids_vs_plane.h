@@ -5,10 +5,10 @@
 // |dot(n, a_1)| * h_1) + |dot(n, a_2)| * h_2. Comparisons are ordered: a NaN is no hit.
 // dot(n, v) is (n.x * v.x + n.y * v.y) + n.z * v.z.
 //
-// The scalar member counts a cuboid only when its own screen passes. A lane member counts a
-// cuboid by its exact test whenever some cuboid of its chunk passes the screen; the answers
-// agree when |n| <= 1 and every bounding sphere contains its cuboid, except where rounding
-// decides a comparison at the boundary.
+// Every member counts a cuboid only when its own screen passes, so every member gives the
+// scalar member's answer for any store. The screen measures against plane_screen_form of the
+// plane, so it rejects no cuboid that reaches the half-space, for any normal length, while
+// every bounding sphere contains its cuboid (rounding at the boundary aside).
 #pragma once
 
 #include "shape_soa/bounded_set.h"

@@ -4,10 +4,9 @@
 // a_k.y * d.y) + a_k.z * d.z, e_k = |p_k| - h_k replaced by 0 unless 0 <= e_k (NaN gives 0)
 // and D = (e_0^2 + e_1^2) + e_2^2. The axes are used as stored.
 //
-// The scalar member counts a cuboid only when its own screen passes. A lane member counts a
-// cuboid by its exact test whenever some cuboid of its chunk passes the screen; the answers
-// agree for sets whose bounds enclose their cuboids and a query radius >= 0, except where
-// rounding decides a tangency to a bounding sphere.
+// Every member counts a cuboid only when its own screen passes, so every member gives the
+// scalar member's answer for any store. A cuboid with a NaN centre, whose exact test passes,
+// fails its screen and never counts.
 #pragma once
 
 #include "shape_soa/bounded_set.h"

@@ -7,10 +7,8 @@
 // from the row and its stored rdv. The kernels read all eight item columns and the four bounds
 // columns.
 //
-// The scalar member counts a cylinder only when its own screen passes. A lane member counts a
-// cylinder by its sample test whenever some cylinder of its chunk passes the screen; a sample hit
-// is a contact, so the answers differ only where rounding puts a touching pair's bounding spheres
-// apart.
+// Every member counts a cylinder only when its own screen passes, so every member gives the
+// scalar member's answer for any store.
 #pragma once
 
 #include "geom/vec3f.h"

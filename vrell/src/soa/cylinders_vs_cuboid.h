@@ -11,11 +11,9 @@
 //     lies in the cylinder (point_in_cylinder with the row's rdv).
 // The kernels read all eight item columns and the four bounds columns.
 //
-// The scalar member counts a cylinder only when its own screen passes. A lane member counts a
-// cylinder by its sub-tests whenever some cylinder of its chunk passes the screen; the answers
-// agree for sets whose bounds enclose their cylinders' capsules, except where rounding decides a
-// tangency to a bounding sphere. A cylinder with a NaN in p1 or dir fails its screen but, in a
-// lane member, counts as inside the box's slabs.
+// Every member counts a cylinder only when its own screen passes, so every member gives the
+// scalar member's answer for any store. A cylinder with a NaN in p1 or dir, whose capsule test
+// counts it as inside the box's slabs, fails its screen and never counts.
 #pragma once
 
 #include "cuboid/segment_samples_in_box.h"

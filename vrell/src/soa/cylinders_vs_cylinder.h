@@ -8,14 +8,12 @@
 //   - for T = 0, 0.25, 0.5, 0.75, 1: the query axis point dir T + p1 lies within `radius` of the
 //     element cylinder, or the element axis point D T + P within re of the query cylinder
 //     (cylinder_axis_samples.h; p1, dir, radius, rdv and dir_len_sq of the query as given).
-// The samples catch short, crossing axes whose closest points the absolute parallel guard of the
-// capsule test misses. dir_len_sq must exceed 2^-23. The kernels read all eight item columns and
-// the four bounds columns.
+// The samples also catch axes whose capsule test, near its parallel guard, takes points that are
+// not the closest ones. dir_len_sq must exceed 2^-23. The kernels read all eight item columns
+// and the four bounds columns.
 //
-// The scalar member counts a cylinder only when its own screen passes. A lane member counts a
-// cylinder by its tests whenever some cylinder of its chunk passes the screen; the answers agree
-// for sets whose bounds enclose their capsules, except where rounding decides a tangency to a
-// bounding sphere.
+// Every member counts a cylinder only when its own screen passes, so every member gives the
+// scalar member's answer for any store.
 #pragma once
 
 #include "geom/vec3f.h"

@@ -8,6 +8,7 @@
 #include "shapes/derive.h"
 #include "soa/bounds_columns.h"
 #include "soa/bounds_screen.h"
+#include "soa/plane_screen.h"
 #include "soa/column_loaders_scalar.h"
 
 namespace vrell {
@@ -38,10 +39,11 @@ bool cylinders_vs_plane_scalar(const CapsuleSet& set, const Plane& plane) {
   const std::size_t n = std::size_t(set.items.count);
   if (n == 0) return false;
   const SphereColumns bounds = bounds_columns(set.bounds, n);
+  const Plane screen = plane_screen_form(plane);
   CapsuleColumns cyl;  // cut on first use
   bool checked = false;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!bounds_plane_screen_passes(bounds, i, plane)) continue;
+    if (!bounds_plane_screen_passes(bounds, i, screen)) continue;
     if (!checked) cyl = capsule_columns(set.items, 7), checked = true;
     if (cylinder_reaches_plane(cyl, i, plane)) return true;
   }

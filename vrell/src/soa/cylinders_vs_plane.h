@@ -8,10 +8,10 @@
 // -n and the test is exact; a cylinder with W <= 2^-23 is the sphere of radius r around the
 // lower end. The kernels read item columns 0 .. 6 (never rdv) and the four bounds columns.
 //
-// The scalar member counts a cylinder only when its own screen passes. A lane member counts a
-// cylinder by its exact test whenever some cylinder of its chunk passes the screen; for a unit
-// normal and bounds that enclose their cylinders the answers agree, except where rounding
-// decides a tangency of a bounding sphere.
+// Every member counts a cylinder only when its own screen passes, so every member gives the
+// scalar member's answer for any store. The screen measures against plane_screen_form of the
+// plane, so it rejects no cylinder that its exact test accepts, for any normal length, while the
+// bounds enclose their cylinders (rounding at the boundary aside).
 #pragma once
 
 #include "shape_soa/bounded_set.h"

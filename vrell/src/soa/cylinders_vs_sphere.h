@@ -10,10 +10,8 @@
 // Every comparison is ordered (a NaN never hits). rdv = 0 makes the cylinder the ball of radius
 // R around p1. The kernels read all eight item columns and the four bounds columns.
 //
-// The scalar member counts a cylinder only when its own screen passes. A lane member counts a
-// cylinder by its exact test whenever some cylinder of its chunk passes the screen; the answers
-// agree for sets whose bounds enclose their cylinders, except where rounding decides a tangency
-// to a bounding sphere.
+// Every member counts a cylinder only when its own screen passes, so every member gives the
+// scalar member's answer for any store.
 #pragma once
 
 #include "shape_soa/bounded_set.h"

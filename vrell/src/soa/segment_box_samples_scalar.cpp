@@ -43,17 +43,18 @@ bool segment_box_samples_scalar(const float (&s)[3], const float (&u)[3], const 
     hit |= a.within((0.0f - h[k] - s[k]) * inv[k]);
     hit |= a.within((h[k] - s[k]) * inv[k]);
   }
+  const float len_sq = (u[0] * u[0] + u[1] * u[1]) + u[2] * u[2];
+  const float across_min = kDegenerate * (len_sq < 1.0f ? len_sq : 1.0f);
   constexpr int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
   for (const auto& [j, k] : pairs) {
     const float sum = u[j] * u[j] + u[k] * u[k];
-    const float w = reciprocal_or(sum, 0.0f, sum > kDegenerate);
+    const float w = reciprocal_or(sum, 0.0f, sum > across_min && len_sq > kDegenerate);
     for (float sj : {-1.0f, 1.0f}) {
       const float along_j = (sj * h[j] - s[j]) * u[j];
       for (float sk : {-1.0f, 1.0f}) hit |= a.within((along_j + (sk * h[k] - s[k]) * u[k]) * w);
     }
   }
-  const float sum = (u[0] * u[0] + u[1] * u[1]) + u[2] * u[2];
-  const float w = reciprocal_or(sum, 0.0f, sum > kDegenerate);
+  const float w = reciprocal_or(len_sq, 0.0f, len_sq > kDegenerate);
   for (float s0 : {-1.0f, 1.0f}) {
     const float along0 = (s0 * h[0] - s[0]) * u[0];
     for (float s1 : {-1.0f, 1.0f}) {
