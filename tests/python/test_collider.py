@@ -146,6 +146,104 @@ def test_converter_refuses(obj, text):
     assert e.value.__notes__ == ["while processing 'obstacles'"]
 
 
+class Indexed:
+    """Not a sequence: __len__ claims `n` items, __getitem__ calls `item(i)` and counts its calls."""
+
+    def __init__(self, n, item):
+        self.n, self.item, self.calls = n, item, 0
+
+    def __len__(self):
+        return self.n
+
+    def __getitem__(self, i):
+        self.calls += 1
+        return self.item(i)
+
+
+def spheres_then_index_error(i):
+    """A sphere, an item that does not read (so the list reading fails), a sphere, then the end."""
+    if i < 3:
+        return "x" if i == 1 else Sphere((i, 0, 0), 1)
+    raise IndexError(i)
+
+
+def raises(e):
+    raise e
+
+
+def test_converter_discards_what_does_not_fit():
+    # The index walk of spheres() stops at the first IndexError, whatever __len__ claimed; other
+    # errors skip only their index.
+    listish = Indexed(10**9, spheres_then_index_error)
+    assert len(Collider.from_any(Accessors(spheres=listish)).spheres()) == 2
+    assert listish.calls == 2 + 4  # the list reading up to "x", then the walk up to the IndexError
+    skipping = Indexed(3, lambda i: Sphere((0, 0, 0), 1) if i != 1 else raises(RuntimeError("no")))
+    assert len(Collider.from_any(Accessors(spheres=skipping)).spheres()) == 2
+    # A RuntimeError of another text, or of a subclass, is an accessor that does not answer.
+    own_error = type("Own", (RuntimeError,), {})
+    for e in (RuntimeError("Already borrowed, said the accessor"), own_error("Already borrowed")):
+        assert Collider.from_any(Accessors(capsules=lambda: raises(e), cuboids=[])).mask() == 0
+
+
+class Reading:
+    """A sphere or a line segment whose center or p1 runs `action` while it is read."""
+
+    def __init__(self, action):
+        self.action = action
+
+    @property
+    def center(self):
+        self.action()
+        return (0, 0, 0)
+
+    p1 = center
+    p2 = (1, 0, 0)
+    radius = 1.0
+
+
+REFUSED = (RuntimeError, "^Already mutably borrowed")
+
+
+@pytest.mark.parametrize("accessors, error", [
+    # An accessor, an item of a strict or of the lenient list, and an indexed item that read the
+    # collider being changed: the refusal is raised, not taken for something that does not fit.
+    (lambda c: Accessors(capsules=c.capsules), REFUSED),
+    (lambda c: Accessors(spheres=c.spheres), REFUSED),
+    (lambda c: Accessors(segments=[Reading(c.mask)]), REFUSED),
+    (lambda c: Accessors(spheres=[Reading(c.mask)]), REFUSED),
+    (lambda c: Accessors(spheres=Indexed(2, lambda i: c.spheres() if i else Sphere((0, 0, 0), 1))), REFUSED),
+    (lambda c: Accessors(spheres=Indexed(1, lambda i: Reading(c.mask))), REFUSED),
+    (lambda c: Accessors(cuboids=lambda: raises(MemoryError("low"))), (MemoryError, "^low")),
+    (lambda c: Accessors(spheres=[Reading(lambda: raises(MemoryError("low")))]), (MemoryError, "^low")),
+    (lambda c: Accessors(spheres=lambda: raises(KeyboardInterrupt())), (KeyboardInterrupt, None)),
+    (lambda c: Accessors(segments=[Reading(lambda: raises(SystemExit(3)))]), (SystemExit, "^3")),
+])
+def test_converter_passes_refusals_and_interrupts_through(accessors, error):
+    c = Collider.from_any(Sphere((0, 0, 0), 1))
+    with pytest.raises(error[0], match=error[1]):
+        c.include(accessors(c))
+    assert c.mask() == 0x080 and len(c.spheres()) == 1
+
+
+def test_converter_passes_a_refused_sphere_collection_through():
+    spheres = SphereCollection()
+    seen = []
+
+    class Center:
+        radius = 1.0
+
+        @property
+        def center(self):
+            try:
+                Collider.from_any(Accessors(spheres=spheres))
+            except RuntimeError as e:
+                seen.append(str(e))
+            return (0, 0, 0)
+
+    spheres.push(Center())
+    assert seen == ["Already mutably borrowed"] and len(spheres) == 1
+
+
 def test_converter_refuses_an_exclusively_borrowed_collider():
     c = Collider()
     seen = []
