@@ -343,6 +343,24 @@ def test_untrusted_states_are_refused(value, text):
     assert text in str(e.value)
 
 
+def test_states_whose_flags_disagree_with_dir():
+    """A capsule and a cylinder stored with z_aligned true but a direction that leaves z: their bounds
+    come from dir, so the decoded collider answers as the same scene built from shapes."""
+    flagged = {"p1": (0, 0, 0), "dir": (3, 0, 4), "radius": 1.0, "rdv": 0.04, "z_aligned": True}
+    state = pickle.dumps(helper(capsules=[flagged], cylinders=[dict(flagged, p1=(5, 0, 0), dir=(4, 0, 3))]), 3)
+    decoded = Collider(__pickle_state__=state)
+    built = Collider.from_any([Capsule((0, 0, 0), (3, 0, 4), 1), Cylinder((5, 0, 0), (9, 0, 3), 1)])
+    rng = np.random.default_rng(3)
+    # Near the capsule's far end and the cylinder's far rim, beyond the radii |dir.z| / 2 + 1.
+    probes = [Sphere((3.57, 0, 4.76), 0.01), Sphere((9.58, 0, 2.22), 0.01)]
+    probes += [Sphere(tuple(rng.uniform(-2, 10, 3)), float(rng.uniform(0.05, 1))) for _ in range(200)]
+    hits = [built.collides(p) for p in probes]
+    assert hits[:2] == [True, True] and 20 < sum(hits) < 180
+    assert [decoded.collides(p) for p in probes] == hits
+    assert [decoded.collides_other(p) for p in probes] == hits
+    assert pickle.loads(state_of(decoded))["capsules"][0]["z_aligned"] is False
+
+
 def test_refused_states_and_arguments():
     with pytest.raises(ValueError, match="pickle decode failed"):
         Collider(__pickle_state__=state_of(Sphere((0, 0, 0), 1)))

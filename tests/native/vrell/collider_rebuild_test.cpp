@@ -75,8 +75,8 @@ TEST(ColliderRebuild, SphereFoldsItemsInMemberOrder) {
     collider_rebuild_bounds(k.c);
     expect_sphere(k.c.bounding_sphere, k.center, k.radius);
   }
-  // The capsule's own bound row keeps the record's flag: |dir.z| = 4.
-  EXPECT_EQ(cases[3].c.capsules.bounds.buffer[3 * 32], 3.0f);
+  // The capsule's own bound row is derived from its dir too, not from the record's flag.
+  EXPECT_EQ(cases[3].c.capsules.bounds.buffer[3 * 32], 3.5f);
   EXPECT_EQ(cases[1].c.mask, kMaskPoints);
   EXPECT_EQ(cases[2].c.mask, kMaskSpheres | kMaskPointclouds);
   EXPECT_EQ(cases[4].c.mask, kMaskSpheres | kMaskPlanes);
