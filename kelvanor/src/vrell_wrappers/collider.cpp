@@ -35,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace kv {
@@ -462,8 +463,12 @@ PyObject* refine_bounding(Record& c) {
 
 // --- transforms ------------------------------------------------------------------------------
 
+// Member point clouds scale as Pointcloud.scaled does, and a factor it refuses is refused here.
 Record scaled(const Record& c, double factor) {
-    return Record{vrell::collider_scaled(c.collider, static_cast<float>(factor)), {}};
+    auto made = vrell::collider_scaled(c.collider, static_cast<float>(factor));
+    if (auto* failure = std::get_if<vrell::CaptFailure>(&made))
+        raise(PyExc_ValueError, vrell::capt_failure_message(*failure));
+    return Record{std::move(std::get<Collider>(made)), {}};
 }
 // The collider swept along the translation, or None when it holds a point cloud.
 PyObject* try_stretch_d(const Record& c, const vmath::Vec3& translation) {

@@ -72,6 +72,14 @@ Sphere collider_sphere_of_sets(const Collider& c) {
   return fold.sphere;
 }
 
+Sphere collider_sphere_of_rows(const Collider& c) {
+  if (!c.planes.empty() || !c.lines.empty() || !c.rays.empty())
+    return {{0, 0, 0}, std::numeric_limits<float>::infinity()};
+  Fold fold;
+  for_each_bounds_row(c, [&](Vec3f center, float radius) { fold.add({center, radius}); });
+  return fold.sphere;
+}
+
 void collider_rebuild_bounds(Collider& c) {
   c.mask = collider_mask_of_sets(c);
   c.bounding_sphere = collider_sphere_of_sets(c);
