@@ -7,8 +7,8 @@
 
 namespace vrell {
 
-// 1 exactly when m keeps lengths up to f32 rounding (every entry of m^T m within 2^-19 of the
-// identity's; a rotation matrix built in f64 and narrowed is one), so that a radius multiplied by
+// 1 exactly when m keeps lengths up to f32 rounding (every entry of m^T m, in f32, within 2^-19 of
+// the identity's; a rotation matrix built in f64 and narrowed is one), so that a radius multiplied by
 // it keeps its bits. Otherwise a value s with |m v| <= s |v| for every v, at most about 2 % above
 // the largest singular value (exact up to rounding for a rotation times a uniform scale); 0 for
 // the zero matrix, +infinity when an entry is infinite and NaN when one is NaN.
