@@ -232,8 +232,7 @@ class Cloud:
         return out
 
     def scaled(self, f):
-        out = Cloud(self.posed(f * self.stored), self.p * f)
-        return out
+        return Cloud(self.posed(f * self.stored), self.p * f)
 
     def posed(self, x=None):
         return (self.stored if x is None else x) @ self.M.T + self.t
