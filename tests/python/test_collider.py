@@ -146,6 +146,104 @@ def test_converter_refuses(obj, text):
     assert e.value.__notes__ == ["while processing 'obstacles'"]
 
 
+class Indexed:
+    """Not a sequence: __len__ claims `n` items, __getitem__ calls `item(i)` and counts its calls."""
+
+    def __init__(self, n, item):
+        self.n, self.item, self.calls = n, item, 0
+
+    def __len__(self):
+        return self.n
+
+    def __getitem__(self, i):
+        self.calls += 1
+        return self.item(i)
+
+
+def spheres_then_index_error(i):
+    """A sphere, an item that does not read (so the list reading fails), a sphere, then the end."""
+    if i < 3:
+        return "x" if i == 1 else Sphere((i, 0, 0), 1)
+    raise IndexError(i)
+
+
+def raises(e):
+    raise e
+
+
+def test_converter_discards_what_does_not_fit():
+    # The index walk of spheres() stops at the first IndexError, whatever __len__ claimed; other
+    # errors skip only their index.
+    listish = Indexed(10**9, spheres_then_index_error)
+    assert len(Collider.from_any(Accessors(spheres=listish)).spheres()) == 2
+    assert listish.calls == 2 + 4  # the list reading up to "x", then the walk up to the IndexError
+    skipping = Indexed(3, lambda i: Sphere((0, 0, 0), 1) if i != 1 else raises(RuntimeError("no")))
+    assert len(Collider.from_any(Accessors(spheres=skipping)).spheres()) == 2
+    # A RuntimeError of another text, or of a subclass, is an accessor that does not answer.
+    own_error = type("Own", (RuntimeError,), {})
+    for e in (RuntimeError("Already borrowed, said the accessor"), own_error("Already borrowed")):
+        assert Collider.from_any(Accessors(capsules=lambda: raises(e), cuboids=[])).mask() == 0
+
+
+class Reading:
+    """A sphere or a line segment whose center or p1 runs `action` while it is read."""
+
+    def __init__(self, action):
+        self.action = action
+
+    @property
+    def center(self):
+        self.action()
+        return (0, 0, 0)
+
+    p1 = center
+    p2 = (1, 0, 0)
+    radius = 1.0
+
+
+REFUSED = (RuntimeError, "^Already mutably borrowed")
+
+
+@pytest.mark.parametrize("accessors, error", [
+    # An accessor, an item of a strict or of the lenient list, and an indexed item that read the
+    # collider being changed: the refusal is raised, not taken for something that does not fit.
+    (lambda c: Accessors(capsules=c.capsules), REFUSED),
+    (lambda c: Accessors(spheres=c.spheres), REFUSED),
+    (lambda c: Accessors(segments=[Reading(c.mask)]), REFUSED),
+    (lambda c: Accessors(spheres=[Reading(c.mask)]), REFUSED),
+    (lambda c: Accessors(spheres=Indexed(2, lambda i: c.spheres() if i else Sphere((0, 0, 0), 1))), REFUSED),
+    (lambda c: Accessors(spheres=Indexed(1, lambda i: Reading(c.mask))), REFUSED),
+    (lambda c: Accessors(cuboids=lambda: raises(MemoryError("low"))), (MemoryError, "^low")),
+    (lambda c: Accessors(spheres=[Reading(lambda: raises(MemoryError("low")))]), (MemoryError, "^low")),
+    (lambda c: Accessors(spheres=lambda: raises(KeyboardInterrupt())), (KeyboardInterrupt, None)),
+    (lambda c: Accessors(segments=[Reading(lambda: raises(SystemExit(3)))]), (SystemExit, "^3")),
+])
+def test_converter_passes_refusals_and_interrupts_through(accessors, error):
+    c = Collider.from_any(Sphere((0, 0, 0), 1))
+    with pytest.raises(error[0], match=error[1]):
+        c.include(accessors(c))
+    assert c.mask() == 0x080 and len(c.spheres()) == 1
+
+
+def test_converter_passes_a_refused_sphere_collection_through():
+    spheres = SphereCollection()
+    seen = []
+
+    class Center:
+        radius = 1.0
+
+        @property
+        def center(self):
+            try:
+                Collider.from_any(Accessors(spheres=spheres))
+            except RuntimeError as e:
+                seen.append(str(e))
+            return (0, 0, 0)
+
+    spheres.push(Center())
+    assert seen == ["Already mutably borrowed"] and len(spheres) == 1
+
+
 def test_converter_refuses_an_exclusively_borrowed_collider():
     c = Collider()
     seen = []
@@ -243,6 +341,24 @@ def test_untrusted_states_are_refused(value, text):
     with pytest.raises(ValueError, match="pickle decode failed: ") as e:
         Collider(__pickle_state__=pickle.dumps(value, 3))
     assert text in str(e.value)
+
+
+def test_states_whose_flags_disagree_with_dir():
+    """A capsule and a cylinder stored with z_aligned true but a direction that leaves z: their bounds
+    come from dir, so the decoded collider answers as the same scene built from shapes."""
+    flagged = {"p1": (0, 0, 0), "dir": (3, 0, 4), "radius": 1.0, "rdv": 0.04, "z_aligned": True}
+    state = pickle.dumps(helper(capsules=[flagged], cylinders=[dict(flagged, p1=(5, 0, 0), dir=(4, 0, 3))]), 3)
+    decoded = Collider(__pickle_state__=state)
+    built = Collider.from_any([Capsule((0, 0, 0), (3, 0, 4), 1), Cylinder((5, 0, 0), (9, 0, 3), 1)])
+    rng = np.random.default_rng(3)
+    # Near the capsule's far end and the cylinder's far rim, beyond the radii |dir.z| / 2 + 1.
+    probes = [Sphere((3.57, 0, 4.76), 0.01), Sphere((9.58, 0, 2.22), 0.01)]
+    probes += [Sphere(tuple(rng.uniform(-2, 10, 3)), float(rng.uniform(0.05, 1))) for _ in range(200)]
+    hits = [built.collides(p) for p in probes]
+    assert hits[:2] == [True, True] and 20 < sum(hits) < 180
+    assert [decoded.collides(p) for p in probes] == hits
+    assert [decoded.collides_other(p) for p in probes] == hits
+    assert pickle.loads(state_of(decoded))["capsules"][0]["z_aligned"] is False
 
 
 def test_refused_states_and_arguments():
@@ -363,8 +479,7 @@ def test_motions_move_every_member(name, move, A, t):
     a, b = src["segments"][0], dst["segments"][0]
     close([vec(b.p1), vec(b.p2)], [P(a.p1), P(a.p2)])
     s0, s1 = c.spheres()[0], out.spheres()[0]
-    close(vec(s1.center), (rot_of(Q) / (np.array(Q) @ np.array(Q)) if name == "rotated_quat" else A)
-          @ f32(vec(s0.center)) + t)
+    close(vec(s1.center), P(s0.center))
     assert s1.radius == s0.radius
     # The cloud's points stay; its pose moves with the collider.
     box = out.pointclouds()[0].aabb()
@@ -377,15 +492,64 @@ def test_translations_compose_for_point_clouds():
     close(vec(twice.pointclouds()[0].aabb().center), [1.5, 2, 0])
 
 
-def test_quaternion_of_length_two():
-    """q(v) = 4v for the members; the matrix of q is the identity for the sphere centres."""
-    c = Collider.from_any([Sphere((1, 2, 3), 1), Capsule((1, 0, 0), (2, 0, 0), 0.5),
-                           LineSegment((1, 1, 1), (2, 2, 2))])
-    out = c.rotated_quat((0, 0, 0, 2))
-    assert repr(out.spheres()[0]) == repr(Sphere((1, 2, 3), 1))
-    close(vec(out.capsules()[0].p2), [8, 0, 0])
-    assert out.capsules()[0].radius == 0.5
-    close([vec(out.segments()[0].p1), vec(out.segments()[0].p2)], [[4, 4, 4], [8, 8, 8]])
+@pytest.mark.parametrize("q", [(0, 0, 0, 2), (0, 0.5 * np.sin(0.3), 0, 0.5 * np.cos(0.3))])
+def test_quaternions_not_of_unit_length(q):
+    """q(v) scales by |q|^2: every member moves as its own class moves it, the point clouds by the
+    matrix of q as Pointcloud.rotated_quat does, and the collider finds each where it went."""
+    shapes = [Sphere((1, 0, 0), 0.1), Capsule((1, 0, 0), (2, 0, 0), 0.5), LineSegment((1, 1, 1), (2, 2, 2)),
+              Cuboid((0, 2, 0), ((1, 0, 0), (0, 1, 0), (0, 0, 1)), (0.5, 0.5, 0.5))]
+    cloud = Pointcloud([(0, 0, 3), (1, 0, 3)])
+    out = Collider.from_any(shapes + [cloud]).rotated_quat(q)
+    moved = [m.rotated_quat(q) for m in shapes]
+    assert out.spheres().get(0).abs_diff_eq(moved[0], 1e-6)
+    assert out.capsules()[0].abs_diff_eq(moved[1], 1e-6) and out.segments()[0].abs_diff_eq(moved[2], 1e-6)
+    assert out.cuboids()[0].abs_diff_eq(moved[3], 1e-6)
+    assert repr(out.pointclouds()[0].aabb()) == repr(cloud.rotated_quat(q).aabb())
+    far = [vec(moved[0].center), vec(moved[1].p2), vec(moved[2].p2)]  # (s, 0, 0), (2s, 0, 0), (2s, 2s, 2s) turned
+    np.testing.assert_allclose(np.linalg.norm(far, axis=1), np.dot(q, q) * np.array([1, 2, 2 * np.sqrt(3)]), rtol=1e-6)
+    for m, probe in zip(moved, far):
+        touch = Sphere(tuple(probe), 1e-3)
+        assert m.collides(touch) and out.collides(touch) and Collider.from_any(touch).collides_other(out)
+    centre, radius = vec(out.broadphase().center), out.broadphase().radius
+    assert np.linalg.norm(far[2] - centre) <= radius
+
+
+@pytest.mark.parametrize("move", [
+    lambda c: c.transformed(Affine3.from_mat3_translation(Mat3.from_diagonal((3, 3, 3)), Vec3(0, 0, 0))),
+    lambda c: c.rotated_mat(Mat3.from_diagonal((3, 3, 3))),
+    lambda c: c.rotated_mat(Mat3.from_diagonal((3, 1, 1))),
+], ids=["transformed 3I", "rotated_mat 3I", "rotated_mat stretched along x"])
+def test_maps_that_are_not_rigid_keep_members_findable(move):
+    """A segment from (0, 0, 0) to (1, 0, 0) mapped to (3, 0, 0): its bounds row and the collider's
+    sphere grow with it, so a sphere near its far end still finds it."""
+    c = Collider.from_any([LineSegment((0, 0, 0), (1, 0, 0)), Sphere((0, 0, 0), 0.1)])
+    out = move(c)
+    touch = Sphere((2.9, 0, 0), 0.05)
+    assert out.segments()[0].collides(touch)
+    assert out.collides(touch) and out.collides_other(touch) and Collider.from_any(touch).collides_other(out)
+    centre, radius = vec(out.broadphase().center), out.broadphase().radius
+    assert np.linalg.norm(np.array([3, 0, 0]) - centre) <= radius
+
+
+def test_scaled_scales_member_clouds():
+    """Member point clouds scale as Pointcloud.scaled does (about their pose's origin), and a
+    factor it refuses is refused here with the same error."""
+    cloud = Pointcloud([(1, 0, 0), (2, 0, 0)], point_radius=0.1).translated((10, 0, 0))
+    c = Collider.from_any([cloud, Sphere((0, 0, 0), 1)])
+    out, own = c.scaled(2.0), cloud.scaled(2.0)
+    assert repr(out.pointclouds()[0].aabb()) == repr(own.aabb()) == repr(Cuboid.from_aabb((11.8, -0.2, -0.2),
+                                                                                          (14.2, 0.2, 0.2)))
+    for probe in [Sphere((14.1, 0, 0), 0.05), Sphere((12, 0.15, 0), 0.01), Sphere((22, 0, 0), 0.5)]:
+        assert out.collides(probe) is own.collides(probe)
+    centre, radius = vec(out.broadphase().center), out.broadphase().radius
+    assert np.linalg.norm(np.array([14.2, 0, 0]) - centre) <= radius
+    for f in (float("inf"), float("nan")):
+        with pytest.raises(ValueError) as mine:
+            c.scaled(f)
+        with pytest.raises(ValueError) as theirs:
+            cloud.scaled(f)
+        assert str(mine.value) == str(theirs.value)
+        Collider.from_any(Sphere((0, 0, 0), 1)).scaled(f)  # nothing else refuses a factor
 
 
 @pytest.mark.parametrize("f", [2.0, 0.0, -0.5])

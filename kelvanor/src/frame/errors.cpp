@@ -74,6 +74,20 @@ bool discard_probe_error() {
     return false;
 }
 
+bool is_borrow_refusal(PyObject* exc) {
+    if (!exc || !Py_IS_TYPE(exc, reinterpret_cast<PyTypeObject*>(PyExc_RuntimeError))) return false;
+    PyObject* args = PyException_GetArgs(exc);
+    bool refusal = false;
+    if (args && PyTuple_GET_SIZE(args) == 1) {
+        PyObject* text = PyTuple_GET_ITEM(args, 0);
+        refusal = PyUnicode_CheckExact(text) &&
+                  (PyUnicode_CompareWithASCIIString(text, "Already mutably borrowed") == 0 ||
+                   PyUnicode_CompareWithASCIIString(text, "Already borrowed") == 0);
+    }
+    Py_XDECREF(args);
+    return refusal;
+}
+
 void reraise_as(PyObject* exc_type, const std::string& message) {
     PyObject* cause = PyErr_GetRaisedException();
     PyErr_SetString(exc_type, message.c_str());

@@ -46,6 +46,11 @@ void add_param_note(const char* param);
 // KeyboardInterrupt or SystemExit), so the caller propagates it.
 bool discard_probe_error();
 
+// Whether exc is the refusal of a borrow (frame/borrow.h): exactly a RuntimeError, no subclass,
+// whose only argument is "Already mutably borrowed" or "Already borrowed". A reader that drops
+// the errors of a reading that does not fit keeps this one: the object is readable, only not now.
+bool is_borrow_refusal(PyObject* exc);
+
 // Replaces the pending exception (if any) with exc_type(message), whose __cause__ is the old one.
 void reraise_as(PyObject* exc_type, const std::string& message);
 

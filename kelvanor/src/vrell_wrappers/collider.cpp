@@ -35,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace kv {
@@ -45,6 +46,27 @@ using Record = ColliderRecord;
 using vrell::Collider;
 
 // --- the converter ------------------------------------------------------------------------------
+
+// An error that a reading which does not fit must not hide: a refused borrow (the object may be
+// readable, only not now, and an answer without its members would be wrong), a MemoryError and
+// what is no Exception (KeyboardInterrupt, SystemExit).
+bool passes_through(PyObject* exc) {
+    return !PyErr_GivenExceptionMatches(exc, PyExc_Exception) || PyErr_GivenExceptionMatches(exc, PyExc_MemoryError) ||
+           is_borrow_refusal(exc);
+}
+
+// Drops the pending error of a reading that did not fit (true), unless it passes through (false,
+// left pending).
+bool discard_unfit() {
+    PyObject* exc = PyErr_GetRaisedException();
+    if (!exc) return true;
+    if (passes_through(exc)) {
+        PyErr_SetRaisedException(exc);
+        return false;
+    }
+    Py_DECREF(exc);
+    return true;
+}
 
 // A shared borrow of an exact Collider for the length of one copy.
 bool copy_collider(PyObject* obj, Collider& out) {
@@ -101,9 +123,13 @@ bool read_list(PyObject* seq, std::vector<R>& out) {
 }
 
 // Replaces the pending exception with TypeError "PyCollider: {name}() is not a sequence of
-// shapes: {type}: {str}", not chained.
+// shapes: {type}: {str}", not chained; one that passes through stays as it is.
 void raise_not_shapes(const char* name) {
     PyObject* exc = PyErr_GetRaisedException();
+    if (exc && passes_through(exc)) {
+        PyErr_SetRaisedException(exc);
+        return;
+    }
     std::string inner = "<unknown>";
     if (exc) {
         PyObject* qualname = PyType_GetQualName(Py_TYPE(exc));
@@ -131,7 +157,7 @@ template <class R, bool (*Extract)(PyObject*, R&, Mode)>
 bool read_accessor(PyObject* obj, const char* name, Collider& c, bool& failed) {
     PyObject* result = call_accessor(obj, name);
     if (!result) {
-        failed = !discard_probe_error();
+        failed = !discard_unfit();
         return false;
     }
     std::vector<R> items;
@@ -146,12 +172,13 @@ bool read_accessor(PyObject* obj, const char* name, Collider& c, bool& failed) {
     return true;
 }
 
-// spheres(): never fails the conversion. A SphereCollection's rows; else a list of spheres, all
-// or nothing; else __len__ and __getitem__, skipping the items that do not read.
+// spheres(): fails the conversion only with an error discard_unfit keeps. A SphereCollection's
+// rows; else a list of spheres, all or nothing; else __len__ and __getitem__, skipping the items
+// that do not read, up to the first IndexError.
 bool read_spheres_accessor(PyObject* obj, Collider& c, bool& failed) {
     PyObject* result = call_accessor(obj, "spheres");
     if (!result) {
-        failed = !discard_probe_error();
+        failed = !discard_unfit();
         return false;
     }
     const auto done = [&](bool ok) {
@@ -165,31 +192,35 @@ bool read_spheres_accessor(PyObject* obj, Collider& c, bool& failed) {
             add_sphere_rows(c, copy.spheres);
             return done(true);
         }
-        if (!discard_probe_error()) return done(false);
+        if (!discard_unfit()) return done(false);
     }
     std::vector<vrell::Sphere> spheres;
     if (read_list<vrell::Sphere, &extract_sphere>(result, spheres)) {
         for (const vrell::Sphere& s : spheres) vrell::collider_add_sphere(c, s);
         return done(true);
     }
-    if (!discard_probe_error()) return done(false);
+    if (!discard_unfit()) return done(false);
     PyObject* len = call_accessor(result, "__len__");
     U64 n{};
     const bool has_len = len && Arg<U64>::get(len, n);
     Py_XDECREF(len);
-    if (!has_len) return done(discard_probe_error());
+    if (!has_len) return done(discard_unfit());
     PyObject* getitem = PyUnicode_FromString("__getitem__");
     if (!getitem) return done(false);
     for (std::uint64_t i = 0; i < n.v; ++i) {
         PyObject* index = PyLong_FromUnsignedLongLong(i);
         PyObject* item = index ? PyObject_CallMethodOneArg(result, getitem, index) : nullptr;
         Py_XDECREF(index);
+        if (!item && PyErr_ExceptionMatches(PyExc_IndexError)) {
+            PyErr_Clear();  // the sequence ended before its length
+            break;
+        }
         vrell::Sphere s{};
         const bool ok = item && extract_sphere(item, s);
         Py_XDECREF(item);
         if (ok) {
             vrell::collider_add_sphere(c, s);
-        } else if (!discard_probe_error()) {
+        } else if (!discard_unfit()) {
             Py_DECREF(getitem);
             return done(false);
         }
@@ -241,7 +272,7 @@ bool read_iterable(PyObject* it, Collider& c) {
                 vrell::collider_add_shape(c, shape.to_owned());
             } else {
                 ok = false;
-                if (discard_probe_error())
+                if (discard_unfit())
                     PyErr_SetString(PyExc_TypeError, "PyCollider: sequence item is not a Shape or Collider");
             }
         }
@@ -262,13 +293,13 @@ bool extract_collider(PyObject* obj, ColliderRecord& out) {
         if (extract_shape(obj, shape)) {
             vrell::collider_add_shape(c, shape.to_owned());
         } else {
-            if (!discard_probe_error()) return false;
+            if (!discard_unfit()) return false;
             if (PyObject* it = PyObject_GetIter(obj)) {
                 const bool ok = read_iterable(it, c);
                 Py_DECREF(it);
                 if (!ok) return false;
             } else {
-                if (!discard_probe_error()) return false;
+                if (!discard_unfit()) return false;
                 if (!read_accessors(obj, c)) return false;
             }
         }
@@ -432,8 +463,12 @@ PyObject* refine_bounding(Record& c) {
 
 // --- transforms ------------------------------------------------------------------------------
 
+// Member point clouds scale as Pointcloud.scaled does, and a factor it refuses is refused here.
 Record scaled(const Record& c, double factor) {
-    return Record{vrell::collider_scaled(c.collider, static_cast<float>(factor)), {}};
+    auto made = vrell::collider_scaled(c.collider, static_cast<float>(factor));
+    if (auto* failure = std::get_if<vrell::CaptFailure>(&made))
+        raise(PyExc_ValueError, vrell::capt_failure_message(*failure));
+    return Record{std::move(std::get<Collider>(made)), {}};
 }
 // The collider swept along the translation, or None when it holds a point cloud.
 PyObject* try_stretch_d(const Record& c, const vmath::Vec3& translation) {

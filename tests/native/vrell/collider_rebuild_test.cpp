@@ -3,15 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <variant>
 #include <vector>
 
 #include "collider/adds.h"
 #include "collider/rebuild.h"
 #include "collider/transforms.h"
+#include "geom/affine_inverse.h"
+#include "pointcloud/motion.h"
 #include "pointcloud/pointcloud.h"
 #include "shape_soa/capsule_soa.h"
+#include "shape_soa/cuboid_soa.h"
 #include "shape_soa/member_sets.h"
+#include "soa/column_transforms.h"
+#include "soa/sphere_columns.h"
 #include "vrell_test_util.h"
 
 namespace {
@@ -75,8 +82,8 @@ TEST(ColliderRebuild, SphereFoldsItemsInMemberOrder) {
     collider_rebuild_bounds(k.c);
     expect_sphere(k.c.bounding_sphere, k.center, k.radius);
   }
-  // The capsule's own bound row keeps the record's flag: |dir.z| = 4.
-  EXPECT_EQ(cases[3].c.capsules.bounds.buffer[3 * 32], 3.0f);
+  // The capsule's own bound row is derived from its dir too, not from the record's flag.
+  EXPECT_EQ(cases[3].c.capsules.bounds.buffer[3 * 32], 3.5f);
   EXPECT_EQ(cases[1].c.mask, kMaskPoints);
   EXPECT_EQ(cases[2].c.mask, kMaskSpheres | kMaskPointclouds);
   EXPECT_EQ(cases[4].c.mask, kMaskSpheres | kMaskPlanes);
@@ -102,7 +109,7 @@ TEST(ColliderTransforms, BoundsFollowTheMembers) {
   Collider c;
   collider_add_segment(c, {{0, 0, 0}, {1, 0, 0}});
   collider_add_polytope(c, ConvexPolytope{{{{1, 0, 0}, 2}}, {{1, 0, 0}, {2, 0, 0}}, {{1, 0, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {1, 1, 1}, true}});
-  const Collider scaled = collider_scaled(c, 2.0f);
+  const Collider scaled = std::get<Collider>(collider_scaled(c, 2.0f));
   // The segment ends at (2, 0, 0); its bound is its midpoint with the radius doubled.
   const SphereSoa& sb = scaled.segments.bounds;
   EXPECT_EQ(sb.buffer[0], 1.0f);
@@ -140,6 +147,146 @@ TEST(ColliderTransforms, RdvKeptByMatricesAndDerivedByTheAffineMap) {
   EXPECT_EQ(out.capsules.items.stride, 1u);
   EXPECT_EQ(out.capsules.bounds.stride, 32u);
   EXPECT_EQ(out.capsules.bounds.buffer[0], 1.5f);
+}
+
+// A collider of one member of every bounded kind but bare points, away from the origin, its box
+// and polygon frames orthonormal, one point cloud already moved.
+Collider every_bounded_kind() {
+  Collider c;
+  collider_add_sphere(c, {{1, 2, 3}, 0.5f});
+  collider_add_capsule(c, derive_capsule_fields<CapsuleKind>({0, 1, 0}, {2, 1, 0.5f}, 0.25f));
+  collider_add_cylinder(c, derive_capsule_fields<CylinderKind>({-1, 0, 0}, {-1, 0, 3}, 0.75f));
+  collider_add_cuboid(c, {{1, 1, 1}, {{0.6f, 0.8f, 0}, {-0.8f, 0.6f, 0}, {0, 0, 1}}, {0.5f, 1, 2}, false});
+  collider_add_polygon(c, convex_polygon_new({2, -1, 1}, {0, 0.6f, 0.8f}, {{0, 0}, {1, 0}, {1, 1.5f}, {-0.5f, 1}}));
+  ConvexPolytope cube;
+  for (int k = 0; k < 8; ++k) cube.vertices.push_back({k & 1 ? 4.5f : 3.5f, k & 2 ? 0.5f : -0.5f, k & 4 ? 2.0f : 1.0f});
+  cube.obb = {{4, 0, 1.5f}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0.5f, 0.5f, 0.5f}, true};
+  collider_add_polytope(c, cube);
+  collider_add_segment(c, {{0, 0, 0}, {1, 2, 2}});
+  collider_add_pointcloud(c, pointcloud_translated(cloud_of({{0, 0, 0}, {1, 2, 3}, {-1, 0, 2}}, 0.1f), {1, 0, 0}));
+  return c;
+}
+
+// Points of each member that reach farthest in some direction (box corners, polygon and polytope
+// corners, segment ends, capsule and cylinder ends widened by the radius, cloud points where its
+// pose puts them), set by set, row by row.
+std::vector<std::vector<std::vector<Vec3f>>> far_points(const Collider& c) {
+  std::vector<std::vector<std::vector<Vec3f>>> sets(9);
+  const auto widened = [](Vec3f p, float r) {
+    std::vector<Vec3f> out;
+    for (int k = 0; k < 27; ++k) {
+      const Vec3f d{float(k % 3) - 1, float(k / 3 % 3) - 1, float(k / 9) - 1};
+      const float n = length(d);
+      out.push_back(n == 0 ? p : add(p, scale(d, r / n)));
+    }
+    return out;
+  };
+  const auto box = [](const Cuboid& b) {
+    std::vector<Vec3f> out;
+    for (int k = 0; k < 8; ++k) {
+      Vec3f p = b.center;
+      const float h[3] = {b.half_extents.x, b.half_extents.y, b.half_extents.z};
+      for (int j = 0; j < 3; ++j) p = add(p, scale(b.axes[j], (k >> j & 1 ? 1.0f : -1.0f) * h[j]));
+      out.push_back(p);
+    }
+    return out;
+  };
+  const auto axis_rows = [&](const CapsuleSoa& store, std::vector<std::vector<Vec3f>>& out) {
+    for (std::uint64_t i = 0; i < store.count; ++i) {
+      const Capsule k = capsule_soa_get<CapsuleKind>(store, i);
+      std::vector<Vec3f> p = widened(k.p1, k.radius), q = widened(add(k.p1, k.dir), k.radius);
+      p.insert(p.end(), q.begin(), q.end());
+      out.push_back(p);
+    }
+  };
+  axis_rows(c.capsules.items, sets[1]);
+  for (std::uint64_t i = 0; i < c.cuboids.items.count; ++i) sets[2].push_back(box(cuboid_soa_get(c.cuboids.items, i)));
+  axis_rows(c.cylinders.items, sets[3]);
+  for (const ConvexPolytope& p : c.polytopes.items) {
+    std::vector<Vec3f> v = p.vertices, b = box(p.obb);
+    v.insert(v.end(), b.begin(), b.end());
+    sets[4].push_back(v);
+  }
+  for (const ConvexPolygon& g : c.polygons.items) sets[5].push_back(g.vertices_3d);
+  for (const LineSegment& g : c.segments.items) sets[7].push_back({g.start, g.end});
+  for (const Pointcloud& p : c.pointclouds.items) {
+    const Affine3f identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 0}};
+    const Affine3f pose = p.inverse_transform ? affine_inverse(*p.inverse_transform) : identity;
+    const PointColumns x = point_columns(p.spheres);
+    std::vector<Vec3f> v;
+    for (std::size_t i = 0; i < x.n; ++i) v.push_back(apply_point(pose, {x.x[i], x.y[i], x.z[i]}));
+    sets[8].push_back(v);
+  }
+  return sets;
+}
+
+// Each far point lies in its member's row, and each row in the collider's sphere, up to f32
+// rounding.
+void expect_rows_enclose_members(const Collider& c) {
+  const SphereSoa* tables[] = {&c.spheres,          &c.capsules.bounds, &c.cuboids.bounds,
+                               &c.cylinders.bounds, &c.polytopes.bounds, &c.polygons.bounds,
+                               &c.points.bounds,    &c.segments.bounds,  &c.pointclouds.bounds};
+  const auto sets = far_points(c);
+  const Sphere& all = c.bounding_sphere;
+  for (int t = 0; t < 9; ++t) {
+    const SphereColumns rows = sphere_columns(*tables[t]);
+    for (std::size_t i = 0; i < rows.n; ++i) {
+      const Vec3f centre{rows.x[i], rows.y[i], rows.z[i]};
+      const float r = rows.r[i];
+      EXPECT_LE(length(sub(centre, all.center)) + r, all.radius * (1 + 1e-5f) + 1e-5f) << "table " << t << " row " << i;
+      if (sets[t].empty()) continue;
+      for (Vec3f p : sets[t][i])
+        EXPECT_LE(length(sub(p, centre)), r * (1 + 1e-5f) + 1e-5f) << "table " << t << " row " << i;
+    }
+  }
+}
+
+TEST(ColliderTransforms, RowsEncloseMembersUnderMapsThatAreNotRigid) {
+  const Collider c = every_bounded_kind();
+  const Mat3f general{{1.2f, 0.3f, -0.4f}, {0.2f, 0.5f, 0.1f}, {-0.6f, 0.4f, 2.1f}};
+  const Mat3f three{{3, 0, 0}, {0, 3, 0}, {0, 0, 3}}, along_x{{3, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  const Mat3f half{{0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 0.5f}};
+  const std::vector<std::pair<std::string, std::function<Collider(const Collider&)>>> maps = {
+      {"3 I", [&](const Collider& x) { return collider_transformed(x, {three, {1, 2, 3}}); }},
+      {"stretched along x", [&](const Collider& x) { return collider_rotated(x, along_x); }},
+      {"half I", [&](const Collider& x) { return collider_rotated(x, half); }},
+      {"general", [&](const Collider& x) { return collider_transformed(x, {general, {-1, 0, 2}}); }},
+      {"|q| = 2", [](const Collider& x) { return collider_rotated(x, Quatf{0.4f, -0.8f, 1.2f, 1.2f}); }},
+      {"|q| = 1/2", [](const Collider& x) { return collider_rotated(x, Quatf{0.1f, -0.2f, 0.3f, 0.3f}); }},
+      {"scaled 3", [](const Collider& x) { return std::get<Collider>(collider_scaled(x, 3.0f)); }},
+  };
+  expect_rows_enclose_members(c);
+  for (const auto& [name, map] : maps) {
+    SCOPED_TRACE(name);
+    const Collider once = map(c);
+    expect_rows_enclose_members(once);
+    expect_rows_enclose_members(map(once));
+  }
+}
+
+TEST(ColliderTransforms, RigidMapsKeepEveryBit) {
+  const Collider c = every_bounded_kind();
+  const Mat3f r{{0.36f, 0.48f, -0.8f}, {-0.8f, 0.6f, 0}, {0.48f, 0.64f, 0.6f}};
+  const Quatf q{0.1f, 0.2f, 0.3f, 0.92736185f};  // |q|^2 = 1 up to f32 rounding
+  const auto expect_rows = [&](const Collider& out, const std::function<void(SphereSoa&)>& move, Vec3f centre) {
+    for (const auto& [got, source] : {std::pair{&out.polygons.bounds, &c.polygons.bounds},
+                                      std::pair{&out.polytopes.bounds, &c.polytopes.bounds},
+                                      std::pair{&out.segments.bounds, &c.segments.bounds},
+                                      std::pair{&out.pointclouds.bounds, &c.pointclouds.bounds},
+                                      std::pair{&out.spheres, &c.spheres}}) {
+      SphereSoa want = *source;
+      move(want);
+      EXPECT_EQ(got->count, want.count);
+      for (std::size_t i = 0; i < want.buffer.size(); ++i) EXPECT_TRUE(same_bits(got->buffer[i], want.buffer[i])) << i;
+    }
+    expect_sphere(out.bounding_sphere, centre, c.bounding_sphere.radius);
+  };
+  expect_rows(collider_rotated(c, r), [&](SphereSoa& s) { rotate_columns(s, r); }, apply(r, c.bounding_sphere.center));
+  expect_rows(collider_rotated(c, q), [&](SphereSoa& s) { rotate_columns(s, quat_matrix(q)); },
+              rotate(q, c.bounding_sphere.center));
+  const Affine3f a{r, {1, -2, 3}};
+  expect_rows(collider_transformed(c, a), [&](SphereSoa& s) { transform_columns(s, a); },
+              apply_point(a, c.bounding_sphere.center));
 }
 
 }  // namespace

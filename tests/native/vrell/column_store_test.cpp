@@ -223,8 +223,8 @@ TEST(MemberSetBuilders, StoresAtTheirFinalSize) {
     for (int i = 0; i < c.n; ++i) {
       expect_same_cuboid(cuboid_soa_get(box_set.items, i), nth_cuboid(i));
       expect_same_capsule(capsule_soa_get<CapsuleKind>(cap_set.items, i), nth_capsule(i));
-      box_bounds.push_back(item_bounding_sphere(nth_cuboid(i)));
-      cap_bounds.push_back(item_bounding_sphere(nth_capsule(i)));
+      box_bounds.push_back(member_bounding_sphere(nth_cuboid(i)));
+      cap_bounds.push_back(member_bounding_sphere(nth_capsule(i)));
       seg_bounds.push_back({{float(i), 1, 0}, 1});
       point_bounds.push_back({{float(i), 1, 1}, 0});
     }

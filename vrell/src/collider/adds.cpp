@@ -98,7 +98,7 @@ void collider_add_sphere(Collider& collider, const Sphere& sphere) {
 }
 
 void collider_add_capsule(Collider& collider, const Capsule& capsule) {
-  const Sphere item = item_bounding_sphere(capsule);
+  const Sphere item = member_bounding_sphere(capsule);
   grow_bounding_sphere(collider, item);
   sphere_soa_push(collider.capsules.bounds, item);
   capsule_soa_push(collider.capsules.items, capsule);
@@ -106,7 +106,7 @@ void collider_add_capsule(Collider& collider, const Capsule& capsule) {
 }
 
 void collider_add_cuboid(Collider& collider, const Cuboid& cuboid) {
-  const Sphere item = item_bounding_sphere(cuboid);
+  const Sphere item = member_bounding_sphere(cuboid);
   grow_bounding_sphere(collider, item);
   sphere_soa_push(collider.cuboids.bounds, item);
   cuboid_soa_push(collider.cuboids.items, cuboid);
@@ -114,7 +114,7 @@ void collider_add_cuboid(Collider& collider, const Cuboid& cuboid) {
 }
 
 void collider_add_cylinder(Collider& collider, const Cylinder& cylinder) {
-  const Sphere item = item_bounding_sphere(cylinder);
+  const Sphere item = member_bounding_sphere(cylinder);
   grow_bounding_sphere(collider, item);
   sphere_soa_push(collider.cylinders.bounds, item);
   capsule_soa_push(collider.cylinders.items, cylinder);
@@ -122,7 +122,7 @@ void collider_add_cylinder(Collider& collider, const Cylinder& cylinder) {
 }
 
 void collider_add_polygon(Collider& collider, ConvexPolygon polygon) {
-  const Sphere item = item_bounding_sphere(polygon);
+  const Sphere item = member_bounding_sphere(polygon);
   grow_bounding_sphere(collider, item);
   sphere_soa_push(collider.polygons.bounds, item);
   collider.polygons.items.push_back(std::move(polygon));
@@ -130,7 +130,7 @@ void collider_add_polygon(Collider& collider, ConvexPolygon polygon) {
 }
 
 void collider_add_polytope(Collider& collider, ConvexPolytope polytope) {
-  const Sphere item = item_bounding_sphere(polytope);
+  const Sphere item = member_bounding_sphere(polytope);
   grow_bounding_sphere(collider, item);
   sphere_soa_push(collider.polytopes.bounds, item);
   collider.polytopes.items.push_back(std::move(polytope));
@@ -138,7 +138,7 @@ void collider_add_polytope(Collider& collider, ConvexPolytope polytope) {
 }
 
 void collider_add_segment(Collider& collider, const LineSegment& segment) {
-  const Sphere item = item_bounding_sphere(segment);
+  const Sphere item = member_bounding_sphere(segment);
   grow_bounding_sphere(collider, item);
   sphere_soa_push(collider.segments.bounds, item);
   collider.segments.items.push_back(segment);
@@ -146,7 +146,7 @@ void collider_add_segment(Collider& collider, const LineSegment& segment) {
 }
 
 void collider_add_pointcloud(Collider& collider, Pointcloud cloud) {
-  const Sphere item = item_bounding_sphere(cloud);
+  const Sphere item = member_bounding_sphere(cloud);
   grow_bounding_sphere(collider, item);
   sphere_soa_push(collider.pointclouds.bounds, item);
   collider.pointclouds.items.push_back(std::move(cloud));

@@ -22,8 +22,8 @@ void grow_sphere(Sphere& bound, bool has_bound, const Sphere& item);
 // Call it before the item's bound is pushed.
 void grow_bounding_sphere(Collider& collider, const Sphere& item);
 
-// Each add: item sphere, grow, push the bound (the sphere itself for spheres), push the item,
-// set the kind's mask bit.
+// Each add: member sphere (member_bounding_sphere), grow, push it as the bound (the sphere itself
+// for spheres), push the item, set the kind's mask bit.
 void collider_add_sphere(Collider& collider, const Sphere& sphere);
 void collider_add_capsule(Collider& collider, const Capsule& capsule);
 void collider_add_cuboid(Collider& collider, const Cuboid& cuboid);

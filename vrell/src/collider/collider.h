@@ -53,4 +53,19 @@ inline bool collider_has_bounded_member(const Collider& c) {
          c.spheres.count != 0 || c.segments.bounds.count != 0 || c.pointclouds.bounds.count != 0;
 }
 
+// Every bounds row as (centre, radius): the rows of the sphere store, then the bounds of the
+// capsules, cuboids, cylinders, polytopes, polygons, points, segments and point clouds, each
+// table in row order.
+template <class Visit>
+void for_each_bounds_row(const Collider& c, Visit&& visit) {
+  const SphereSoa* tables[] = {&c.spheres,          &c.capsules.bounds, &c.cuboids.bounds,
+                               &c.cylinders.bounds, &c.polytopes.bounds, &c.polygons.bounds,
+                               &c.points.bounds,    &c.segments.bounds,  &c.pointclouds.bounds};
+  for (const SphereSoa* t : tables) {
+    const std::vector<float>& b = t->buffer;
+    for (std::uint64_t i = 0; i < t->count; ++i)
+      visit(Vec3f{b[i], b[t->stride + i], b[2 * t->stride + i]}, b[3 * t->stride + i]);
+  }
+}
+
 }  // namespace vrell

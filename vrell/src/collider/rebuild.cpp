@@ -25,12 +25,12 @@ struct Fold {
 
 template <class Items>
 void fold_list(Fold& fold, const Items& items) {
-  for (const auto& item : items) fold.add(item_bounding_sphere(item));
+  for (const auto& item : items) fold.add(member_bounding_sphere(item));
 }
 
 template <class Kind>
 void fold_axis_rows(Fold& fold, const CapsuleSoa& store) {
-  for (std::uint64_t i = 0; i < store.count; ++i) fold.add(item_bounding_sphere(capsule_soa_get<Kind>(store, i)));
+  for (std::uint64_t i = 0; i < store.count; ++i) fold.add(member_bounding_sphere(capsule_soa_get<Kind>(store, i)));
 }
 
 }  // namespace
@@ -62,13 +62,21 @@ Sphere collider_sphere_of_sets(const Collider& c) {
   }
   fold_axis_rows<CapsuleKind>(fold, c.capsules.items);
   for (std::uint64_t i = 0; i < c.cuboids.items.count; ++i)
-    fold.add(item_bounding_sphere(cuboid_soa_get(c.cuboids.items, i)));
+    fold.add(member_bounding_sphere(cuboid_soa_get(c.cuboids.items, i)));
   fold_axis_rows<CylinderKind>(fold, c.cylinders.items);
   fold_list(fold, c.polytopes.items);
   fold_list(fold, c.polygons.items);
   fold_list(fold, c.points.items);
   fold_list(fold, c.segments.items);
   fold_list(fold, c.pointclouds.items);
+  return fold.sphere;
+}
+
+Sphere collider_sphere_of_rows(const Collider& c) {
+  if (!c.planes.empty() || !c.lines.empty() || !c.rays.empty())
+    return {{0, 0, 0}, std::numeric_limits<float>::infinity()};
+  Fold fold;
+  for_each_bounds_row(c, [&](Vec3f center, float radius) { fold.add({center, radius}); });
   return fold.sphere;
 }
 

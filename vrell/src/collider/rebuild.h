@@ -10,11 +10,15 @@ namespace vrell {
 ShapeKindMask collider_mask_of_sets(const Collider& collider);
 
 // Centre (0, 0, 0) and radius +infinity when there is a plane, a line or a ray. Otherwise the
-// item spheres, computed from the items themselves (not read from the bounds), folded in the
-// order spheres, capsules, cuboids, cylinders, polytopes, polygons, points, segments, point
-// clouds by grow_sphere: the first becomes the sphere as it is, each later one grows it. No
-// member: the zero sphere.
+// member spheres (member_bounding_sphere), computed from the items themselves (not read from the
+// bounds), folded in the order spheres, capsules, cuboids, cylinders, polytopes, polygons,
+// points, segments, point clouds by grow_sphere: the first becomes the sphere as it is, each
+// later one grows it. No member: the zero sphere.
 Sphere collider_sphere_of_sets(const Collider& collider);
+
+// The same fold over the bounds rows as they are stored (for_each_bounds_row), so that the
+// sphere encloses every row.
+Sphere collider_sphere_of_rows(const Collider& collider);
 
 // Both of the above, stored in the record.
 void collider_rebuild_bounds(Collider& collider);

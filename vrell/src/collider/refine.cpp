@@ -2,28 +2,10 @@
 
 #include <cmath>
 #include <limits>
-#include <vector>
 
 #include "shapes/derive.h"
 
 namespace vrell {
-
-namespace {
-
-// The nine bounds tables in visiting order.
-template <class Visit>
-void for_each_row(const Collider& c, Visit&& visit) {
-  const SphereSoa* tables[] = {&c.spheres,          &c.capsules.bounds, &c.cuboids.bounds,
-                               &c.cylinders.bounds, &c.polytopes.bounds, &c.polygons.bounds,
-                               &c.points.bounds,    &c.segments.bounds,  &c.pointclouds.bounds};
-  for (const SphereSoa* t : tables) {
-    const std::vector<float>& b = t->buffer;
-    for (std::uint64_t i = 0; i < t->count; ++i)
-      visit(Vec3f{b[i], b[t->stride + i], b[2 * t->stride + i]}, b[3 * t->stride + i]);
-  }
-}
-
-}  // namespace
 
 void collider_refine_bounding(Collider& collider) {
   if (!collider.planes.empty() || !collider.lines.empty() || !collider.rays.empty()) {
@@ -32,7 +14,7 @@ void collider_refine_bounding(Collider& collider) {
   }
   std::uint64_t count = 0;
   Vec3f sum{0, 0, 0};
-  for_each_row(collider, [&](Vec3f ci, float) {
+  for_each_bounds_row(collider, [&](Vec3f ci, float) {
     sum = add(sum, ci);
     ++count;
   });
@@ -46,7 +28,7 @@ void collider_refine_bounding(Collider& collider) {
   for (int k = 0; k < 8; ++k) {
     float best = 0.0f;
     Vec3f p = c;
-    for_each_row(collider, [&](Vec3f ci, float ri) {
+    for_each_bounds_row(collider, [&](Vec3f ci, float ri) {
       const Vec3f v = sub(ci, c);
       const float d = length(v);
       const float reach = ri + d;
@@ -58,7 +40,7 @@ void collider_refine_bounding(Collider& collider) {
     const float factor = 1.0f / (static_cast<float>(k) + 2.0f);
     c = add(c, scale(sub(p, c), factor));
     radius = 0.0f;
-    for_each_row(collider, [&](Vec3f ci, float ri) {
+    for_each_bounds_row(collider, [&](Vec3f ci, float ri) {
       const float reach = length(sub(ci, c)) + ri;
       if (reach > radius) radius = reach;
     });

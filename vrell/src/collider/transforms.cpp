@@ -1,12 +1,15 @@
 #include "collider/transforms.h"
 
+#include <cmath>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "collider/rebuild.h"
 #include "convex_polytope/transform.h"
 #include "geom/affine_inverse.h"
+#include "geom/stretch.h"
 #include "plane/convex.h"
 #include "plane/rotate.h"
 #include "pointcloud/motion.h"
@@ -23,9 +26,14 @@ namespace vrell {
 
 namespace {
 
+// Each motion moves the members (point, dir, record, polytope, cloud) and their bounds rows
+// (columns; the rows of point clouds by cloud_columns), and says how much the bounds radii must
+// grow (stretch, cloud_stretch: 1 for a map that keeps lengths, whose bounds keep their bits).
+
 // x -> x + t.
 struct Translation {
   Vec3f t;
+  float stretch = 1.0f, cloud_stretch = 1.0f;
   Vec3f point(Vec3f p) const { return add(p, t); }
   Vec3f dir(Vec3f v) const { return v; }
   template <class R>
@@ -39,11 +47,13 @@ struct Translation {
   }
   Pointcloud cloud(const Pointcloud& c) const { return pointcloud_translated(c, t); }
   void columns(SphereSoa& s) const { translate_columns(s, t); }
+  void cloud_columns(SphereSoa& s) const { columns(s); }
 };
 
 // x -> M x.
 struct MatrixTurn {
   Mat3f m;
+  float stretch = stretch_bound(m), cloud_stretch = stretch;
   Vec3f point(Vec3f p) const { return apply(m, p); }
   Vec3f dir(Vec3f v) const { return apply(m, v); }
   template <class R>
@@ -59,11 +69,21 @@ struct MatrixTurn {
   }
   Pointcloud cloud(const Pointcloud& c) const { return pointcloud_rotated(c, m); }
   void columns(SphereSoa& s) const { rotate_columns(s, m); }
+  void cloud_columns(SphereSoa& s) const { columns(s); }
 };
 
-// x -> q(x) for the members, the matrix of q for the bounds.
+// The matrix of v -> rotate(q, v): its columns are the images of the unit vectors.
+Mat3f quat_turn_matrix(const Quatf& q) { return {rotate(q, {1, 0, 0}), rotate(q, {0, 1, 0}), rotate(q, {0, 0, 1})}; }
+
+// x -> q(x) for the members, which lengthens by |q|^2. The bounds rows and the member spheres move
+// by the same map (for a unit q by the rotation matrix of q, which is that map up to rounding);
+// the point clouds, like Pointcloud.rotated_quat, by the rotation matrix R of q, which for a q
+// that is not of unit length is not a multiple of a rotation, and their rows with them.
 struct QuatTurn {
   Quatf q;
+  Mat3f r = quat_matrix(q);
+  float stretch = stretch_bound(q), cloud_stretch = stretch_bound(r);
+  Mat3f bounds_map = stretch == 1.0f ? r : quat_turn_matrix(q);
   Vec3f point(Vec3f p) const { return rotate(q, p); }
   Vec3f dir(Vec3f v) const { return rotate(q, v); }
   template <class R>
@@ -72,12 +92,14 @@ struct QuatTurn {
   }
   void polytope(ConvexPolytope& p) const { rotate_polytope_quat(p, q); }
   Pointcloud cloud(const Pointcloud& c) const { return pointcloud_rotated(c, q); }
-  void columns(SphereSoa& s) const { rotate_columns(s, quat_matrix(q)); }
+  void columns(SphereSoa& s) const { rotate_columns(s, bounds_map); }
+  void cloud_columns(SphereSoa& s) const { rotate_columns(s, r); }
 };
 
 // x -> M x + t.
 struct AffineMap {
   Affine3f a;
+  float stretch = stretch_bound(a.m), cloud_stretch = stretch;
   Vec3f point(Vec3f p) const { return apply_point(a, p); }
   Vec3f dir(Vec3f v) const { return apply_vector(a, v); }
   template <class R>
@@ -87,7 +109,14 @@ struct AffineMap {
   void polytope(ConvexPolytope& p) const { transform_polytope(p, a); }
   Pointcloud cloud(const Pointcloud& c) const { return pointcloud_transformed(c, a); }
   void columns(SphereSoa& s) const { transform_columns(s, a); }
+  void cloud_columns(SphereSoa& s) const { columns(s); }
 };
+
+// The radii of a moved bounds store times the map's stretch: a row around a member then still
+// encloses the member's image.
+void stretch_radii(SphereSoa& bounds, float stretch) {
+  if (stretch != 1.0f) scale_columns(bounds, stretch);
+}
 
 template <class Kind, class Change>
 CapsuleSet rebuilt_axis_set(const CapsuleSoa& store, const Change& change) {
@@ -131,10 +160,12 @@ Collider moved(const Collider& source, const Motion& m) {
   if (mask & kMaskPolygons) {
     for (ConvexPolygon& g : c.polygons.items) move_polygon(g, m);
     m.columns(c.polygons.bounds);
+    stretch_radii(c.polygons.bounds, m.stretch);
   }
   if (mask & kMaskPolytopes) {
     for (ConvexPolytope& p : c.polytopes.items) m.polytope(p);
     m.columns(c.polytopes.bounds);
+    stretch_radii(c.polytopes.bounds, m.stretch);
   }
   if (mask & kMaskPoints) {
     for (Vec3f& p : c.points.items) p = m.point(p);
@@ -148,12 +179,21 @@ Collider moved(const Collider& source, const Motion& m) {
   if (mask & kMaskSegments) {
     for (LineSegment& s : c.segments.items) s = m.record(s);
     m.columns(c.segments.bounds);
+    stretch_radii(c.segments.bounds, m.stretch);
   }
   if (mask & kMaskPointclouds) {
     for (Pointcloud& p : c.pointclouds.items) p = m.cloud(p);
-    m.columns(c.pointclouds.bounds);
+    m.cloud_columns(c.pointclouds.bounds);
+    stretch_radii(c.pointclouds.bounds, m.cloud_stretch);
   }
-  c.bounding_sphere.center = m.point(c.bounding_sphere.center);
+  // A map that keeps lengths moves the sphere's centre and keeps its radius; under any other the
+  // sphere is folded again from the rows. Without a bounded member, or with an infinite radius,
+  // only the centre moves.
+  const bool rigid = m.stretch == 1.0f && (m.cloud_stretch == 1.0f || !(mask & kMaskPointclouds));
+  if (!rigid && collider_has_bounded_member(c) && std::isfinite(c.bounding_sphere.radius))
+    c.bounding_sphere = collider_sphere_of_rows(c);
+  else
+    c.bounding_sphere.center = m.point(c.bounding_sphere.center);
   return c;
 }
 
@@ -189,8 +229,14 @@ Collider collider_rotated(const Collider& c, const Mat3f& m) { return moved(c, M
 Collider collider_rotated(const Collider& c, const Quatf& q) { return moved(c, QuatTurn{q}); }
 Collider collider_transformed(const Collider& c, const Affine3f& a) { return moved(c, AffineMap{a}); }
 
-Collider collider_scaled(const Collider& source, float f) {
+std::variant<Collider, CaptFailure> collider_scaled(const Collider& source, float f) {
   Collider c = source;
+  for (Pointcloud& p : c.pointclouds.items) {
+    auto made = pointcloud_scaled(p, f);
+    if (auto* failure = std::get_if<CaptFailure>(&made)) return *failure;
+    p = std::move(std::get<Pointcloud>(made));
+  }
+  c.pointclouds = pointcloud_set_from_records(std::move(c.pointclouds.items));
   const auto record = [&](const auto& r) { return scaled(r, f); };
   c.capsules = rebuilt_axis_set<CapsuleKind>(c.capsules.items, record);
   c.cuboids = rebuilt_cuboid_set(c.cuboids.items, record);

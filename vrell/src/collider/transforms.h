@@ -5,13 +5,23 @@
 // place in the copy, their bounds through the column transforms.
 #pragma once
 
+#include <variant>
+
 #include "collider/collider.h"
 #include "geom/vec3f.h"
+#include "pointcloud/capt.h"
 
 namespace vrell {
 
-// The four motions visit only the sets whose mask bit is set; the bounding sphere's centre is
-// moved as a point (by q itself under the quaternion), its radius kept; the mask is kept.
+// The four motions visit only the sets whose mask bit is set; the mask is kept. Under a map that
+// keeps lengths (stretch_bound 1) the bounds rows are moved as points and keep their radii, and
+// the bounding sphere's centre is moved as a point (by q itself under the quaternion) with its
+// radius kept. Under any other map the radii of the moved rows are multiplied by the map's
+// stretch_bound (the capsule, cuboid and cylinder rows are derived from the moved records anyway)
+// and the bounding sphere is folded again from the rows (collider_sphere_of_rows). Under the
+// quaternion the shapes, the member spheres and their rows move by rotate(q, .) (for a unit q the
+// rows and the spheres by its rotation matrix, that map up to rounding), the point clouds and
+// their rows by the rotation matrix of q (as Pointcloud.rotated_quat), each with its stretch.
 Collider collider_translated(const Collider& c, Vec3f t);
 Collider collider_rotated(const Collider& c, const Mat3f& m);
 Collider collider_rotated(const Collider& c, const Quatf& q);
@@ -19,9 +29,11 @@ Collider collider_transformed(const Collider& c, const Affine3f& a);
 
 // Every member about its own anchor (spheres and cuboids their centre, capsules and cylinders
 // p1, segments their start, polygons their center, planes and polytopes the origin; lines and
-// rays scale their direction). Point clouds are left as they are. The bounding sphere is then
-// rebuilt from the members (collider_sphere_of_sets), since scaling about anchors other than the
-// sphere's centre can carry members out of the scaled sphere.
-Collider collider_scaled(const Collider& c, float factor);
+// rays scale their direction); point clouds as pointcloud_scaled does (about their pose's
+// origin, the tree built again), their rows derived again. The bounding sphere is then rebuilt
+// from the members (collider_sphere_of_sets), since scaling about anchors other than the
+// sphere's centre can carry members out of the scaled sphere. Fails as the first cloud whose
+// tree build fails.
+std::variant<Collider, CaptFailure> collider_scaled(const Collider& c, float factor);
 
 }  // namespace vrell

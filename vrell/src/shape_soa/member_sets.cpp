@@ -14,7 +14,7 @@ template <class Record>
 SphereSoa bounds_of(const std::vector<Record>& records) {
   const std::uint64_t n = records.size();
   SphereSoa bounds{std::vector<float>(column_buffer_size(4, round_up_32(n)), 0.0f), round_up_32(n), 0};
-  for (const Record& r : records) sphere_soa_push(bounds, item_bounding_sphere(r));
+  for (const Record& r : records) sphere_soa_push(bounds, member_bounding_sphere(r));
   return bounds;
 }
 
@@ -36,7 +36,7 @@ template <class Record>
 void push_parts(CapsuleSet& set, const std::array<std::optional<Record>, 4>& parts) {
   for (const std::optional<Record>& part : parts) {
     if (!part) return;
-    sphere_soa_push(set.bounds, item_bounding_sphere(*part));
+    sphere_soa_push(set.bounds, member_bounding_sphere(*part));
     capsule_soa_push(set.items, *part);
   }
 }
@@ -76,7 +76,7 @@ void capsule_set_push_parts(CapsuleSet& set, const std::array<std::optional<Cyli
 }
 
 void polytope_set_push(PolytopeSet& set, ConvexPolytope polytope) {
-  sphere_soa_push(set.bounds, item_bounding_sphere(polytope));
+  sphere_soa_push(set.bounds, member_bounding_sphere(polytope));
   set.items.push_back(std::move(polytope));
 }
 

@@ -11,8 +11,8 @@
 
 namespace vrell {
 
-// Bounds with stride n rounded up to a multiple of 32 and one item sphere per record; the
-// capsule and cuboid stores get stride exactly n.
+// Bounds with stride n rounded up to a multiple of 32 and one member sphere
+// (member_bounding_sphere) per record; the capsule and cuboid stores get stride exactly n.
 CuboidSet cuboid_set_from_records(std::vector<Cuboid> records);
 CapsuleSet capsule_set_from_records(std::vector<Capsule> records);
 CapsuleSet capsule_set_from_records(std::vector<Cylinder> records);

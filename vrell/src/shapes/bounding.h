@@ -6,8 +6,10 @@
 #include <cstdint>
 
 #include "convex_polytope/record.h"
+#include "geom/stretch.h"
 #include "geom/vec3f.h"
 #include "plane/convex.h"
+#include "shapes/derive.h"
 #include "shapes/records.h"
 
 namespace vrell {
@@ -42,6 +44,38 @@ inline Sphere pointcloud_box_sphere(Vec3f lo, Vec3f hi, float point_radius, std:
   if (point_count == 0) return {{0, 0, 0}, 0.0f};
   const Vec3f mid{(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f};
   return {mid, length(sub(hi, lo)) * 0.5f + point_radius};
+}
+
+// The bounds row a collider keeps for a member, from the member's geometry alone: the item sphere,
+// except that a capsule's or cylinder's z-alignment is read from its dir (a row keeps no flag,
+// and a record read from a state may carry one that disagrees with dir), and that a box's or a
+// polygon's radius is stretched by its frame when the frame is not orthonormal (axes moved by a
+// map that is not rigid: the box is center + sum s_k axes[k] with |s_k| <= h_k, a polygon corner
+// center + x u_axis + y v_axis). For an orthonormal frame the row is the item sphere, bit for bit.
+template <class Kind>
+Sphere member_bounding_sphere(const AxisShape<Kind>& c) {
+  AxisShape<Kind> row = c;
+  row.z_aligned = z_aligned_of(c.dir);
+  return item_bounding_sphere(row);
+}
+
+inline Sphere member_bounding_sphere(const Cuboid& c) {
+  const Sphere s = item_bounding_sphere(c);
+  const float k = stretch_bound(Mat3f{c.axes[0], c.axes[1], c.axes[2]});
+  return k == 1.0f ? s : Sphere{s.center, s.radius * k};
+}
+
+inline Sphere member_bounding_sphere(const ConvexPolytope& p) { return member_bounding_sphere(p.obb); }
+
+inline Sphere member_bounding_sphere(const ConvexPolygon& p) {
+  const float k = stretch_bound(p.u_axis, p.v_axis);
+  return k == 1.0f ? item_bounding_sphere(p) : Sphere{p.center, p.bounding_radius * k};
+}
+
+// Spheres, segments, points and point clouds: the item sphere.
+template <class Record>
+Sphere member_bounding_sphere(const Record& r) {
+  return item_bounding_sphere(r);
 }
 
 }  // namespace vrell

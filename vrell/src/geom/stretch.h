@@ -1,0 +1,25 @@
+// How much a linear map can lengthen a vector, for the bounds of members that a map moves or
+// whose frame is not orthonormal: an upper bound of the largest singular value, computed in f64
+// and rounded up to f32.
+#pragma once
+
+#include "geom/vec3f.h"
+
+namespace vrell {
+
+// 1 exactly when m keeps lengths up to f32 rounding (every entry of m^T m, in f32, within 2^-19 of
+// the identity's; a rotation matrix built in f64 and narrowed is one), so that a radius multiplied by
+// it keeps its bits. Otherwise a value s with |m v| <= s |v| for every v, at most about 2 % above
+// the largest singular value (exact up to rounding for a rotation times a uniform scale); 0 for
+// the zero matrix, +infinity when an entry is infinite and NaN when one is NaN.
+float stretch_bound(const Mat3f& m);
+
+// The same for the 3x2 frame (u, v), the map (x, y) -> x u + y v, taken with a third, unit column
+// orthogonal to both (so never below 1).
+float stretch_bound(Vec3f u, Vec3f v);
+
+// The same for v -> rotate(q, v), which lengthens every vector by |q|^2: 1 when |q|^2 is within
+// 2^-19 of 1, else |q|^2 rounded up (NaN for a NaN component).
+float stretch_bound(const Quatf& q);
+
+}  // namespace vrell
