@@ -92,7 +92,9 @@ TEST(LevelRead, TheFirstDispatchStoresNoLevelAboveTheBuildsCeiling) {
   EXPECT_EQ(lanewright::cached_isa_level.load(), expected) << kelvanor_test::level_name(expected);
   EXPECT_EQ(lanewright::probe_isa_level(), expected);
   // Only a SIMD arm calibrates: at the scalar level the scalar instance ran.
-  if (expected == IsaLevel::scalar) EXPECT_EQ(lanewright::accumulator_count.load(), 0);
+  if (expected == IsaLevel::scalar) {
+    EXPECT_EQ(lanewright::accumulator_count.load(), 0);
+  }
 }
 
 TEST(LevelRead, ScalarAndUnknownLevelsNeverCalibrate) {
