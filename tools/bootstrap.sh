@@ -6,16 +6,20 @@
 #   2. A free-threaded CPython 3.13 built from Debian trixie's python3.13 source package into a
 #      cache folder outside the repository, reused when already built.
 #   3. A venv from that interpreter with the pinned test dependencies.
+#
+# KELVANOR_PYTHON_VARIANT=tsan builds the same interpreter with ThreadSanitizer, beside the
+# normal one (tools/tsan-check). KELVANOR_PYTHON_VARIANT=gil builds nothing in step 2: it takes
+# the machine's first GIL CPython 3.12 or newer (tools/run-tests' GIL leg), and prints an empty
+# last line when the machine has none.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cache=${KELVANOR_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvanor}
-# KELVANOR_PYTHON_VARIANT=tsan builds the same interpreter with ThreadSanitizer, beside the
-# normal one (tools/tsan-check).
 variant=${KELVANOR_PYTHON_VARIANT:-}
 case "$variant" in
   "") configure_extra=() ;;
   tsan) configure_extra=(--with-thread-sanitizer) ;;
+  gil) ;;
   *) printf '[bootstrap] unknown KELVANOR_PYTHON_VARIANT %s\n' "$variant" >&2; exit 1 ;;
 esac
 prefix=$cache/cpython-3.13t${variant:+-$variant}
@@ -95,16 +99,43 @@ SRC
   rm -rf "$work"
 }
 
-py=$prefix/bin/python3.13t
-if ! "$py" -c 'import sys; assert sys.version_info[:2] == (3, 13) and not sys._is_gil_enabled()' 2>/dev/null; then
-  mkdir -p "$cache"
-  build_python
+# The first GIL interpreter >= 3.12 on PATH or under pyenv that can also make a venv (Debian's
+# needs python3-venv).
+find_gil_python() {
+  local candidates=() p
+  for p in python3.14 python3.13 python3.12 python3; do
+    p=$(command -v "$p" 2>/dev/null) && candidates+=("$p")
+  done
+  if command -v pyenv >/dev/null 2>&1; then
+    for p in "$(pyenv root)"/versions/*/bin/python3; do [ -x "$p" ] && candidates+=("$p"); done
+  fi
+  for p in "${candidates[@]}"; do
+    if "$p" -c 'import sys, ensurepip, venv; assert sys.version_info >= (3, 12); assert getattr(sys, "_is_gil_enabled", lambda: True)()' 2>/dev/null; then
+      echo "$p"; return
+    fi
+  done
+}
+
+if [ "$variant" = gil ]; then
+  py=$(find_gil_python)
+  if [ -z "$py" ]; then
+    log "no GIL CPython >= 3.12 on this machine"
+    echo ""
+    exit 0
+  fi
+  venv=$cache/venv-$("$py" -c 'import sys; print("%d.%d" % sys.version_info[:2])')-gil
+else
+  py=$prefix/bin/python3.13t
+  if ! "$py" -c 'import sys; assert sys.version_info[:2] == (3, 13) and not sys._is_gil_enabled()' 2>/dev/null; then
+    mkdir -p "$cache"
+    build_python
+  fi
 fi
 log "interpreter: $("$py" -VV | head -n 1)"
 
 # --- 3. venv with the pinned test dependencies ----------------------------------------------
 stamp=$venv/.requirements
-if ! [ -x "$venv/bin/python" ] || ! cmp -s "$reqs" "$stamp"; then
+if ! "$venv/bin/python" -c '' 2>/dev/null || ! cmp -s "$reqs" "$stamp"; then
   log "creating venv $venv"
   rm -rf "$venv"
   "$py" -m venv "$venv"

@@ -13,6 +13,11 @@ ALL_CLASSES = [
     "CubicBezier", "Polyline", "Spline",
 ]
 
+# Whether Python threads run at once here (a free-threaded interpreter with the GIL off); what
+# only contention between running threads shows is tested only then.
+GIL_DISABLED = not getattr(sys, "_is_gil_enabled", lambda: True)()
+needs_no_gil = pytest.mark.skipif(not GIL_DISABLED, reason="only makes sense without the GIL")
+
 
 def run_python(code, env=None):
     """Runs code in a fresh interpreter (the module is imported anew); returns its stdout."""

@@ -6,7 +6,7 @@ import pytest
 
 import _kelvanor
 import kelvanor
-from conftest import ALL_CLASSES
+from conftest import ALL_CLASSES, needs_no_gil
 
 published = list(_kelvanor.__all__)
 
@@ -28,12 +28,13 @@ def test_class_identity(name):
         type("Derived", (cls,), {})
 
 
+@needs_no_gil
 def test_import_keeps_the_gil_disabled(run_python):
     out = run_python("""
         import sys, _kelvanor
         print(sys._is_gil_enabled())
     """)
-    assert out.strip() == ("False" if hasattr(sys, "_is_gil_enabled") and not sys._is_gil_enabled() else "True")
+    assert out.strip() == "False"
 
 
 def test_shape_is_a_memberless_dataclass_lookalike():

@@ -9,6 +9,7 @@ import time
 import numpy as np
 import pytest
 
+from conftest import GIL_DISABLED
 from kelvanor import Sphere, SphereCollection
 
 F = np.float32
@@ -413,7 +414,9 @@ def test_eight_threads_push_read_count_and_pickle_consistently():
     for t in threads:
         t.join()
     assert failures == []
-    assert len(snapshots) > 20 and len(counts) > 20 and refusals[0] > 0
+    assert len(snapshots) > 20 and len(counts) > 20
+    # Borrows only meet when threads run at once: with the GIL no call is ever interleaved.
+    assert refusals[0] > 0 or not GIL_DISABLED
 
     final = pickle.loads(state_of(c))
     n = final["len"]

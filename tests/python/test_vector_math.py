@@ -1,6 +1,7 @@
 """Vector lengths, normalization, projection, interpolation, rotations and element-wise math."""
 import math
 import struct
+from fractions import Fraction
 
 import numpy as np
 import pytest
@@ -215,10 +216,12 @@ def test_libm_methods_match_python_math(name):
 
 
 def test_powf_and_mul_add_match_python_math():
+    # Before 3.13 Python has no math.fma: the exact sum of fractions, rounded once, is the same.
+    fma = getattr(math, "fma", lambda x, y, z: float(Fraction(x) * Fraction(y) + Fraction(z)))
     rng = np.random.default_rng(5)
     for s, a, b, n in rng.normal(0, 3, (50, 4)):
         assert key(Vec2(abs(s), 0).powf(n)[0]) == key(math.pow(abs(s), n))
-        assert key(Vec2(s, 0).mul_add((a, 0), (b, 0))[0]) == key(math.fma(s, a, b))
+        assert key(Vec2(s, 0).mul_add((a, 0), (b, 0))[0]) == key(fma(s, a, b))
     assert math.isnan(Vec2(-8, 0).powf(1 / 3)[0])
 
 

@@ -11,6 +11,14 @@ std::atomic<std::uint8_t> accumulator_count{0};
 
 namespace {
 
+// The highest level the build lets the probe report (the build system defines it; 5 when
+// nothing caps it).
+#ifndef LANEWRIGHT_ISA_CEILING
+#define LANEWRIGHT_ISA_CEILING 5
+#endif
+constexpr IsaLevel level_ceiling = IsaLevel(LANEWRIGHT_ISA_CEILING);
+static_assert(level_ceiling >= IsaLevel::scalar && level_ceiling <= IsaLevel::avx512, "a ceiling from scalar to avx512");
+
 constexpr bool bit(std::uint64_t word, unsigned n) { return ((word >> n) & 1u) != 0; }
 
 // Packed IsaFeatures plus a "filled" bit; 0 until the first probe.
@@ -99,7 +107,8 @@ std::size_t lane_width(IsaLevel level) {
 IsaLevel probe_isa_level() {
   IsaFeatures features;
   detect_isa_features(features);
-  return isa_level_from_features(features);
+  const IsaLevel level = isa_level_from_features(features);
+  return level < level_ceiling ? level : level_ceiling;
 }
 
 }  // namespace lanewright

@@ -42,7 +42,8 @@ CpuidRegisters read_cpuid_registers();
 // Fills `out` from the process-wide feature cache, probing on first use.
 void detect_isa_features(IsaFeatures& out);
 
-// The level of this processor (probe plus derivation); does not touch cached_isa_level.
+// The level the kernels use: this processor's (probe plus derivation), capped at the build's
+// ceiling (the KELVANOR_ISA_CEILING option, none by default). Does not touch cached_isa_level.
 IsaLevel probe_isa_level();
 
 // Lanes per vector at `level`: the width of the set's lane policy (lanes_<set>.h), 1 for the

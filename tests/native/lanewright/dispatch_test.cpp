@@ -1,6 +1,8 @@
 // The level read and the count selection, through the sample family's dispatchers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -64,6 +66,35 @@ TEST(LevelRead, ProbesOnceAndStoresTheLevel) {
   // A stored level is used as it is, whatever it is.
   lanewright::cached_isa_level.store(IsaLevel::sse41);
   EXPECT_EQ(lanewright::current_isa_level(), IsaLevel::sse41);
+}
+
+// The level of this processor under the build's KELVANOR_ISA_CEILING, which the build passes
+// as the set's name (empty: no ceiling).
+IsaLevel processor_level_under_ceiling() {
+  lanewright::IsaFeatures features;
+  lanewright::detect_isa_features(features);
+  const IsaLevel processor = lanewright::isa_level_from_features(features);
+  const std::string ceiling = KELVANOR_TEST_ISA_CEILING;
+  if (ceiling.empty()) return processor;
+  for (IsaLevel level : {IsaLevel::scalar, IsaLevel::sse41, IsaLevel::avx, IsaLevel::avx2, IsaLevel::avx512}) {
+    if (ceiling == kelvanor_test::level_name(level)) return std::min(processor, level);
+  }
+  ADD_FAILURE() << "unknown ceiling " << ceiling;
+  return processor;
+}
+
+TEST(LevelRead, TheFirstDispatchStoresNoLevelAboveTheBuildsCeiling) {
+  const IsaLevel expected = processor_level_under_ceiling();
+  DispatchState saved;
+  saved.set(IsaLevel::unprobed, 0);
+  const float x[40] = {}, y[40] = {};
+  EXPECT_EQ(lanewright_test::points_count_within_dispatch(x, y, 40, 0, 0, 1).count, 40.0f);
+  EXPECT_EQ(lanewright::cached_isa_level.load(), expected) << kelvanor_test::level_name(expected);
+  EXPECT_EQ(lanewright::probe_isa_level(), expected);
+  // Only a SIMD arm calibrates: at the scalar level the scalar instance ran.
+  if (expected == IsaLevel::scalar) {
+    EXPECT_EQ(lanewright::accumulator_count.load(), 0);
+  }
 }
 
 TEST(LevelRead, ScalarAndUnknownLevelsNeverCalibrate) {

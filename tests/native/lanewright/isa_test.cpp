@@ -82,7 +82,6 @@ TEST(IsaProbe, AgreesWithTheOperatingSystemsView) {
   EXPECT_EQ(got.avx, has("avx"));
   EXPECT_EQ(got.avx2, has("avx2") && has("fma"));
   EXPECT_EQ(got.avx512, has("avx512f") && has("avx512bw") && has("fma") && has("f16c"));
-  EXPECT_EQ(lanewright::probe_isa_level(), lanewright::isa_level_from_features(got));
 }
 
 }  // namespace
