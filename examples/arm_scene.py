@@ -204,6 +204,7 @@ def swept_pieces(before, after, dq):
     out = []
     for a, b, delta in zip(before, after, stray_bounds(dq)):
         move = tuple(reference_point(b) - reference_point(a))
+        grown: k.Capsule | k.Cuboid
         if isinstance(a, k.Capsule):
             grown = k.Capsule(a.p1, a.p2, a.radius + delta)
         else:

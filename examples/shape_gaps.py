@@ -184,8 +184,8 @@ def box_cylinder_touch(center, axes, h, a, b, radius):
     if not pts:
         return False
     flat = np.array(pts, dtype=F)[:, :2]
-    i, j = np.triu_indices(len(flat), 1)
-    p, q = flat[i], flat[j]
+    first, second = np.triu_indices(len(flat), 1)
+    p, q = flat[first], flat[second]
     pq = q - p
     with np.errstate(divide="ignore", invalid="ignore"):
         s = np.clip(np.nan_to_num(-(p * pq).sum(1) / (pq * pq).sum(1)), 0, 1)

@@ -208,7 +208,7 @@ HEADER = '''\
 # signatures and the result types its classes document. Do not edit it: run
 # `python tools/gen-stub.py --write` after changing the module.
 from dataclasses import Field
-from typing import Any, ClassVar, final, overload
+from typing import Any, ClassVar, Iterator, final, overload
 
 import numpy as np
 from numpy.typing import NDArray
@@ -290,6 +290,11 @@ def class_lines(cls, results):
         else:
             lines.append(f"    def {member}({parameters(obj, 'self')}) -> "
                          f"{result.format(C=name)}: ...")
+    # A class with a sequence item slot iterates through it (the interpreter's fallback, so the
+    # class has no __iter__ of its own); the stub says so for type checkers, and stubtest is told
+    # (tools/stubtest-allowlist.txt).
+    if "__getitem__" in results and "__len__" in results:
+        lines.append(f"    def __iter__(self) -> Iterator[{results['__getitem__'].format(C=name)}]: ...")
     stale = set(results) - used
     if stale:
         raise SystemExit(f"gen-stub: {name} has no member {', '.join(sorted(stale))}")
