@@ -43,6 +43,9 @@
 #include <vector>
 
 #include "pointcloud/capt.h"
+#include "pointcloud/capt_rows.h"
+#include "pointcloud/points_aabb.h"
+#include "varying/dispatch.h"
 #include "varying/fault.h"
 
 namespace vrell {
@@ -137,10 +140,6 @@ void compare_bits(const float* v, std::size_t count, float lb, float ub, std::ui
   at_least = b & low_bits(count);
 }
 
-// Four-lane masks of a run's last lanes, read at an offset: from kPastRun + 4 - live, `live`
-// lanes of -inf then +inf; from kPastRun + 8 - live, `live` lanes of +inf then -inf.
-constexpr float kPastRun[12] = {-kInf, -kInf, -kInf, -kInf, kInf, kInf, kInf, kInf, -kInf, -kInf, -kInf, -kInf};
-
 // A growing array of a trivially copyable type, reused from node to node: `size` items, its
 // room grown by realloc (which moves a large block by remapping it, without copying).
 template <class T>
@@ -192,14 +191,12 @@ class Scratch {
   std::size_t size = 0;
 };
 
-// The columns being written: the next row, the rows they hold, and the lane bounds of the
-// candidates of the leaf being written (a local of the writing loop, so that they stay in
-// registers).
+// The columns being written: the next row and the rows they hold (a local of the writing loop,
+// so that it stays in registers).
 struct RowWriter {
   float* out[3];
   std::uint64_t cursor;
   std::uint64_t rows;
-  __m128 lo[3], hi[3];
 
   void point(const Point& q) {
     if (cursor >= rows) lanewright::internal_fault("search tree leaf rows differ from their count");
@@ -207,67 +204,55 @@ struct RowWriter {
     ++cursor;
   }
 
-  // A leaf's first row, where its bounds start.
-  void first(const Point& p) {
-    point(p);
-    for (int c = 0; c < 3; ++c) lo[c] = hi[c] = _mm_set1_ps(p[c]);
-  }
-
-  // `count` padding candidates.
-  void padding(std::uint64_t count) {
-    for (std::uint64_t i = 0; i < count; ++i) point(kPadding);
-    if (count != 0)
-      for (int c = 0; c < 3; ++c) hi[c] = _mm_set1_ps(kInf);
-  }
-
-  // Rows at .. at + len - 1 of three columns (each readable three floats past them) as
-  // candidates: four at a time while the columns written have room for the last four.
+  // Rows at .. at + len - 1 of three columns (each readable three floats past them), four at a
+  // time while the columns written have room for the last four.
   void run(const float* const (&in)[3], std::size_t at, std::size_t len) {
     if (cursor + len > rows) lanewright::internal_fault("search tree leaf rows differ from their count");
     if (cursor + (len + 3) / 4 * 4 <= rows) {
-      for (std::size_t i = 0; i < len; i += 4) {
-        // Lanes past the run read as +inf for the lower bounds and -inf for the upper ones.
-        const std::size_t live = std::min<std::size_t>(len - i, 4);
-        const __m128 past_lo = _mm_loadu_ps(kPastRun + 4 - live), past_hi = _mm_loadu_ps(kPastRun + 8 - live);
-        for (int c = 0; c < 3; ++c) {
-          const __m128 v = _mm_loadu_ps(in[c] + at + i);
-          _mm_storeu_ps(out[c] + cursor + i, v);
-          lo[c] = _mm_min_ps(_mm_max_ps(v, past_lo), lo[c]);
-          hi[c] = _mm_max_ps(_mm_min_ps(v, past_hi), hi[c]);
-        }
-      }
+      for (std::size_t i = 0; i < len; i += 4)
+        for (int c = 0; c < 3; ++c) _mm_storeu_ps(out[c] + cursor + i, _mm_loadu_ps(in[c] + at + i));
     } else {
       for (std::size_t i = 0; i < len; ++i)
-        for (int c = 0; c < 3; ++c) {
-          out[c][cursor + i] = in[c][at + i];
-          lo[c] = _mm_min_ps(_mm_set1_ps(in[c][at + i]), lo[c]);
-          hi[c] = _mm_max_ps(_mm_set1_ps(in[c][at + i]), hi[c]);
-        }
+        for (int c = 0; c < 3; ++c) out[c][cursor + i] = in[c][at + i];
     }
     cursor += len;
   }
+};
 
-  // The box of the rows written from `start` on, as extending it row by row from the first
-  // leaves it (a bound moves only to a strictly lower, or higher, value): the lane bounds
-  // joined, and a zero bound signed as the first row holding a zero.
-  Aabb box(std::uint64_t start) const {
-    float l[3], h[3];
-    for (int c = 0; c < 3; ++c) {
-      float a[4], b[4];
-      _mm_storeu_ps(a, lo[c]);
-      _mm_storeu_ps(b, hi[c]);
-      l[c] = std::min(std::min(a[0], a[1]), std::min(a[2], a[3]));
-      h[c] = std::max(std::max(b[0], b[1]), std::max(b[2], b[3]));
-      if (l[c] == 0.0f || h[c] == 0.0f) {
+// The box of the rows written from `start` to `end` as extending it row by row from the first
+// leaves it (a bound moves only to a strictly lower, or higher, value): the lane box of `box`,
+// and a zero bound signed as the first row holding a zero, where the lanes' order may have
+// chosen another.
+Aabb rows_box(PointsAabb box, float* const (&out)[3], std::uint64_t start, std::uint64_t end) {
+  const std::size_t n = end - start;
+  Aabb b;
+  box(b, out[0] + start, n, out[1] + start, n, out[2] + start, n);
+  float* bounds[3][2] = {{&b.lo.x, &b.hi.x}, {&b.lo.y, &b.hi.y}, {&b.lo.z, &b.hi.z}};
+  for (int c = 0; c < 3; ++c)
+    for (float* bound : bounds[c])
+      if (*bound == 0.0f) {
         const float* v = out[c] + start;
         while (*v != 0.0f) ++v;
-        if (l[c] == 0.0f) l[c] = *v;
-        if (h[c] == 0.0f) h[c] = *v;
+        *bound = *v;
       }
-    }
-    return {{l[0], l[1], l[2]}, {h[0], h[1], h[2]}};
-  }
+  return b;
+}
+
+// The instances the writing walk calls, those of the processor's level.
+struct RowKernels {
+  CaptRows rows;
+  PointsAabb box;
 };
+
+RowKernels row_kernels() {
+  switch (lanewright::current_isa_level()) {
+    case lanewright::IsaLevel::sse41: return {capt_rows_sse41, points_aabb_sse41};
+    case lanewright::IsaLevel::avx: return {capt_rows_avx, points_aabb_avx};
+    case lanewright::IsaLevel::avx2: return {capt_rows_avx2, points_aabb_avx2};
+    case lanewright::IsaLevel::avx512: return {capt_rows_avx512, points_aabb_avx512};
+    default: return {capt_rows_scalar, points_aabb_scalar};
+  }
+}
 
 // One internal node of a block: its axis, its two filters' bounds, whether each child takes
 // candidates (its cell is not small and its bound not NaN), and whether the lower cell is small.
@@ -330,7 +315,8 @@ class Builder {
     const std::size_t rows = starts_.back();
     const std::size_t alignment = sizeof(float) << kLanesLog2;
     for (AlignedFloats& column : tree.afforded) column = AlignedFloats::uninitialized(rows, alignment);
-    writer_ = {{tree.afforded[0].data(), tree.afforded[1].data(), tree.afforded[2].data()}, 0, rows, {}, {}};
+    writer_ = {{tree.afforded[0].data(), tree.afforded[1].data(), tree.afforded[2].data()}, 0, rows};
+    if (rows != 0) kernels_ = row_kernels();  // a tree without rows reads no level
     aabbs_.resize(leaves_);
     if (keeping_) {
       for (std::size_t i = 0; i < kept_.size; ++i) {
@@ -546,7 +532,10 @@ class Builder {
         add_entry(entry, NAN, NAN, NAN);
       }
     }
-    for (auto& c : coordinates_) std::fill_n(c.room(16), 16, 0.0f);
+    // Zeros up to the next whole word of entries and four floats past it: what the lane
+    // instance and the four-row copies read beyond the entries.
+    const std::size_t pad = (64 - entries_.size % 64) % 64 + 4;
+    for (auto& c : coordinates_) std::fill_n(c.room(pad), pad, 0.0f);
     const std::size_t words = (entries_.size + 63) / 64;
     multi_bits_.size = 0;
     std::fill_n(multi_bits_.room(words), words, 0);
@@ -710,8 +699,7 @@ class Builder {
   // the entries' coordinates are those select() read, else they are read here.
   void write_block(const BlockView& b, bool selected) {
     if (!selected) read_entries(b.entries, b.count, 0);
-    const float* const read[3] = {coordinates_[0].data(), coordinates_[1].data(),
-                                  coordinates_[2].data()};
+    const float* const read[3] = {coordinates_[0].data(), coordinates_[1].data(), coordinates_[2].data()};
     const float* const own_points[3] = {by_axis_[0].data(), by_axis_[1].data(), by_axis_[2].data()};
     RowWriter w = writer_;
     const std::uint64_t levels = std::uint64_t(std::countr_zero(b.size));
@@ -724,21 +712,27 @@ class Builder {
         aabbs_[j] = {{p[0], p[1], p[2]}, {p[0], p[1], p[2]}};
         continue;
       }
-      w.first(p);
+      w.point(p);
       const std::uint64_t* bits = b.leaf_bits + l * (b.words + 1);
-      for (std::size_t wd = 0; wd < b.words; ++wd) {
+      // Stretches of words without subtrees or padding runs go to the lane instance while the
+      // rows it may write past its own lie inside the columns.
+      const bool lanes = stop + kCaptRowsOverrun <= w.rows;
+      for (std::size_t wd = 0; wd < b.words;) {
+        std::size_t end = wd;
+        while (lanes && end < b.words && multi_bits_[end] == 0) ++end;
+        if (end > wd) {
+          w.cursor += kernels_.rows(w.out[0] + w.cursor, w.out[1] + w.cursor, w.out[2] + w.cursor, read[0] + 64 * wd,
+                                    read[1] + 64 * wd, read[2] + 64 * wd, bits + wd, end - wd);
+          if (w.cursor > stop) lanewright::internal_fault("search tree leaf rows differ from their count");
+          wd = end;
+          continue;
+        }
         const std::uint64_t multi = multi_bits_[wd];
         std::uint64_t left = bits[wd];
         while (left) {
           const unsigned at = unsigned(std::countr_zero(left));
           if (multi >> at & 1) {
-            const std::uint32_t e = b.entries[wd * 64 + at];
-            if ((e & kTag) == kSubtree) {
-              const auto [begin, end] = range_of(e & kValue);
-              w.run(own_points, begin, real_end(end) - begin);
-            } else {
-              w.padding(e & kValue);
-            }
+            write_entry(w, b.entries[wd * 64 + at], own_points);
             left &= left - 1;
             continue;
           }
@@ -746,6 +740,7 @@ class Builder {
           w.run(read, wd * 64 + at, len);
           left &= ~(~std::uint64_t{0} >> (64 - len) << at);
         }
+        ++wd;
       }
       const std::uint64_t own = bits[b.words];
       for (std::uint64_t r = 0; r < levels; ++r) {
@@ -762,10 +757,20 @@ class Builder {
       }
       if (round_up_group(w.cursor - start) != stop - start)
         lanewright::internal_fault("search tree leaf rows differ from their count");
-      aabbs_[j] = w.box(start);
+      aabbs_[j] = rows_box(kernels_.box, w.out, start, w.cursor);
       while (w.cursor < stop) w.point(kPadding);
     }
     writer_.cursor = w.cursor;
+  }
+
+  // A subtree entry's real points in array order, or a padding run's points.
+  void write_entry(RowWriter& w, std::uint32_t e, const float* const (&own_points)[3]) const {
+    if ((e & kTag) == kSubtree) {
+      const auto [begin, end] = range_of(e & kValue);
+      w.run(own_points, begin, real_end(end) - begin);
+    } else {
+      for (std::uint32_t i = 0; i < (e & kValue); ++i) w.point(kPadding);
+    }
   }
 
   std::uint64_t n_;
@@ -799,6 +804,7 @@ class Builder {
   Scratch<std::uint64_t> kept_bits_;
 
   RowWriter writer_;
+  RowKernels kernels_{};
 };
 
 // The leaves j < n below a node (at `depth`, its first leaf `first`, of a tree of `leaves`)
