@@ -146,10 +146,12 @@ template <class T>
 class Scratch {
  public:
   static_assert(std::is_trivially_copyable_v<T>);
+  std::size_t size = 0;
+
   Scratch() = default;
   Scratch(Scratch&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)), capacity_(std::exchange(other.capacity_, 0)),
-        size(std::exchange(other.size, 0)) {}
+      : size(std::exchange(other.size, 0)), data_(std::exchange(other.data_, nullptr)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
   ~Scratch() { std::free(data_); }
@@ -186,9 +188,6 @@ class Scratch {
  private:
   T* data_ = nullptr;
   std::size_t capacity_ = 0;
-
- public:
-  std::size_t size = 0;
 };
 
 // The columns being written: the next row and the rows they hold (a local of the writing loop,
@@ -714,12 +713,12 @@ class Builder {
       }
       w.point(p);
       const std::uint64_t* bits = b.leaf_bits + l * (b.words + 1);
-      // Stretches of words without subtrees or padding runs go to the lane instance while the
-      // rows it may write past its own lie inside the columns.
-      const bool lanes = stop + kCaptRowsOverrun <= w.rows;
+      // Stretches of words without subtrees or padding runs go to the lane instance while
+      // every row it could write, all 64 of a word and its overrun, lies inside the columns.
       for (std::size_t wd = 0; wd < b.words;) {
         std::size_t end = wd;
-        while (lanes && end < b.words && multi_bits_[end] == 0) ++end;
+        while (end < b.words && multi_bits_[end] == 0 && w.cursor + 64 * (end + 1 - wd) + kCaptRowsOverrun <= w.rows)
+          ++end;
         if (end > wd) {
           w.cursor += kernels_.rows(w.out[0] + w.cursor, w.out[1] + w.cursor, w.out[2] + w.cursor, read[0] + 64 * wd,
                                     read[1] + 64 * wd, read[2] + 64 * wd, bits + wd, end - wd);

@@ -23,7 +23,7 @@ std::size_t descend(const float* tests, int depth, const float c[3]) {
   const __m128 y = _mm_set1_ps(c[1]), z = _mm_set1_ps(c[2]);
   std::size_t node = 0;
   for (; depth >= 3; depth -= 3) {
-    const __m128 children = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(tests + 2 * node + 1)));
+    const __m128 children = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(tests + 2 * node + 1)));
     const unsigned s0 = c[0] >= tests[node] ? 1 : 0;
     const unsigned ys = unsigned(_mm_movemask_ps(_mm_cmpge_ps(y, children)));
     const unsigned zs = unsigned(_mm_movemask_ps(_mm_cmpge_ps(z, _mm_loadu_ps(tests + 4 * node + 3))));
