@@ -308,19 +308,25 @@ TEST(CaptBuild, ErrorsNameTheirVariant) {
             "at most 4294967295 fit)");
 }
 
-// With the default range every leaf affords every point, so 200 000 points need about 4e10
-// rows (some 480 GB of columns). The build must refuse them from the count, with the partition
-// as its only memory: the child runs with its address space capped at 1 GiB above its current
-// size, and exits 0 when the build failed with TooManyPoints and a plausible row figure.
-[[noreturn]] void build_default_range_under_a_cap(const std::vector<Vec3f>& points) {
+// Caps a death-test child's address space at `room` bytes above its current size; exits 2 when
+// it cannot.
+void cap_address_space(rlim_t room) {
   std::size_t pages = 0;
   if (FILE* f = std::fopen("/proc/self/statm", "r")) {
     if (std::fscanf(f, "%zu", &pages) != 1) pages = 0;
     std::fclose(f);
   }
-  const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
+  const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
   const rlimit limit{cap, cap};
   if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+}
+
+// With the default range every leaf affords every point, so 200 000 points need about 4e10
+// rows (some 480 GB of columns). The build must refuse them from the count, with the partition
+// as its only memory: the child runs with its address space capped at 1 GiB above its current
+// size, and exits 0 when the build failed with TooManyPoints and a plausible row figure.
+[[noreturn]] void build_default_range_under_a_cap(const std::vector<Vec3f>& points) {
+  cap_address_space(rlim_t(1) << 30);
   const auto built = vrell::capt_build(points, 0.0f, inf, 0.0f);
   const auto* failure = std::get_if<CaptFailure>(&built);
   const std::uint64_t n = points.size(), leaves = 262144;
@@ -383,14 +389,7 @@ TEST(CaptBuild, TheUnboundedRefusalReadsThePointsOnce) {
 // The build of a cloud that the unbounded bound refuses allocates nothing: it runs with its
 // address space capped at 16 MiB above its size, a third of what one copy of the points takes.
 [[noreturn]] void build_unbounded_under_a_cap(const std::vector<Vec3f>& points) {
-  std::size_t pages = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%zu", &pages) != 1) pages = 0;
-    std::fclose(f);
-  }
-  const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 24);
-  const rlimit limit{cap, cap};
-  if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+  cap_address_space(rlim_t(1) << 24);
   const auto built = vrell::capt_build(points, 0.0f, inf, 0.0f);
   const auto* failure = std::get_if<CaptFailure>(&built);
   std::_Exit(failure != nullptr && failure->error == CaptError::TooManyPoints && failure->rows_at_least ? 0 : 1);

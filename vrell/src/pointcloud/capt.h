@@ -63,8 +63,8 @@ std::string capt_failure_message(const CaptFailure& failure);
 std::variant<CaptTree, CaptFailure> capt_build(std::span<const Vec3f> points, float r_min, float r_max,
                                                float r_point);
 
-// With an unbounded reach range (r_max = +inf, r_min^2 finite or NaN) every leaf whose cell
-// keeps a face at infinity affords every point, provided every split value is finite, which
+// With an unbounded reach range (r_max = +inf, r_min^2 finite or NaN) every real leaf whose
+// cell keeps a face at infinity affords every point, provided no split value overflows, which
 // coordinates of at most kCaptSplitSafe in magnitude ensure. The rows such leaves need: n times
 // their number, which grows like n^(2/3); 0 for any other range.
 inline constexpr float kCaptSplitSafe = 0x1p126f;

@@ -821,8 +821,10 @@ std::uint64_t open_leaves(std::uint64_t n, std::uint64_t leaves, unsigned depth,
 
 // A real leaf j whose cell keeps a face at infinity: no cell on its path is small and it does
 // not keep its own point alone (both need a finite diagonal or corner distance, and r_min^2 is
-// not +inf); a split value t on its path is finite, so t + r_max = +inf and t - r_max = -inf
-// let every real point of the other halves through. It affords all n points.
+// not +inf). Without overflow a split value t is never -inf, so t + r_max = +inf where the
+// path goes down to a lower child, and finite where it goes to an upper one (that half holds
+// j's real point), so t - r_max = -inf: every real point of the other halves passes. It
+// affords all n points.
 std::uint64_t capt_unbounded_rows(std::uint64_t n, float r_min, float r_max) {
   if (!(r_max == kInf) || r_min * r_min == kInf) return 0;
   return n * open_leaves(n, std::bit_ceil(std::max<std::uint64_t>(n, 1)), 0, 0, 0x3f);
