@@ -66,6 +66,91 @@ def test_construction_errors(call, error, text, note):
         assert f"while processing '{note}'" in getattr(info.value, "__notes__", [])
 
 
+@pytest.mark.parametrize("error", [KeyboardInterrupt, MemoryError, ZeroDivisionError])
+def test_errors_raised_while_reading_the_points_pass_through(error):
+    class Points:
+        def __len__(self):
+            return 2
+
+        def __getitem__(self, i):
+            raise error
+
+    class Coordinate:
+        def __float__(self):
+            raise error
+
+    for points in (Points(), [(0, 0, 0), (1, Coordinate(), 2)]):
+        for make in (k.Pointcloud, k.Pointcloud.from_list):
+            with pytest.raises(error) as info:
+                make(points)
+            assert "while processing 'points'" in getattr(info.value, "__notes__", [])
+
+
+def test_points_changed_while_they_are_read_are_read_safely(run_python):
+    # A coordinate that empties the list being read, and a thread that replaces the items of a
+    # list while clouds are built from it: each item is held while it is read.
+    out = run_python("""
+        import pickle
+        import threading
+        import kelvanor as k
+
+        class C:
+            def __float__(self):
+                pts.clear()
+                return 0.0
+
+        pts = [(C(), 0.0, 0.0)] + [(1.0, 2.0, 3.0)] * 7
+        spheres = pickle.loads(k.Pointcloud(pts).__getnewargs_ex__()[1]["__pickle_state__"])["spheres"]
+        print(spheres["len"], spheres["x"][0], spheres["y"][0], spheres["z"][0])
+
+        pts = [(float(i), 0.0, 0.0) for i in range(2000)]
+        done = threading.Event()
+
+        def replace():
+            i = 0
+            while not done.is_set():
+                pts[i % len(pts)] = (1.0, float(i), 2.0)
+                i += 1
+
+        writer = threading.Thread(target=replace)
+        writer.start()
+        try:
+            for _ in range(300):
+                k.Pointcloud(pts, (0.0, 1.0))
+        finally:
+            done.set()
+            writer.join()
+        print("built")
+    """)
+    assert out.split("\n")[:2] == ["1 0.0 0.0 0.0", "built"]
+
+
+def test_huge_views_are_refused_before_they_are_copied(run_python):
+    # A view of 10^8 rows that all share one point: as a list of points its first item is no
+    # point; as an array with the default range its tree is refused from its row count. Both
+    # under an address space capped 256 MiB above the interpreter's (one copy of the points
+    # takes 1.2 GB).
+    out = run_python("""
+        import resource
+        import numpy as np
+        import kelvanor as k
+        one = np.array([[0.25, 0.5, 0.75]])
+        pages = int(open("/proc/self/statm").read().split()[0])
+        cap = pages * resource.getpagesize() + (256 << 20)
+        resource.setrlimit(resource.RLIMIT_AS, (cap, cap))
+        for call in (lambda: k.Pointcloud(np.broadcast_to(one[0, 0], (10**8,))),
+                     lambda: k.Pointcloud.from_numpy(np.broadcast_to(one, (10**8, 3)))):
+            try:
+                call()
+            except (TypeError, ValueError) as e:
+                print(type(e).__name__, e)
+    """)
+    lines = out.strip().split("\n")
+    assert lines[0] == "TypeError 'float64' object is not an instance of 'Sequence'"
+    assert lines[1].startswith("ValueError cannot build the point search tree: TooManyPoints (it would need at least ")
+    assert lines[1].endswith(" afforded rows, at most 4294967295 fit)")
+
+
 def test_from_numpy_reads_any_layout_like_from_list():
     rng = np.random.default_rng(11106)
     rows = rng.uniform(-2, 2, size=(3, 40)).T  # a transposed, non-contiguous view

@@ -7,7 +7,8 @@
 // Query sets: 4096 centres with a given share of hits (10, 50 or 90 %) at a reach of 0.5, 1 or
 // 2 s, drawn uniformly from the cube grown by 3 reaches on every side (misses at 2 s lie mostly
 // around the cloud) and sorted into hits and misses by the tree itself, which is exact for these
-// reaches.
+// reaches; and 4096 centres along a path through the same cube, each a quarter spacing from the
+// last (capt_query_path).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -75,6 +76,48 @@ void query(benchmark::State& state) {
   state.counters["rows/point"] = double(tree.starts.back()) / double(n);
 }
 
+// 4096 centres along a path: a walk from a random start, each step a quarter of the mean
+// spacing in a random direction, turned back at the faces of the cube grown by 3 reaches, as
+// a moving body's checks come one after the other. The mix of hits is what the walk meets.
+std::vector<Vec3f> path(float reach, float step, std::uint64_t seed) {
+  constexpr std::size_t kQueries = 4096;
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<float> u(-3.0f * reach, 1.0f + 3.0f * reach);
+  std::normal_distribution<float> g(0.0f, 1.0f);
+  const float lo = -3.0f * reach, hi = 1.0f + 3.0f * reach;
+  Vec3f p{u(rng), u(rng), u(rng)};
+  std::vector<Vec3f> centres;
+  for (std::size_t i = 0; i < kQueries; ++i) {
+    const float dx = g(rng), dy = g(rng), dz = g(rng);
+    const float len = std::sqrt((dx * dx + dy * dy) + dz * dz);
+    float* c[3] = {&p.x, &p.y, &p.z};
+    const float d[3] = {dx, dy, dz};
+    for (int a = 0; a < 3; ++a) {
+      *c[a] += d[a] / len * step;
+      if (*c[a] < lo) *c[a] = 2 * lo - *c[a];
+      if (*c[a] > hi) *c[a] = 2 * hi - *c[a];
+    }
+    centres.push_back(p);
+  }
+  return centres;
+}
+
+void query_path(benchmark::State& state) {
+  const std::size_t n = std::size_t(state.range(0));
+  const float reach = float(state.range(1)) / 100.0f * spacing(n);
+  const bool wide = state.range(2) != 0;
+  const std::vector<Vec3f> points = uniform_cloud(n, n);
+  const vrell::CaptTree tree = tree_for(points, wide, reach);
+  const std::vector<Vec3f> walk = path(reach, 0.25f * spacing(n), n + 7);
+  std::size_t hits = 0;
+  for (auto _ : state)
+    for (const Vec3f& q : walk) hits += vrell::capt_query_sphere(tree, q, reach) ? 1 : 0;
+  benchmark::DoNotOptimize(hits);
+  state.counters["query"] =
+      benchmark::Counter(double(walk.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["hit%"] = double(hits) * 100.0 / double(walk.size()) / double(state.iterations());
+}
+
 void build(benchmark::State& state) {
   const std::size_t n = std::size_t(state.range(0));
   const bool default_range = state.range(1) != 0;
@@ -100,6 +143,14 @@ int register_all() {
                                    (wide ? "/range:0.5s-2s" : "/range:0-reach");
           benchmark::RegisterBenchmark(name.c_str(), query)->Args({n, hit, reach, wide});
         }
+  for (long n : {1000, 10000, 100000})
+    for (long reach : {50, 100, 200})
+      for (long wide : {0, 1}) {
+        const std::string name = "capt_query_path/n:" + std::to_string(n) + "/reach:" +
+                                 std::to_string(double(reach) / 100.0).substr(0, 3) + "s" +
+                                 (wide ? "/range:0.5s-2s" : "/range:0-reach");
+        benchmark::RegisterBenchmark(name.c_str(), query_path)->Args({n, reach, wide});
+      }
   for (long n : {1000, 10000, 100000})
     benchmark::RegisterBenchmark(("capt_build/n:" + std::to_string(n) + "/range:0.5s-2s").c_str(), build)
         ->Args({n, 0})

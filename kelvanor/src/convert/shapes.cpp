@@ -19,6 +19,7 @@
 #include "vrell_wrappers/sphere.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -88,9 +89,11 @@ bool copy_exact(PyObject* obj, R& out) {
 // A reported length only sizes the first allocation.
 constexpr Py_ssize_t max_reserved_items = 1 << 16;
 
-// A list argument read item by item with read_item(item, value, mode).
+// A list argument read item by item with read_item(item, value, mode), at most max_items + 1
+// of them.
 template <class T, class ReadItem>
-bool read_list(PyObject* obj, std::vector<T>& out, Mode mode, ReadItem read_item) {
+bool read_list(PyObject* obj, std::vector<T>& out, Mode mode, ReadItem read_item,
+               std::size_t max_items = std::numeric_limits<std::size_t>::max() - 1) {
     if (PyUnicode_Check(obj)) {
         if (mode == Mode::report) PyErr_SetString(PyExc_TypeError, "a str cannot be read as a list");
         return false;
@@ -109,7 +112,9 @@ bool read_list(PyObject* obj, std::vector<T>& out, Mode mode, ReadItem read_item
     std::vector<T> items;
     items.reserve(static_cast<std::size_t>(std::min(hint, max_reserved_items)));
     bool ok = true;
-    while (PyObject* item = PyIter_Next(it)) {
+    while (items.size() <= max_items) {
+        PyObject* item = PyIter_Next(it);
+        if (!item) break;
         T value{};
         ok = read_item(item, value, mode);
         Py_DECREF(item);
@@ -324,6 +329,10 @@ bool read_planes(PyObject* obj, std::vector<vrell::Plane>& out, Mode mode) {
 
 bool read_points_3d(PyObject* obj, std::vector<vrell::Vec3f>& out, Mode mode) {
     return read_list(obj, out, mode, &read_point_3d_item);
+}
+
+bool read_points_3d(PyObject* obj, std::vector<vrell::Vec3f>& out, std::size_t max_items) {
+    return read_list(obj, out, Mode::report, &read_point_3d_item, max_items);
 }
 
 bool read_points_2d(PyObject* obj, std::vector<vrell::Vec2f>& out, Mode mode) {

@@ -40,6 +40,9 @@ bool extract_pointcloud(PyObject* obj, vrell::Pointcloud& out, Mode mode = Mode:
 // number; points are sequences of exactly three (or two) numbers. Every number narrowed to f32.
 bool read_planes(PyObject* obj, std::vector<vrell::Plane>& out, Mode mode = Mode::report);
 bool read_points_3d(PyObject* obj, std::vector<vrell::Vec3f>& out, Mode mode = Mode::report);
+// Points read so, but never more than max_items + 1 of them: a sequence that goes on longer
+// (one that never ends, say) gives one point more than any caller means, for it to refuse.
+bool read_points_3d(PyObject* obj, std::vector<vrell::Vec3f>& out, std::size_t max_items);
 bool read_points_2d(PyObject* obj, std::vector<vrell::Vec2f>& out, Mode mode = Mode::report);
 
 // A shape argument for the length of one call. The record of an exact instance is read in place

@@ -30,7 +30,8 @@ struct RangeArg {
     double min = 0.0, max = INFINITY;
 };
 // `points` of the constructor and of from_list: a sequence (not a str) of sequences of exactly
-// three numbers, narrowed to f32.
+// three numbers, narrowed to f32, read as every point list is (item by item, each item held
+// while it is read), and never beyond one point more than a tree can hold.
 struct PointsArg {
     std::vector<Vec3f> points;
 };
@@ -55,29 +56,7 @@ struct Arg<RangeArg> {
 
 template <>
 struct Arg<PointsArg> {
-    static bool get(PyObject* o, PointsArg& out) {
-        if (PyUnicode_Check(o)) {
-            PyErr_SetString(PyExc_TypeError, "a str cannot be read as a list of points");
-            return false;
-        }
-        PyObject* seq = PySequence_Fast(o, "");
-        if (!seq) {
-            PyErr_Clear();
-            raise_type_mismatch(o, "Sequence");
-            return false;
-        }
-        const Py_ssize_t n = PySequence_Fast_GET_SIZE(seq);
-        out.points.clear();
-        out.points.reserve(static_cast<std::size_t>(n));
-        bool ok = true;
-        for (Py_ssize_t i = 0; ok && i < n; ++i) {
-            double v[3];
-            ok = read_f64_sequence(PySequence_Fast_GET_ITEM(seq, i), 3, v);
-            if (ok) out.points.push_back({f32(v[0]), f32(v[1]), f32(v[2])});
-        }
-        Py_DECREF(seq);
-        return ok;
-    }
+    static bool get(PyObject* o, PointsArg& out) { return read_points_3d(o, out.points, vrell::kCaptMaxPoints); }
 };
 
 namespace {
@@ -197,15 +176,23 @@ PyObject* from_numpy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     if (!convert_optional(bound[1], "point_radius", point_radius) || !convert_optional(bound[2], "r_range", range))
         return nullptr;
     if (PyArray_DIM(a, 1) != 3) raise(PyExc_ValueError, "points must be (N, 3)");
-    const npy_intp n = PyArray_DIM(a, 0), s0 = PyArray_STRIDE(a, 0), s1 = PyArray_STRIDE(a, 1);
+    const std::uint64_t n = static_cast<std::uint64_t>(PyArray_DIM(a, 0));
+    const npy_intp s0 = PyArray_STRIDE(a, 0), s1 = PyArray_STRIDE(a, 1);
     const char* base = static_cast<const char*>(PyArray_DATA(a));
-    std::vector<Vec3f> points(static_cast<std::size_t>(n));
-    for (npy_intp i = 0; i < n; ++i) {
+    const auto row = [&](std::uint64_t i) {
         double v[3];
-        for (npy_intp c = 0; c < 3; ++c) std::memcpy(&v[c], base + i * s0 + c * s1, sizeof(double));
-        points[static_cast<std::size_t>(i)] = {f32(v[0]), f32(v[1]), f32(v[2])};
-    }
-    return to_python(build(points, or_default(range, RangeArg{}), or_default(point_radius, kListRadius)));
+        for (npy_intp c = 0; c < 3; ++c) std::memcpy(&v[c], base + static_cast<npy_intp>(i) * s0 + c * s1, sizeof(double));
+        return Vec3f{f32(v[0]), f32(v[1]), f32(v[2])};
+    };
+    const RangeArg r = or_default(range, RangeArg{});
+    // A cloud too large for any tree, or whose unbounded range the point count alone refuses,
+    // fails before its points are copied.
+    if (n > vrell::kCaptMaxPoints || vrell::capt_unbounded_rows(n, f32(r.min), f32(r.max)) > vrell::kCaptMaxRows)
+        if (const auto refused = vrell::capt_refusal(n, f32(r.min), f32(r.max), row))
+            raise(PyExc_ValueError, vrell::capt_failure_message(*refused));
+    std::vector<Vec3f> points(n);
+    for (std::uint64_t i = 0; i < n; ++i) points[i] = row(i);
+    return to_python(build(points, r, or_default(point_radius, kListRadius)));
 }
 
 PyObject* repr(PyObject*) { return PyUnicode_FromString("Pointcloud(...)"); }

@@ -17,7 +17,7 @@ namespace lanewright {
 
 template <class P>
 concept LanePolicy =
-    requires(typename P::F f, typename P::M m, const float* from, float* to, float x, std::size_t n) {
+    requires(typename P::F f, typename P::M m, const float* from, float* to, float x, std::size_t n, unsigned bits) {
       requires std::same_as<decltype(P::level), const IsaLevel>;
       requires std::same_as<decltype(P::width), const std::size_t>;
       requires P::width * sizeof(float) == sizeof(typename P::F);
@@ -28,6 +28,7 @@ concept LanePolicy =
       { P::zero() } -> std::same_as<typename P::F>;
       { P::load(from) } -> std::same_as<typename P::F>;
       { P::store(to, f) } -> std::same_as<void>;
+      { P::compress_store(to, bits, f) } -> std::same_as<void>;
       { P::load_partial(from, n, x) } -> std::same_as<typename P::F>;
 
       { P::add(f, f) } -> std::same_as<typename P::F>;

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "varying/compress_tables.h"
 #include "varying/isa.h"
 #include "varying/lane_policy.h"
 #include "varying/set_name.h"
@@ -63,6 +64,17 @@ struct Lanes {
   // Memory operands of load and store may be unaligned.
   static F load(const float* p) { return _mm256_loadu_ps(p); }
   static void store(float* p, F v) { _mm256_storeu_ps(p, v); }
+  // The lanes whose bit of `bits` is set (bit i: lane i), stored in lane order from to[0]; a
+  // whole vector is written, so to[0 .. width - 1] must be writable, and what follows the
+  // stored lanes there is unspecified.
+  static void compress_store(float* to, unsigned bits, F v) {
+    const auto half = [](__m128 h, unsigned m) {
+      const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(compress_bytes4.shuffle[m]));
+      return _mm_castsi128_ps(_mm_shuffle_epi8(_mm_castps_si128(h), order));
+    };
+    _mm_storeu_ps(to, half(_mm256_castps256_ps128(v), bits & 15));
+    _mm_storeu_ps(to + compress_bytes4.count[bits & 15], half(_mm256_extractf128_ps(v, 1), bits >> 4 & 15));
+  }
 
   // Lanes 0 .. min(n, 8) - 1 from p, pad elsewhere. The masked load touches no element whose
   // mask lane is clear, so nothing past p[min(n, 8) - 1] is read.

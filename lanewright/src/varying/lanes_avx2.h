@@ -22,6 +22,7 @@
 
 #include <cstddef>
 
+#include "varying/compress_tables.h"
 #include "varying/isa.h"
 #include "varying/lane_policy.h"
 #include "varying/set_name.h"
@@ -51,6 +52,14 @@ struct Lanes {
   // Memory operands of load and store may be unaligned.
   static F load(const float* p) { return _mm256_loadu_ps(p); }
   static void store(float* p, F v) { _mm256_storeu_ps(p, v); }
+  // The lanes whose bit of `bits` is set (bit i: lane i), stored in lane order from to[0]; a
+  // whole vector is written, so to[0 .. width - 1] must be writable, and what follows the
+  // stored lanes there is unspecified.
+  static void compress_store(float* to, unsigned bits, F v) {
+    const __m256i order = _mm256_srlv_epi32(_mm256_set1_epi32(int(compress_lanes8.nibbles[bits & 255])),
+                                            _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28));
+    _mm256_storeu_ps(to, _mm256_permutevar8x32_ps(v, order));
+  }
 
   // Lanes 0 .. min(n, 8) - 1 from p, pad elsewhere. The masked load touches no element whose
   // mask lane is clear, so nothing past p[min(n, 8) - 1] is read.

@@ -51,6 +51,12 @@ struct Lanes {
   // Memory operands of load and store may be unaligned.
   static F load(const float* p) { return _mm512_loadu_ps(p); }
   static void store(float* p, F v) { _mm512_storeu_ps(p, v); }
+  // The lanes whose bit of `bits` is set (bit i: lane i), stored in lane order from to[0]; a
+  // whole vector is written, so to[0 .. width - 1] must be writable, and what follows the
+  // stored lanes there is unspecified.
+  static void compress_store(float* to, unsigned bits, F v) {
+    _mm512_storeu_ps(to, _mm512_maskz_compress_ps(__mmask16(bits), v));
+  }
 
   // Lanes 0 .. min(n, 16) - 1 from p, pad elsewhere; the masked load suppresses every access
   // (and fault) of the lanes outside the mask.

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 
+#include "varying/compress_tables.h"
 #include "varying/isa.h"
 #include "varying/lane_policy.h"
 #include "varying/set_name.h"
@@ -45,6 +46,13 @@ struct Lanes {
   // Memory operands of load and store may be unaligned.
   static F load(const float* p) { return _mm_loadu_ps(p); }
   static void store(float* p, F v) { _mm_storeu_ps(p, v); }
+  // The lanes whose bit of `bits` is set (bit i: lane i), stored in lane order from to[0]; a
+  // whole vector is written, so to[0 .. width - 1] must be writable, and what follows the
+  // stored lanes there is unspecified.
+  static void compress_store(float* to, unsigned bits, F v) {
+    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(compress_bytes4.shuffle[bits & 15]));
+    _mm_storeu_ps(to, _mm_castsi128_ps(_mm_shuffle_epi8(_mm_castps_si128(v), order)));
+  }
 
   // Lanes 0 .. min(n, 4) - 1 from p, pad elsewhere; each case loads exactly the live floats,
   // so nothing past p[min(n, 4) - 1] is read.

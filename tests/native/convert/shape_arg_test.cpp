@@ -1,6 +1,7 @@
 // extract_shape and the per-kind converters on objects that Python code made: an exact instance
 // is read in place (its record is not copied), any other object is converted into a record the
-// argument owns, a type named after a kind selects that kind's converter, and the answers agree.
+// argument owns, a type named after a kind selects that kind's converter, and the answers agree;
+// and the limit of a point list's read.
 #include <gtest/gtest.h>
 
 #include "convert/shapes.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <variant>
+#include <vector>
 
 PyMODINIT_FUNC PyInit__kelvanor();
 
@@ -245,6 +247,27 @@ TEST(ExtractShape, ShapeToPython) {
     ASSERT_NE(polytope, nullptr) << take_error();
     EXPECT_TRUE(kv::is_exact<vrell::ConvexPolytope>(polytope));
     Py_DECREF(polytope);
+}
+
+// A point list read with a limit stops one item past it, so that a sequence whose __getitem__
+// never ends still ends its read; without one it reads to the end.
+TEST(PointLists, ReadingStopsOneItemPastTheLimit) {
+    const Objects o(R"(
+class Endless:
+    def __getitem__(self, i):
+        return (i, 0, 0)
+
+endless = Endless()
+points = [(i, 0, 0) for i in range(9)]
+)");
+    std::vector<vrell::Vec3f> points;
+    ASSERT_TRUE(kv::read_points_3d(o["endless"], points, std::size_t{5})) << take_error();
+    ASSERT_EQ(points.size(), 6u);
+    EXPECT_EQ(points[5].x, 5.0f);
+    ASSERT_TRUE(kv::read_points_3d(o["points"], points, std::size_t{8})) << take_error();
+    EXPECT_EQ(points.size(), 9u);
+    ASSERT_TRUE(kv::read_points_3d(o["points"], points)) << take_error();
+    EXPECT_EQ(points.size(), 9u);
 }
 
 }  // namespace

@@ -268,6 +268,23 @@ TEST_P(LaneOps, TailMaskKeepsTheLanesBelowTheRemainingCount) {
   }
 }
 
+// Every selection of lanes, the special values among them, stored compressed in lane order.
+TEST_P(LaneOps, CompressStoreKeepsTheSelectedLanesInOrder) {
+  KELVANOR_REQUIRE_LEVEL(level());
+  const LaneProbes& p = probes_for(level());
+  kelvanor_test::FloatSource src(1102);
+  float a[16];
+  for (std::uint32_t bits = 0; bits < (std::uint32_t{1} << p.width); ++bits) {
+    for (std::size_t i = 0; i < p.width; ++i) a[i] = src.next();
+    const float b[16] = {float_from_bits(bits)};
+    float out[16];
+    p.compress_store(a, b, a, out);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < p.width; ++i)
+      if (bits >> i & 1) ASSERT_EQ(bits_of(out[n++]), bits_of(a[i])) << p.set << ", bits " << bits << ", lane " << i;
+  }
+}
+
 // The edge cases that decide results: NaN and signed-zero rules of min and max, ordered
 // comparisons, abs of -0.0 and NaN. Each row is tiled over the lanes.
 struct EdgeCase {

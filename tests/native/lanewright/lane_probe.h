@@ -3,7 +3,7 @@
 // a, b, c of the set's width and writes `out`. Masks are written as lanes of all-ones or
 // all-zero bits at every level (a LaneMask16 is expanded); mask operands are the operand
 // lanes' bits at levels 2 to 4 and their sign bits at level 5. Reductions and sign_bits write
-// out[0].
+// out[0]; compress_store reads its lane selection as the bits of b[0].
 #pragma once
 
 #include <cstddef>
@@ -27,6 +27,7 @@ struct LaneProbes {
   LaneProbe calibration_step;  // out = step(acc = c, a, b)
   LaneProbe index;
   LaneProbe tail_mask;  // remaining count in a[0]
+  LaneProbe compress_store;  // the lanes of a selected by the bits of b[0]
   void (*load_partial)(const float* p, std::size_t n, float pad, float* out);
 };
 

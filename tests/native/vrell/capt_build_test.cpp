@@ -1,6 +1,7 @@
-// The point search tree's build: the small trees whose layout is known in full, the partition
-// and every leaf's rows against a replay of the build rules with explicit candidate lists,
-// non-finite input, and the row total checked before the columns exist.
+// The point search tree's build: the small trees whose layout is known in full, every array of
+// built trees against a straightforward build by the rules, non-finite input, and the row
+// total checked before the columns exist or, for an unbounded range, before the points are
+// copied.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -114,12 +115,15 @@ TEST(CaptBuild, TwoPointsAffordEachOtherOnlyWithinReach) {
   expect_box(narrow.aabbs[1], b, b, "narrow box 1");
 }
 
-// ---- The build rules replayed with explicit candidate lists -------------------------------
+// ---- A straightforward build by the rules, compared bit for bit ----------------------------
 
-struct Replay {
-  std::vector<Vec3f> points;  // the partitioned array: leaf j's own point at j
-  const std::vector<float>& tests;
+// The tree the rules make, step by step: the padded array partitioned by the same selection,
+// every node's candidate list copied out in full, each leaf's rows and box appended point by
+// point.
+struct Reference {
+  std::vector<Vec3f> points;  // the padded array, partitioned in place
   float rmin2, r_max;
+  std::vector<float> tests;
   std::vector<std::vector<Vec3f>> rows;  // per leaf, without filler
   std::vector<Aabb> boxes;
 
@@ -135,8 +139,21 @@ struct Replay {
     return rmin2 >= (dx * dx + dy * dy) + dz * dz;
   }
 
-  void node(std::size_t i, unsigned k, std::size_t begin, std::size_t end, std::vector<Vec3f> candidates,
-            Cell cell) {
+  void partition(std::size_t i, unsigned k, std::size_t begin, std::size_t end) {
+    if (end - begin == 1) return;
+    const std::size_t mid = begin + (end - begin) / 2;
+    std::nth_element(points.begin() + std::ptrdiff_t(begin), points.begin() + std::ptrdiff_t(mid),
+                     points.begin() + std::ptrdiff_t(end),
+                     [k](const Vec3f& a, const Vec3f& b) { return at(a, k) < at(b, k); });
+    float m = -inf;
+    for (std::size_t p = begin; p < mid; ++p) m = at(points[p], k) > m ? at(points[p], k) : m;
+    tests[i] = (m + at(points[mid], k)) * 0.5f;
+    partition(2 * i + 1, (k + 1) % 3, begin, mid);
+    partition(2 * i + 2, (k + 1) % 3, mid, end);
+  }
+
+  void node(std::size_t i, unsigned k, std::size_t begin, std::size_t end, const std::vector<Vec3f>& candidates,
+            const Cell& cell) {
     if (end - begin == 1) return leaf(begin, candidates, cell);
     const std::size_t mid = begin + (end - begin) / 2;
     const float t = tests[i];
@@ -168,65 +185,49 @@ struct Replay {
     float f[3];
     for (unsigned a = 0; a < 3; ++a) {
       const float l = at(cell.lo, a) - at(p, a), h = at(cell.hi, a) - at(p, a);
-      f[a] = std::max(l * l, h * h);
+      f[a] = l * l > h * h ? l * l : h * h;
     }
     if (rmin2 >= (f[0] + f[1]) + f[2]) return;
     for (const Vec3f& q : candidates) {
       Aabb& b = boxes[j];
-      b.lo = {std::min(b.lo.x, q.x), std::min(b.lo.y, q.y), std::min(b.lo.z, q.z)};
-      b.hi = {std::max(b.hi.x, q.x), std::max(b.hi.y, q.y), std::max(b.hi.z, q.z)};
+      for (unsigned a = 0; a < 3; ++a) {
+        if (at(b.lo, a) > at(q, a)) at(b.lo, a) = at(q, a);
+        if (at(q, a) > at(b.hi, a)) at(b.hi, a) = at(q, a);
+      }
       rows[j].push_back(q);
     }
   }
 };
 
-// Checks the whole tree: the partition (the leaves' own points are the input, every split value
-// is (max of the lower half + min of the upper half) * 0.5 on its axis with the halves apart),
-// and every leaf's rows (own point, candidates in list order, filler) and box against the
-// replay.
-void expect_tree_follows_the_rules(const std::vector<Vec3f>& input, float r_min, float r_max,
-                                   const std::string& what) {
-  const CaptTree t = build_ok(input, r_min, r_max);
+// Every array of the built tree against the reference: split values, boxes, row offsets and
+// the three columns, bit for bit.
+void expect_tree_as_the_rules_build_it(const std::vector<Vec3f>& input, float r_min, float r_max,
+                                       const std::string& what) {
   const std::size_t L = input.size() < 2 ? 1 : std::bit_ceil(input.size());
-  ASSERT_EQ(t.tests.size(), L - 1) << what;
-  ASSERT_EQ(t.aabbs.size(), L) << what;
-  ASSERT_EQ(t.starts.size(), L + 1) << what;
-  ASSERT_EQ(t.starts[0], 0u) << what;
-  for (const auto& c : t.afforded) ASSERT_EQ(c.size(), t.starts[L]) << what;
-
-  Replay replay{std::vector<Vec3f>(L), t.tests, r_min * r_min, r_max, std::vector<std::vector<Vec3f>>(L),
+  Reference ref{input, r_min * r_min, r_max, std::vector<float>(L - 1), std::vector<std::vector<Vec3f>>(L),
                 std::vector<Aabb>(L)};
-  for (std::size_t j = 0; j < L; ++j) {
-    ASSERT_EQ((t.starts[j + 1] - t.starts[j]) % 8, 0u) << what;
-    replay.points[j] = t.starts[j + 1] > t.starts[j] ? row(t, t.starts[j]) : filler;
-  }
-  std::vector<Vec3f> own(replay.points.begin(), replay.points.begin() + std::ptrdiff_t(input.size()));
-  std::vector<Vec3f> given = input;
-  const auto less = [](const Vec3f& a, const Vec3f& b) {
-    return std::array{a.x, a.y, a.z} < std::array{b.x, b.y, b.z};
-  };
-  std::sort(own.begin(), own.end(), less);
-  std::sort(given.begin(), given.end(), less);
-  for (std::size_t i = 0; i < given.size(); ++i) ASSERT_TRUE(same_bits(own[i], given[i])) << what << ", point " << i;
-  for (std::size_t j = input.size(); j < L; ++j) ASSERT_TRUE(same_bits(replay.points[j], filler)) << what;
-
-  for (std::size_t i = 0, depth = 0, width = L; i + 1 < L; ++i) {
-    if (i + 1 == std::size_t(1) << (depth + 1)) ++depth, width /= 2;
-    const unsigned k = unsigned(depth % 3);
-    const std::size_t begin = (i + 1 - (std::size_t(1) << depth)) * width, mid = begin + width / 2;
-    float m = -inf, u = inf;
-    for (std::size_t p = begin; p < mid; ++p) m = std::max(m, Replay::at(replay.points[p], k));
-    for (std::size_t p = mid; p < begin + width; ++p) u = std::min(u, Replay::at(replay.points[p], k));
-    ASSERT_LE(m, u) << what << ", node " << i;
-    ASSERT_TRUE(same_bits(t.tests[i], (m + u) * 0.5f)) << what << ", node " << i;
+  ref.points.resize(L, filler);
+  if (L > 1) ref.partition(0, 0, 0, L);
+  ref.node(0, 0, 0, L, {}, {});
+  std::vector<std::uint32_t> starts{0};
+  std::vector<Vec3f> rows;
+  for (const auto& leaf : ref.rows) {
+    for (const Vec3f& r : leaf.empty() ? leaf : with_filler(leaf)) rows.push_back(r);
+    starts.push_back(std::uint32_t(rows.size()));
   }
 
-  replay.node(0, 0, 0, L, {}, {});
-  for (std::size_t j = 0; j < L; ++j) {
-    const std::string leaf = what + ", leaf " + std::to_string(j);
-    expect_rows(leaf_rows(t, j), replay.rows[j].empty() ? replay.rows[j] : with_filler(replay.rows[j]), leaf);
-    expect_box(t.aabbs[j], replay.boxes[j].lo, replay.boxes[j].hi, leaf + ", box");
-  }
+  const CaptTree t = build_ok(input, r_min, r_max, 0.5f);
+  ASSERT_EQ(t.tests.size(), L - 1) << what;
+  for (std::size_t i = 0; i + 1 < L; ++i) ASSERT_TRUE(same_bits(t.tests[i], ref.tests[i])) << what << ", node " << i;
+  ASSERT_EQ(t.starts, starts) << what;
+  ASSERT_EQ(t.aabbs.size(), L) << what;
+  for (std::size_t j = 0; j < L; ++j)
+    ASSERT_TRUE(same_bits(t.aabbs[j].lo, ref.boxes[j].lo) && same_bits(t.aabbs[j].hi, ref.boxes[j].hi))
+        << what << ", box of leaf " << j;
+  for (const auto& c : t.afforded) ASSERT_EQ(c.size(), rows.size()) << what;
+  for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_TRUE(same_bits(row(t, i), rows[i])) << what << ", row " << i;
+  EXPECT_EQ(t.r_point, 0.5f);
+  EXPECT_EQ(t.lanes_log2, 3u);
 }
 
 std::vector<Vec3f> cloud(int kind, std::size_t n, std::mt19937& rng) {
@@ -244,6 +245,11 @@ std::vector<Vec3f> cloud(int kind, std::size_t n, std::mt19937& rng) {
       case 2:  // a coarse grid: equal coordinates on every axis, duplicate points
         points.push_back({float(rng() % 4) * 0.25f, float(rng() % 3) * 0.25f, float(rng() % 2) * 0.25f});
         break;
+      case 3: {  // signed zeros: boxes whose zero bounds keep the sign of the first zero row
+        const float x[] = {0.0f, -0.0f, 0.25f}, y[] = {-0.0f, 0.0f, -0.5f};
+        points.push_back({x[rng() % 3], y[rng() % 3], u(rng) * 1e-30f});
+        break;
+      }
       default:  // coordinates near the f32 limit: split sums overflow
         points.push_back({u(rng) * 3.4e38f, u(rng) > 0 ? 3.3e38f : -3.3e38f, u(rng)});
     }
@@ -251,16 +257,31 @@ std::vector<Vec3f> cloud(int kind, std::size_t n, std::mt19937& rng) {
   return points;
 }
 
-TEST(CaptBuild, PartitionAndLeavesFollowTheRules) {
+// Sizes around the block of sixteen leaves, padded and unpadded; ranges that cut nothing,
+// keep every leaf to its own point, cut whole subtrees in and out of a block's list, reach
+// padding, or are NaN, negative or reversed.
+TEST(CaptBuild, EveryBitAsTheRulesBuildIt) {
   std::mt19937 rng(1108);
-  const float ranges[][2] = {{0.0f, inf}, {0.0f, 0.3f},  {0.1f, 0.5f}, {-0.2f, 0.4f}, {0.5f, 0.1f},
-                             {0.0f, nan}, {nan, 0.6f},   {0.0f, -0.1f}, {inf, inf},  {0.02f, 1e38f}};
-  for (int kind = 0; kind < 4; ++kind)
-    for (std::size_t n : {0, 1, 2, 3, 5, 8, 17, 33, 100, 257, 600})
+  const float ranges[][2] = {{0.0f, inf}, {0.0f, 0.3f},  {0.1f, 0.5f},  {-0.2f, 0.4f}, {0.5f, 0.1f}, {0.0f, nan},
+                             {nan, 0.6f}, {0.0f, -0.1f}, {inf, inf},    {0.02f, 1e38f}, {0.3f, inf}, {0.0f, 1.2f},
+                             {0.0f, 0.05f}};
+  for (int kind = 0; kind < 5; ++kind)
+    for (std::size_t n : {0, 1, 2, 3, 5, 8, 15, 16, 17, 33, 100, 257, 600, 1500})
       for (const auto& r : ranges)
-        expect_tree_follows_the_rules(cloud(kind, n, rng), r[0], r[1],
-                                      "kind " + std::to_string(kind) + ", n " + std::to_string(n) + ", range (" +
-                                          std::to_string(r[0]) + ", " + std::to_string(r[1]) + ")");
+        expect_tree_as_the_rules_build_it(cloud(kind, n, rng), r[0], r[1],
+                                          "kind " + std::to_string(kind) + ", n " + std::to_string(n) + ", range (" +
+                                              std::to_string(r[0]) + ", " + std::to_string(r[1]) + ")");
+}
+
+// Larger clouds: lists deep enough to hold whole subtrees of more than a block's worth of
+// points, and a range whose leaves keep their own point alone under cells that take long
+// lists, so that the selections are made again for the writing walk instead of being kept.
+TEST(CaptBuild, LargerCloudsAsTheRulesBuildThem) {
+  std::mt19937 rng(6108);
+  const std::pair<std::size_t, std::array<float, 2>> cases[] = {
+      {5000, {0.05f, 0.2f}}, {6000, {0.0f, 0.9f}}, {3000, {0.0f, inf}}, {40000, {0.16f, 0.3f}}};
+  for (const auto& [n, r] : cases)
+    expect_tree_as_the_rules_build_it(cloud(0, n, rng), r[0], r[1], "n " + std::to_string(n));
 }
 
 TEST(CaptBuild, NonFiniteCoordinatesAnywhereFail) {
@@ -282,6 +303,22 @@ TEST(CaptBuild, ErrorsNameTheirVariant) {
   EXPECT_EQ(vrell::capt_failure_message({CaptError::TooManyPoints, 5000000000u}),
             "cannot build the point search tree: TooManyPoints (it would need 5000000000 afforded rows, at most "
             "4294967295 fit)");
+  EXPECT_EQ(vrell::capt_failure_message({CaptError::TooManyPoints, 5000000000u, true}),
+            "cannot build the point search tree: TooManyPoints (it would need at least 5000000000 afforded rows, "
+            "at most 4294967295 fit)");
+}
+
+// Caps a death-test child's address space at `room` bytes above its current size; exits 2 when
+// it cannot.
+void cap_address_space(rlim_t room) {
+  std::size_t pages = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%zu", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
+  const rlimit limit{cap, cap};
+  if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
 }
 
 // With the default range every leaf affords every point, so 200 000 points need about 4e10
@@ -289,14 +326,7 @@ TEST(CaptBuild, ErrorsNameTheirVariant) {
 // as its only memory: the child runs with its address space capped at 1 GiB above its current
 // size, and exits 0 when the build failed with TooManyPoints and a plausible row figure.
 [[noreturn]] void build_default_range_under_a_cap(const std::vector<Vec3f>& points) {
-  std::size_t pages = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%zu", &pages) != 1) pages = 0;
-    std::fclose(f);
-  }
-  const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
-  const rlimit limit{cap, cap};
-  if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+  cap_address_space(rlim_t(1) << 30);
   const auto built = vrell::capt_build(points, 0.0f, inf, 0.0f);
   const auto* failure = std::get_if<CaptFailure>(&built);
   const std::uint64_t n = points.size(), leaves = 262144;
@@ -312,6 +342,65 @@ TEST(CaptBuild, ATreeTooLargeIsRefusedBeforeItsColumnsExist) {
   std::mt19937 rng(200000);
   const std::vector<Vec3f> points = cloud(0, 200000, rng);
   EXPECT_EXIT(build_default_range_under_a_cap(points), ::testing::ExitedWithCode(0), "");
+}
+
+// With an unbounded range the rows are refused from the point count alone; the bound holds for
+// any finite cloud of moderate coordinates, the degenerate ones included (identical points
+// leave every inner leaf its own point alone and only the leaves at the cloud's edge long).
+TEST(CaptBuild, TheUnboundedRowCountIsALowerBound) {
+  std::mt19937 rng(7108);
+  for (int kind = 0; kind < 4; ++kind)
+    for (std::size_t n : {1, 2, 5, 17, 100, 1000, 3000}) {
+      const std::vector<Vec3f> points = kind == 3 ? std::vector<Vec3f>(n, Vec3f{0.5f, 0.5f, 0.5f}) : cloud(kind, n, rng);
+      for (float r_min : {0.0f, 0.3f, nan}) {
+        const std::uint64_t bound = vrell::capt_unbounded_rows(n, r_min, inf);
+        EXPECT_GE(bound, n) << kind << ", " << n;
+        EXPECT_LE(bound, build_ok(points, r_min, inf).starts.back()) << kind << ", " << n << ", " << r_min;
+      }
+    }
+  EXPECT_EQ(vrell::capt_unbounded_rows(1000, 0.0f, 1e38f), 0u);  // a bounded range
+  EXPECT_EQ(vrell::capt_unbounded_rows(1000, 2e19f, inf), 0u);   // r_min^2 is +inf: every cell small
+  EXPECT_EQ(vrell::capt_unbounded_rows(1000, inf, inf), 0u);
+}
+
+// The refusal reads the points once and copies nothing; a non-finite point still says
+// NonFinite, and a coordinate large enough for a split sum to overflow leaves the refusal to
+// the count.
+TEST(CaptBuild, TheUnboundedRefusalReadsThePointsOnce) {
+  const std::uint64_t n = 100000000;
+  const auto point = [](std::uint64_t at, Vec3f odd_point) {
+    return [=](std::uint64_t i) { return i == at ? odd_point : Vec3f{0.5f, -1.0f, 2.0f}; };
+  };
+  const auto refused = vrell::capt_refusal(n, 0.0f, inf, point(n, {}));
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->error, CaptError::TooManyPoints);
+  EXPECT_TRUE(refused->rows_at_least);
+  EXPECT_EQ(refused->rows_needed, vrell::capt_unbounded_rows(n, 0.0f, inf));
+  EXPECT_GT(refused->rows_needed, vrell::kCaptMaxRows);
+  EXPECT_EQ(vrell::capt_refusal(n, 0.0f, inf, point(n - 1, {0, 0, nan}))->error, CaptError::NonFinite);
+  EXPECT_FALSE(vrell::capt_refusal(n, 0.0f, inf, point(7, {0, 3e38f, 0})).has_value());
+  EXPECT_FALSE(vrell::capt_refusal(n, 0.0f, 10.0f, point(n, {})).has_value());
+  const auto too_many = vrell::capt_refusal(vrell::kCaptMaxPoints + 1, 0.0f, 1.0f, point(0, {0, 0, 0}));
+  ASSERT_TRUE(too_many.has_value());
+  EXPECT_EQ(too_many->rows_needed, (vrell::kCaptMaxPoints + 1) * 8);
+  EXPECT_FALSE(too_many->rows_at_least);
+}
+
+// The build of a cloud that the unbounded bound refuses allocates nothing: it runs with its
+// address space capped at 16 MiB above its size, a third of what one copy of the points takes.
+[[noreturn]] void build_unbounded_under_a_cap(const std::vector<Vec3f>& points) {
+  cap_address_space(rlim_t(1) << 24);
+  const auto built = vrell::capt_build(points, 0.0f, inf, 0.0f);
+  const auto* failure = std::get_if<CaptFailure>(&built);
+  std::_Exit(failure != nullptr && failure->error == CaptError::TooManyPoints && failure->rows_at_least ? 0 : 1);
+}
+
+TEST(CaptBuild, AnUnboundedTreeTooLargeIsRefusedBeforeThePointsAreCopied) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address-space cap does not combine with AddressSanitizer's shadow memory";
+#endif
+  const std::vector<Vec3f> points(4000000, Vec3f{0.25f, 0.5f, 0.75f});
+  EXPECT_EXIT(build_unbounded_under_a_cap(points), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

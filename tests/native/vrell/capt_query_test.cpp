@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <random>
 #include <variant>
 #include <vector>
 
@@ -74,6 +76,36 @@ TEST(CaptQuery, ABoxRejectionReadsNeitherDispatchByte) {
   EXPECT_NE(level, IsaLevel::unprobed);
   const bool simd = level >= IsaLevel::sse41 && level <= IsaLevel::avx512;
   EXPECT_EQ(lanewright::accumulator_count.load() != 0, simd);
+}
+
+// The box test against any box a stored state may hold (reversed, NaN, infinite bounds,
+// signed zeros): the centre clamped per axis (lo where q < lo, else hi where hi < q, else q)
+// rejects exactly when (dx^2 + dy^2) + dz^2 > rsq. The leaf's own row is the centre itself,
+// so whatever the box lets through hits unless rsq or the centre is not finite.
+TEST(CaptQuery, TheBoxTestClampsTheCentreIntoAnyBox) {
+  CaptTree t = build({{0, 0, 0}}, 0.0f, inf);
+  std::mt19937 rng(1109);
+  const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 2.5f, inf, -inf, nan, 1e30f, -3.0f};
+  const auto pick = [&] { return values[rng() % std::size(values)]; };
+  const auto clamped = [](float q, float lo, float hi) { return q < lo ? lo : (hi < q ? hi : q); };
+  for (int i = 0; i < 20000; ++i) {
+    const Vec3f q{pick(), pick(), pick()};
+    const float r = std::abs(pick());
+    t.aabbs[0] = {{pick(), pick(), pick()}, {pick(), pick(), pick()}};
+    for (int c = 0; c < 3; ++c) (c == 0 ? t.afforded[0] : c == 1 ? t.afforded[1] : t.afforded[2]).data()[0] = (&q.x)[c];
+    const Vec3f& lo = t.aabbs[0].lo;
+    const Vec3f& hi = t.aabbs[0].hi;
+    const float dx = q.x - clamped(q.x, lo.x, hi.x), dy = q.y - clamped(q.y, lo.y, hi.y), dz = q.z - clamped(q.z, lo.z, hi.z);
+    const bool rejected = (dx * dx + dy * dy) + dz * dz > r * r;
+    bool row_hits = false;  // the leaf's rows: q, then seven filler rows at +inf
+    for (const Vec3f& p : {q, Vec3f{inf, inf, inf}}) {
+      const float ex = q.x - p.x, ey = q.y - p.y, ez = q.z - p.z;
+      row_hits = row_hits || (ex * ex + ey * ey) + ez * ez <= r * r;
+    }
+    EXPECT_EQ(vrell::capt_query_sphere(t, q, r), !rejected && row_hits)
+        << q.x << " " << q.y << " " << q.z << " r " << r << ", box " << lo.x << " " << lo.y << " " << lo.z << " / "
+        << hi.x << " " << hi.y << " " << hi.z;
+  }
 }
 
 TEST(CaptQuery, RowOffsetsOutsideTheColumnsAreInternalFaults) {

@@ -22,9 +22,15 @@ float* allocate(std::size_t n, std::size_t alignment) {
 
 }  // namespace
 
-AlignedFloats::AlignedFloats(std::size_t n, std::size_t alignment)
-    : data_(allocate(n, alignment)), size_(n), alignment_(alignment) {
+AlignedFloats::AlignedFloats(std::size_t n, std::size_t alignment, Unset)
+    : data_(allocate(n, alignment)), size_(n), alignment_(alignment) {}
+
+AlignedFloats::AlignedFloats(std::size_t n, std::size_t alignment) : AlignedFloats(n, alignment, Unset{}) {
   if (n != 0) std::memset(data_, 0, n * sizeof(float));
+}
+
+AlignedFloats AlignedFloats::uninitialized(std::size_t n, std::size_t alignment) {
+  return AlignedFloats(n, alignment, Unset{});
 }
 
 AlignedFloats::AlignedFloats(const AlignedFloats& other)

@@ -13,6 +13,8 @@ class AlignedFloats {
   // n zero floats aligned to `alignment` bytes (a power of two); allocation failure throws
   // std::bad_alloc.
   AlignedFloats(std::size_t n, std::size_t alignment);
+  // n floats left unset (for a writer that sets every one of them).
+  static AlignedFloats uninitialized(std::size_t n, std::size_t alignment);
   AlignedFloats(const AlignedFloats& other);
   AlignedFloats(AlignedFloats&& other) noexcept;
   AlignedFloats& operator=(const AlignedFloats& other);
@@ -25,6 +27,8 @@ class AlignedFloats {
   std::size_t alignment() const { return alignment_; }
 
  private:
+  struct Unset {};
+  AlignedFloats(std::size_t n, std::size_t alignment, Unset);
   void release() noexcept;
 
   float* data_ = nullptr;

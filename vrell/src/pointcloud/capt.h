@@ -11,7 +11,9 @@
 // +infinity.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,14 +37,17 @@ struct CaptTree {
 
 enum class CaptError { TooManyPoints, NonFinite, InvalidLaneCount };
 
-// The afforded columns hold at most this many rows (the offsets are u32).
+// The afforded columns hold at most this many rows (the offsets are u32), so a tree holds at
+// most kCaptMaxPoints points: each of them owns a group of eight rows at least.
 inline constexpr std::uint64_t kCaptMaxRows = 0xFFFFFFFFu;
+inline constexpr std::uint64_t kCaptMaxPoints = kCaptMaxRows / 8;
 
 // A failed build: the error and, for TooManyPoints, the number of afforded rows the tree would
-// have needed.
+// have needed (at least that many when `rows_at_least`: a refusal from the point count alone).
 struct CaptFailure {
   CaptError error;
   std::uint64_t rows_needed = 0;
+  bool rows_at_least = false;
 };
 
 // The variant's name: "TooManyPoints", "NonFinite" or "InvalidLaneCount".
@@ -52,11 +57,37 @@ std::string_view capt_error_debug(CaptError error);
 // rows needed against the limit).
 std::string capt_failure_message(const CaptFailure& failure);
 
-// Builds the tree over `points` for reaches in (r_min, r_max). A NaN or infinite coordinate
-// fails with NonFinite before anything is allocated; the total row count is computed before
-// the columns are allocated, and more than kCaptMaxRows fails with TooManyPoints.
+// Builds the tree over `points` for reaches in (r_min, r_max). It fails with capt_refusal's
+// failure before anything is allocated; otherwise the total row count is computed before the
+// columns are allocated, and more than kCaptMaxRows fails with TooManyPoints.
 std::variant<CaptTree, CaptFailure> capt_build(std::span<const Vec3f> points, float r_min, float r_max,
                                                float r_point);
+
+// With an unbounded reach range (r_max = +inf, r_min^2 finite or NaN) every real leaf whose
+// cell keeps a face at infinity affords every point, provided no split value overflows, which
+// coordinates of at most kCaptSplitSafe in magnitude ensure. The rows such leaves need: n times
+// their number, which grows like n^(2/3); 0 for any other range.
+inline constexpr float kCaptSplitSafe = 0x1p126f;
+std::uint64_t capt_unbounded_rows(std::uint64_t n, float r_min, float r_max);
+
+// How a build over n points must fail, told from one pass over them (row(i) gives point i)
+// without copying them: NonFinite at a NaN or infinite coordinate; TooManyPoints for more than
+// kCaptMaxPoints points, or for more rows than kCaptMaxRows by capt_unbounded_rows; nothing
+// when only the build can tell.
+template <class Row>
+std::optional<CaptFailure> capt_refusal(std::uint64_t n, float r_min, float r_max, Row&& row) {
+  bool split_safe = true;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const Vec3f p = row(i);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return CaptFailure{CaptError::NonFinite};
+    split_safe = split_safe && std::fabs(p.x) <= kCaptSplitSafe && std::fabs(p.y) <= kCaptSplitSafe &&
+                 std::fabs(p.z) <= kCaptSplitSafe;
+  }
+  if (n > kCaptMaxPoints) return CaptFailure{CaptError::TooManyPoints, n * 8};
+  if (const std::uint64_t rows = split_safe ? capt_unbounded_rows(n, r_min, r_max) : 0; rows > kCaptMaxRows)
+    return CaptFailure{CaptError::TooManyPoints, rows, true};
+  return std::nullopt;
+}
 
 // Whether a point of the tree lies within r + r_point of q: (r + r_point)^2 >= |q - p|^2 in f32.
 // Exact when the reach r + r_point lies within the build's range (see capt_range_covers);

@@ -10,26 +10,42 @@
 // the other half's points, those with q[k] <= t + r_max for the lower child and those with
 // q[k] >= t - r_max (real points only) for the upper one; a child whose cell is small (every
 // point in it within r_min of every other) starts empty. A leaf whose farthest cell corner is
-// within r_min of its own point keeps that point alone.
+// within r_min of its own point keeps that point alone. A leaf's rows are its own point, its
+// candidates in list order (the parent's first, then the other half's in array order), then
+// filler.
 //
-// A candidate list holds, in list order, whole subtrees (all of whose real points passed every
-// filter so far), single points and runs of padding points. A filter keeps a whole subtree
-// whole when its box passes, drops it when no point can pass and splits it otherwise, so a
-// list costs what its cut subtrees cost, however many points its whole ones hold. The build
-// walks the tree twice with the same lists: first counting every leaf's rows, so the total is
-// known, and a tree too large refused, before the columns exist; then writing the rows into
-// columns of exactly that length.
+// Down to blocks of kBlock leaves the lists are kept as entries: points, whole subtrees (all of
+// whose real points passed every filter so far) and runs of padding points; a filter keeps a
+// whole subtree whole when its box passes, drops it when no point can pass and splits it
+// otherwise, so a list costs what its cut subtrees cost, however many points its whole ones
+// hold. Inside a block nothing is copied: each filter of the block's nodes marks, by a bit per
+// entry of the block's list and per point of the block, what passes it, and a leaf's
+// candidates are the bits set along its path, read in order.
+//
+// The build walks the tree twice: first counting every leaf's rows, so the total is known, and
+// a tree too large refused, before the columns exist; then writing the rows into columns of
+// exactly that length. The first walk keeps each block's entries and leaf bits for the second
+// while they stay small beside the rows counted; otherwise the second walk selects again.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "pointcloud/capt.h"
+#include "pointcloud/capt_rows.h"
+#include "pointcloud/points_aabb.h"
+#include "varying/dispatch.h"
 #include "varying/fault.h"
 
 namespace vrell {
@@ -46,6 +62,15 @@ constexpr std::uint64_t kWholeMinimum = 8;
 constexpr std::uint32_t kLanesLog2 = 3;
 constexpr std::uint64_t kRowGroup = std::uint64_t{1} << kLanesLog2;
 
+// Leaves per block, and the largest whole subtree a block reads as single points.
+constexpr unsigned kBlockLog2 = 4;
+constexpr std::uint64_t kBlock = std::uint64_t{1} << kBlockLog2;
+constexpr std::uint64_t kExpandLimit = 64;
+
+// The first walk keeps what the second needs while it takes at most this many bytes beyond a
+// third of the columns counted so far.
+constexpr std::uint64_t kKeepSlack = std::uint64_t{1} << 20;
+
 using Point = std::array<float, 3>;
 
 struct Box {
@@ -56,25 +81,17 @@ struct Box {
 constexpr Box kWholeSpace = {{-kInf, -kInf, -kInf}, {kInf, kInf, kInf}};
 constexpr Point kPadding = {kInf, kInf, kInf};
 
-// One entry of a candidate list (positions and counts fit u32: at most 2^29 points are built).
-struct Entry {
-  enum Kind : std::uint32_t { point, subtree, padding };
-  Kind kind;
-  std::uint32_t node;   // subtree: its heap index
-  std::uint32_t begin;  // point: its position; subtree: the start of its range
-  std::uint32_t end;    // subtree: the end of its range; padding: the number of padding points
-};
-
-// A filter on one axis: q[k] <= bound (the lower child's) or q[k] >= bound (the upper child's),
-// ordered, so a NaN bound passes nothing.
-struct Filter {
-  unsigned k;
-  float bound;
-  bool at_least;
-  bool passes(float v) const { return at_least ? v >= bound : v <= bound; }
-};
+// A list entry in one u32 (positions and heap indices fit 30 bits: at most 2^29 points are
+// built): a point's position, kSubtree | a subtree's heap index, or kPaddingRun | a number of
+// padding points.
+constexpr std::uint32_t kSubtree = 1u << 30;
+constexpr std::uint32_t kPaddingRun = 2u << 30;
+constexpr std::uint32_t kTag = 3u << 30;
+constexpr std::uint32_t kValue = kSubtree - 1;
 
 std::uint64_t round_up_group(std::uint64_t rows) { return (rows + kRowGroup - 1) / kRowGroup * kRowGroup; }
+
+std::uint64_t low_bits(std::uint64_t count) { return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1; }
 
 bool is_small(const Box& cell, float rmin2) {
   const float dx = cell.hi[0] - cell.lo[0];
@@ -95,6 +112,172 @@ float farthest_corner_sq(const Box& cell, const Point& p) {
   return (f[0] + f[1]) + f[2];
 }
 
+// A filter on one axis: q <= bound (a lower child's) or q >= bound (an upper child's), ordered,
+// so a NaN bound passes nothing.
+template <bool AtLeast>
+bool passes(float q, float bound) {
+  return AtLeast ? q >= bound : q <= bound;
+}
+
+// The bits of v[0 .. count) (count <= 64; v readable up to the next multiple of 16) at most lb
+// and at least ub.
+void compare_bits(const float* v, std::size_t count, float lb, float ub, std::uint64_t& at_most,
+                  std::uint64_t& at_least) {
+  const __m128 l = _mm_set1_ps(lb), u = _mm_set1_ps(ub);
+  std::uint64_t a = 0, b = 0;
+  for (std::size_t e = 0; e < count; e += 16) {
+    const __m128 v0 = _mm_loadu_ps(v + e), v1 = _mm_loadu_ps(v + e + 4);
+    const __m128 v2 = _mm_loadu_ps(v + e + 8), v3 = _mm_loadu_ps(v + e + 12);
+    const auto pack = [](__m128 m0, __m128 m1, __m128 m2, __m128 m3) {
+      const __m128i m01 = _mm_packs_epi32(_mm_castps_si128(m0), _mm_castps_si128(m1));
+      const __m128i m23 = _mm_packs_epi32(_mm_castps_si128(m2), _mm_castps_si128(m3));
+      return std::uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(m01, m23))));
+    };
+    a |= pack(_mm_cmple_ps(v0, l), _mm_cmple_ps(v1, l), _mm_cmple_ps(v2, l), _mm_cmple_ps(v3, l)) << e;
+    b |= pack(_mm_cmpge_ps(v0, u), _mm_cmpge_ps(v1, u), _mm_cmpge_ps(v2, u), _mm_cmpge_ps(v3, u)) << e;
+  }
+  at_most = a & low_bits(count);
+  at_least = b & low_bits(count);
+}
+
+// A growing array of a trivially copyable type, reused from node to node: `size` items, its
+// room grown by realloc (which moves a large block by remapping it, without copying).
+template <class T>
+class Scratch {
+ public:
+  static_assert(std::is_trivially_copyable_v<T>);
+  std::size_t size = 0;
+
+  Scratch() = default;
+  Scratch(Scratch&& other) noexcept
+      : size(std::exchange(other.size, 0)), data_(std::exchange(other.data_, nullptr)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch() { std::free(data_); }
+
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+
+  // Room for `more` items past `size`.
+  T* room(std::size_t more) {
+    if (capacity_ - size < more) {
+      const std::size_t capacity = std::max({2 * capacity_, size + more, std::size_t{64}});
+      void* grown = std::realloc(data_, capacity * sizeof(T));
+      if (grown == nullptr) throw std::bad_alloc();
+      data_ = static_cast<T*>(grown);
+      capacity_ = capacity;
+    }
+    return data_ + size;
+  }
+  void push(T item) {
+    *room(1) = item;
+    ++size;
+  }
+  void append(const T* items, std::size_t count) {
+    if (count != 0) std::memcpy(room(count), items, count * sizeof(T));
+    size += count;
+  }
+  void release() {
+    std::free(std::exchange(data_, nullptr));
+    capacity_ = size = 0;
+  }
+
+ private:
+  T* data_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
+// The columns being written: the next row and the rows they hold (a local of the writing loop,
+// so that it stays in registers).
+struct RowWriter {
+  float* out[3];
+  std::uint64_t cursor;
+  std::uint64_t rows;
+
+  void point(const Point& q) {
+    if (cursor >= rows) lanewright::internal_fault("search tree leaf rows differ from their count");
+    for (int c = 0; c < 3; ++c) out[c][cursor] = q[c];
+    ++cursor;
+  }
+
+  // Rows at .. at + len - 1 of three columns (each readable three floats past them), four at a
+  // time while the columns written have room for the last four.
+  void run(const float* const (&in)[3], std::size_t at, std::size_t len) {
+    if (cursor + len > rows) lanewright::internal_fault("search tree leaf rows differ from their count");
+    if (cursor + (len + 3) / 4 * 4 <= rows) {
+      for (std::size_t i = 0; i < len; i += 4)
+        for (int c = 0; c < 3; ++c) _mm_storeu_ps(out[c] + cursor + i, _mm_loadu_ps(in[c] + at + i));
+    } else {
+      for (std::size_t i = 0; i < len; ++i)
+        for (int c = 0; c < 3; ++c) out[c][cursor + i] = in[c][at + i];
+    }
+    cursor += len;
+  }
+};
+
+// The box of the rows written from `start` to `end` as extending it row by row from the first
+// leaves it (a bound moves only to a strictly lower, or higher, value): the lane box of `box`,
+// and a zero bound signed as the first row holding a zero, where the lanes' order may have
+// chosen another.
+Aabb rows_box(PointsAabb box, float* const (&out)[3], std::uint64_t start, std::uint64_t end) {
+  const std::size_t n = end - start;
+  Aabb b;
+  box(b, out[0] + start, n, out[1] + start, n, out[2] + start, n);
+  float* bounds[3][2] = {{&b.lo.x, &b.hi.x}, {&b.lo.y, &b.hi.y}, {&b.lo.z, &b.hi.z}};
+  for (int c = 0; c < 3; ++c)
+    for (float* bound : bounds[c])
+      if (*bound == 0.0f) {
+        const float* v = out[c] + start;
+        while (*v != 0.0f) ++v;
+        *bound = *v;
+      }
+  return b;
+}
+
+// The instances the writing walk calls, those of the processor's level.
+struct RowKernels {
+  CaptRows rows;
+  PointsAabb box;
+};
+
+RowKernels row_kernels() {
+  switch (lanewright::current_isa_level()) {
+    case lanewright::IsaLevel::sse41: return {capt_rows_sse41, points_aabb_sse41};
+    case lanewright::IsaLevel::avx: return {capt_rows_avx, points_aabb_avx};
+    case lanewright::IsaLevel::avx2: return {capt_rows_avx2, points_aabb_avx2};
+    case lanewright::IsaLevel::avx512: return {capt_rows_avx512, points_aabb_avx512};
+    default: return {capt_rows_scalar, points_aabb_scalar};
+  }
+}
+
+// One internal node of a block: its axis, its two filters' bounds, whether each child takes
+// candidates (its cell is not small and its bound not NaN), and whether the lower cell is small.
+struct BlockNode {
+  unsigned k;
+  float to_lower, to_upper;
+  bool lower_active, upper_active, lower_small;
+};
+
+// A block's selection: its leaves begin .. begin + size - 1, the entries of its list as the
+// block reads them, and per leaf `words` bit words over the entries and one over the block's
+// points, all zero for a leaf that keeps its own point alone.
+struct BlockView {
+  std::uint64_t begin;
+  std::uint64_t size;
+  const std::uint32_t* entries;
+  std::size_t count;
+  std::size_t words;
+  const std::uint64_t* leaf_bits;  // size * (words + 1)
+};
+
+struct KeptBlock {
+  std::uint64_t begin, size;
+  std::size_t entries_at, count, words, bits_at;
+};
+
 class Builder {
  public:
   Builder(std::span<const Vec3f> points, float r_min, float r_max)
@@ -109,12 +292,18 @@ class Builder {
     if (leaves_ > kWholeMinimum) node_boxes_.resize(leaves_ / kWholeMinimum);
     lists_.resize(2 * (std::size_t(std::countr_zero(leaves_)) + 1));
     if (leaves_ > 1) partition(0, 0, 0, leaves_);
+    // One column per axis in array order, with room for the four-lane reads past a range.
+    for (int c = 0; c < 3; ++c) {
+      by_axis_[c].assign(leaves_ + 16, kInf);
+      for (std::uint64_t i = 0; i < leaves_; ++i) by_axis_[c][i] = points_[i][c];
+    }
   }
 
   // Rows of every leaf, filling the row offsets; the total (which may exceed kCaptMaxRows).
   std::uint64_t count_rows() {
     starts_.assign(leaves_ + 1, 0);
     total_ = 0;
+    keeping_ = true;
     visit<false>(0, 0, 0, leaves_, kWholeSpace, lists_[0]);
     return total_;
   }
@@ -124,12 +313,20 @@ class Builder {
     CaptTree tree;
     const std::size_t rows = starts_.back();
     const std::size_t alignment = sizeof(float) << kLanesLog2;
-    for (AlignedFloats& column : tree.afforded) column = AlignedFloats(rows, alignment);
-    for (int c = 0; c < 3; ++c) columns_[c] = tree.afforded[c].data();
+    for (AlignedFloats& column : tree.afforded) column = AlignedFloats::uninitialized(rows, alignment);
+    writer_ = {{tree.afforded[0].data(), tree.afforded[1].data(), tree.afforded[2].data()}, 0, rows};
+    if (rows != 0) kernels_ = row_kernels();  // a tree without rows reads no level
     aabbs_.resize(leaves_);
-    cursor_ = 0;
-    visit<true>(0, 0, 0, leaves_, kWholeSpace, lists_[0]);
-    if (cursor_ != rows) lanewright::internal_fault("search tree rows differ from their count");
+    if (keeping_) {
+      for (std::size_t i = 0; i < kept_.size; ++i) {
+        const KeptBlock& k = kept_[i];
+        write_block({k.begin, k.size, kept_entries_.data() + k.entries_at, k.count, k.words, kept_bits_.data() + k.bits_at},
+                    false);
+      }
+    } else {
+      visit<true>(0, 0, 0, leaves_, kWholeSpace, lists_[0]);
+    }
+    if (writer_.cursor != rows) lanewright::internal_fault("search tree rows differ from their count");
     tree.tests = std::move(tests_);
     tree.aabbs = std::move(aabbs_);
     tree.starts = std::move(starts_);
@@ -139,6 +336,8 @@ class Builder {
   }
 
  private:
+  using List = Scratch<std::uint32_t>;
+
   std::uint64_t real_end(std::uint64_t end) const { return std::min<std::uint64_t>(end, n_); }
 
   void partition(std::uint64_t node, unsigned depth, std::uint64_t begin, std::uint64_t end) {
@@ -173,98 +372,74 @@ class Builder {
     return box;
   }
 
+  // The range of the subtree of a heap index.
+  std::pair<std::uint64_t, std::uint64_t> range_of(std::uint32_t node) const {
+    const unsigned depth = unsigned(std::bit_width(std::uint64_t(node) + 1)) - 1;
+    const std::uint64_t width = leaves_ >> depth;
+    const std::uint64_t begin = (std::uint64_t(node) + 1 - (std::uint64_t{1} << depth)) * width;
+    return {begin, begin + width};
+  }
+
   // Appends the real points of a subtree that pass the filter: whole when all of them pass,
   // nothing when none can, else its halves (single points below kWholeMinimum), in array order.
-  void add_subtree(std::vector<Entry>& list, std::uint64_t node, std::uint64_t begin, std::uint64_t end,
-                   const Filter& f) const {
+  template <bool AtLeast>
+  void add_subtree(List& list, std::uint64_t node, std::uint64_t begin, std::uint64_t end, unsigned k,
+                   float bound) const {
     const std::uint64_t stop = real_end(end);
     if (begin >= stop) return;
     if (end - begin <= kWholeMinimum) {
-      for (std::uint64_t i = begin; i < stop; ++i)
-        if (f.passes(points_[i][f.k])) list.push_back({Entry::point, 0, std::uint32_t(i), std::uint32_t(i + 1)});
+      const float* c = by_axis_[k].data();
+      std::uint32_t* out = list.room(stop - begin);
+      std::size_t m = 0;
+      for (std::uint64_t i = begin; i < stop; ++i) out[m] = std::uint32_t(i), m += passes<AtLeast>(c[i], bound);
+      list.size += m;
       return;
     }
     const Box& box = node_boxes_[node];
-    const float low = box.lo[f.k], high = box.hi[f.k];
-    if (f.at_least ? low >= f.bound : high <= f.bound) {
-      list.push_back({Entry::subtree, std::uint32_t(node), std::uint32_t(begin), std::uint32_t(end)});
-    } else if (f.at_least ? high >= f.bound : low <= f.bound) {
+    const float low = box.lo[k], high = box.hi[k];
+    if (AtLeast ? low >= bound : high <= bound) {
+      list.push(kSubtree | std::uint32_t(node));
+    } else if (AtLeast ? high >= bound : low <= bound) {
       const std::uint64_t mid = begin + (end - begin) / 2;
-      add_subtree(list, 2 * node + 1, begin, mid, f);
-      add_subtree(list, 2 * node + 2, mid, end, f);
+      add_subtree<AtLeast>(list, 2 * node + 1, begin, mid, k, bound);
+      add_subtree<AtLeast>(list, 2 * node + 2, mid, end, k, bound);
     }
   }
 
-  // Appends what passes the filter of a parent's entry; padding passes q <= bound only for an
+  // Appends what passes the filter of a parent's entries; padding passes q <= bound only for an
   // infinite bound and q >= bound unless the list wants real points only.
-  void add_filtered(std::vector<Entry>& list, const Entry& e, const Filter& f, bool real_only) const {
-    switch (e.kind) {
-      case Entry::point:
-        if (f.passes(points_[e.begin][f.k])) list.push_back(e);
-        break;
-      case Entry::subtree: add_subtree(list, e.node, e.begin, e.end, f); break;
-      case Entry::padding:
-        if (!real_only && f.passes(kInf)) list.push_back(e);
-        break;
-    }
-  }
-
-  // The number of real points of a subtree that pass the filter.
-  std::uint64_t count_subtree(std::uint64_t node, std::uint64_t begin, std::uint64_t end, const Filter& f) const {
-    const std::uint64_t stop = real_end(end);
-    if (begin >= stop) return 0;
-    if (end - begin <= kWholeMinimum) {
-      std::uint64_t count = 0;
-      for (std::uint64_t i = begin; i < stop; ++i) count += f.passes(points_[i][f.k]) ? 1 : 0;
-      return count;
-    }
-    const Box& box = node_boxes_[node];
-    const float low = box.lo[f.k], high = box.hi[f.k];
-    if (f.at_least ? low >= f.bound : high <= f.bound) return stop - begin;
-    if (!(f.at_least ? high >= f.bound : low <= f.bound)) return 0;
-    const std::uint64_t mid = begin + (end - begin) / 2;
-    return count_subtree(2 * node + 1, begin, mid, f) + count_subtree(2 * node + 2, mid, end, f);
-  }
-
-  // Writes the real points of a subtree that pass the filter, in array order.
-  void write_subtree(std::uint64_t node, std::uint64_t begin, std::uint64_t end, const Filter& f, Aabb& box,
-                     std::uint64_t stop_row) {
-    const std::uint64_t stop = real_end(end);
-    if (begin >= stop) return;
-    if (end - begin > kWholeMinimum) {
-      const Box& bounds = node_boxes_[node];
-      const float low = bounds.lo[f.k], high = bounds.hi[f.k];
-      if (f.at_least ? low >= f.bound : high <= f.bound) {
-        for (std::uint64_t i = begin; i < stop; ++i) write_candidate(points_[i], box, stop_row);
-        return;
+  template <bool AtLeast>
+  void add_filtered(List& out, const List& in, unsigned k, float bound, bool real_only) const {
+    const float* c = by_axis_[k].data();
+    std::uint32_t* room = out.room(in.size);
+    for (std::size_t i = 0; i < in.size; ++i) {
+      const std::uint32_t e = in[i];
+      if (e < kSubtree) [[likely]] {
+        *room = e;
+        room += passes<AtLeast>(c[e], bound);
+        continue;
       }
-      if (!(f.at_least ? high >= f.bound : low <= f.bound)) return;
-      const std::uint64_t mid = begin + (end - begin) / 2;
-      write_subtree(2 * node + 1, begin, mid, f, box, stop_row);
-      write_subtree(2 * node + 2, mid, end, f, box, stop_row);
-      return;
+      out.size = std::size_t(room - out.data());
+      if ((e & kTag) == kSubtree) {
+        const auto [begin, end] = range_of(e & kValue);
+        add_subtree<AtLeast>(out, e & kValue, begin, end, k, bound);
+      } else if (!real_only && passes<AtLeast>(kInf, bound)) {
+        out.push(e);
+      }
+      room = out.room(in.size - i);
     }
-    for (std::uint64_t i = begin; i < stop; ++i)
-      if (f.passes(points_[i][f.k])) write_candidate(points_[i], box, stop_row);
+    out.size = std::size_t(room - out.data());
   }
-
-  // A leaf's candidates are its parent's list and its sibling leaf's point, filtered; `active`
-  // is false when the leaf's cell is small or the bound NaN (no candidates).
-  struct LeafSource {
-    const std::vector<Entry>* parent;
-    Filter filter;
-    bool active;
-    bool real_only;  // the parent's padding is not taken over
-    std::uint64_t sibling;  // position of the sibling leaf's point
-    bool sibling_padding_allowed;
-  };
 
   template <bool kWrite>
   void visit(std::uint64_t node, unsigned depth, std::uint64_t begin, std::uint64_t end, const Box& cell,
-             const std::vector<Entry>& list) {
-    if (end - begin == 1) {  // a tree of one leaf
-      const LeafSource none{&list, {0, 0.0f, false}, false, true, 0, false};
-      return leaf<kWrite>(begin, cell, none);
+             const List& list) {
+    if (end - begin <= kBlock) {
+      select(node, depth, begin, end, cell, list);
+      const BlockView block{begin, end - begin, entries_.data(), entries_.size, words_, leaf_bits_.data()};
+      if constexpr (kWrite) write_block(block, true);
+      else count_block(block);
+      return;
     }
     const unsigned k = depth % 3;
     const float t = tests_[node];
@@ -274,109 +449,327 @@ class Builder {
     upper.lo[k] = t;
     const bool lower_small = is_small(lower, rmin2_);
     const bool upper_small = is_small(upper, rmin2_);
-    const Filter to_lower{k, t + r_max_, false};
-    const Filter to_upper{k, t - r_max_, true};
-    const bool lower_active = !lower_small && !std::isnan(to_lower.bound);
-    const bool upper_active = !upper_small && !std::isnan(to_upper.bound);
-
-    if (end - begin == 2) {
-      leaf<kWrite>(begin, lower, {&list, to_lower, lower_active, false, mid, true});
-      leaf<kWrite>(mid, upper, {&list, to_upper, upper_active, !lower_small, begin, false});
-      return;
+    const float to_lower = t + r_max_, to_upper = t - r_max_;
+    List& lower_list = lists_[2 * (depth + 1)];
+    List& upper_list = lists_[2 * (depth + 1) + 1];
+    lower_list.size = 0;
+    upper_list.size = 0;
+    if (!lower_small && !std::isnan(to_lower)) {
+      add_filtered<false>(lower_list, list, k, to_lower, false);
+      add_subtree<false>(lower_list, 2 * node + 2, mid, end, k, to_lower);
+      if (end > n_ && passes<false>(kInf, to_lower))
+        lower_list.push(kPaddingRun | std::uint32_t(end - std::max(mid, n_)));
     }
-    std::vector<Entry>& lower_list = lists_[2 * (depth + 1)];
-    std::vector<Entry>& upper_list = lists_[2 * (depth + 1) + 1];
-    lower_list.clear();
-    upper_list.clear();
-    for (const Entry& e : list) {
-      if (lower_active) add_filtered(lower_list, e, to_lower, false);
-      if (upper_active) add_filtered(upper_list, e, to_upper, !lower_small);
+    if (!upper_small && !std::isnan(to_upper)) {
+      add_filtered<true>(upper_list, list, k, to_upper, !lower_small);
+      add_subtree<true>(upper_list, 2 * node + 1, begin, mid, k, to_upper);
     }
-    if (lower_active) {
-      add_subtree(lower_list, 2 * node + 2, mid, end, to_lower);
-      if (end > n_ && to_lower.passes(kInf))
-        lower_list.push_back({Entry::padding, 0, 0, std::uint32_t(end - std::max(mid, n_))});
-    }
-    if (upper_active) add_subtree(upper_list, 2 * node + 1, begin, mid, to_upper);
     visit<kWrite>(2 * node + 1, depth + 1, begin, mid, lower, lower_list);
     visit<kWrite>(2 * node + 2, depth + 1, mid, end, upper, upper_list);
   }
 
-  std::uint64_t count_candidates(const LeafSource& src) const {
-    if (!src.active) return 0;
-    const Filter& f = src.filter;
-    std::uint64_t count = 0;
-    for (const Entry& e : *src.parent) {
-      switch (e.kind) {
-        case Entry::point: count += f.passes(points_[e.begin][f.k]) ? 1 : 0; break;
-        case Entry::subtree: count += count_subtree(e.node, e.begin, e.end, f); break;
-        case Entry::padding: count += !src.real_only && f.passes(kInf) ? e.end : 0; break;
-      }
+  // ---- blocks ---------------------------------------------------------------------------------
+
+  // Whether a box passes each filter of the block's active children wholly or not at all.
+  bool atomic(const Box& box, unsigned nodes) const {
+    for (unsigned i = 0; i < nodes; ++i) {
+      const BlockNode& w = nodes_[i];
+      const float lo = box.lo[w.k], hi = box.hi[w.k];
+      if (w.lower_active && hi > w.to_lower && lo <= w.to_lower) return false;
+      if (w.upper_active && lo < w.to_upper && hi >= w.to_upper) return false;
     }
-    const Point& s = points_[src.sibling];
-    if ((src.sibling < n_ || src.sibling_padding_allowed) && f.passes(s[f.k])) ++count;
-    return count;
+    return true;
   }
 
-  void write_candidates(const LeafSource& src, Aabb& box, std::uint64_t stop) {
-    if (!src.active) return;
-    const Filter& f = src.filter;
-    for (const Entry& e : *src.parent) {
-      switch (e.kind) {
-        case Entry::point:
-          if (f.passes(points_[e.begin][f.k])) write_candidate(points_[e.begin], box, stop);
-          break;
-        case Entry::subtree: write_subtree(e.node, e.begin, e.end, f, box, stop); break;
-        case Entry::padding:
-          if (!src.real_only && f.passes(kInf))
-            for (std::uint64_t i = 0; i < e.end; ++i) write_candidate(kPadding, box, stop);
-          break;
-      }
-    }
-    const Point& s = points_[src.sibling];
-    if ((src.sibling < n_ || src.sibling_padding_allowed) && f.passes(s[f.k])) write_candidate(s, box, stop);
+  // Appends an entry to the block's entries, with its coordinates (NaN for a subtree or a
+  // padding run, whose bits are set from its box).
+  void add_entry(std::uint32_t e, float x, float y, float z) {
+    *entries_.room(1) = e;
+    *coordinates_[0].room(1) = x, *coordinates_[1].room(1) = y, *coordinates_[2].room(1) = z;
+    ++entries_.size, ++coordinates_[0].size, ++coordinates_[1].size, ++coordinates_[2].size;
   }
 
-  template <bool kWrite>
-  void leaf(std::uint64_t j, const Box& cell, const LeafSource& src) {
-    const Point& p = points_[j];
-    Aabb box{{p[0], p[1], p[2]}, {p[0], p[1], p[2]}};
-    std::uint64_t rows = 0;
-    if (std::isfinite(p[0])) {
-      const bool alone = rmin2_ >= farthest_corner_sq(cell, p);
-      if constexpr (kWrite) {
-        const std::uint64_t start = starts_[j], stop = starts_[j + 1];
-        write_row(p, stop);
-        if (!alone) write_candidates(src, box, stop);
-        if (round_up_group(cursor_ - start) != stop - start)
-          lanewright::internal_fault("search tree leaf rows differ from their count");
-        while (cursor_ < stop) write_row(kPadding, stop);
+  // A whole subtree as the block reads it: its real points when it is small or cut by a filter
+  // of the block down to kWholeMinimum, else whole.
+  void add_block_subtree(std::uint32_t node, std::uint64_t begin, std::uint64_t end, unsigned nodes) {
+    const std::uint64_t stop = real_end(end);
+    if (begin >= stop) return;
+    if (stop - begin > kExpandLimit && end - begin > kWholeMinimum) {
+      if (atomic(node_boxes_[node], nodes)) return add_entry(kSubtree | node, NAN, NAN, NAN);
+      const std::uint64_t mid = begin + (end - begin) / 2;
+      add_block_subtree(2 * node + 1, begin, mid, nodes);
+      add_block_subtree(2 * node + 2, mid, end, nodes);
+      return;
+    }
+    for (std::uint64_t i = begin; i < stop; ++i) add_entry(std::uint32_t(i), by_axis_[0][i], by_axis_[1][i], by_axis_[2][i]);
+  }
+
+  // Reads the block's list into entries_ and coordinates_, their kinds into multi_bits_.
+  void read_entries(const std::uint32_t* list, std::size_t count, unsigned nodes) {
+    entries_.size = 0;
+    for (auto& c : coordinates_) c.size = 0;
+    std::size_t i = 0;
+    while (i < count) {
+      // A stretch of points, read into room made for all of them.
+      std::uint32_t* e = entries_.room(count - i);
+      float* x = coordinates_[0].room(count - i);
+      float* y = coordinates_[1].room(count - i);
+      float* z = coordinates_[2].room(count - i);
+      std::size_t m = 0;
+      for (; i < count && list[i] < kSubtree; ++i, ++m) {
+        const std::uint32_t at = list[i];
+        e[m] = at, x[m] = by_axis_[0][at], y[m] = by_axis_[1][at], z[m] = by_axis_[2][at];
+      }
+      entries_.size += m;
+      for (auto& c : coordinates_) c.size += m;
+      if (i == count) break;
+      const std::uint32_t entry = list[i++];
+      if ((entry & kTag) == kSubtree) {
+        const auto [begin, end] = range_of(entry & kValue);
+        add_block_subtree(entry & kValue, begin, end, nodes);
       } else {
-        rows = 1 + (alone ? 0 : count_candidates(src));
+        add_entry(entry, NAN, NAN, NAN);
       }
     }
-    if constexpr (kWrite) {
-      aabbs_[j] = box;
-    } else {
+    // Zeros up to the next whole word of entries and four floats past it: what the lane
+    // instance and the four-row copies read beyond the entries.
+    const std::size_t pad = (64 - entries_.size % 64) % 64 + 4;
+    for (auto& c : coordinates_) std::fill_n(c.room(pad), pad, 0.0f);
+    const std::size_t words = (entries_.size + 63) / 64;
+    multi_bits_.size = 0;
+    std::fill_n(multi_bits_.room(words), words, 0);
+    multi_bits_.size = words;
+    for (std::size_t j = 0; j < entries_.size; ++j)
+      if (entries_[j] >= kSubtree) multi_bits_[j / 64] |= std::uint64_t{1} << (j % 64);
+  }
+
+  // The block's nodes and cells, its entries, then each filter's bits and each leaf's bits.
+  void select(std::uint64_t node, unsigned depth, std::uint64_t begin, std::uint64_t end, const Box& cell,
+              const List& list) {
+    const std::uint64_t size = end - begin;
+    const unsigned nodes = unsigned(size - 1);
+    cells_[0] = cell;
+    for (unsigned i = 0; i < nodes; ++i) {
+      const unsigned r = unsigned(std::bit_width(i + 1u)) - 1;
+      const unsigned k = (depth + r) % 3;
+      const float t = tests_[((node + 1) << r) - 1 + (i + 1 - (1u << r))];
+      Box lower = cells_[i], upper = cells_[i];
+      lower.hi[k] = t;
+      upper.lo[k] = t;
+      const bool lower_small = is_small(lower, rmin2_), upper_small = is_small(upper, rmin2_);
+      const float to_lower = t + r_max_, to_upper = t - r_max_;
+      nodes_[i] = {k, to_lower, to_upper, !lower_small && !std::isnan(to_lower), !upper_small && !std::isnan(to_upper),
+                   lower_small};
+      cells_[2 * i + 1] = lower;
+      cells_[2 * i + 2] = upper;
+    }
+    read_entries(list.data(), list.size, nodes);
+    const std::size_t count = entries_.size, words = (count + 63) / 64;
+    words_ = words;
+
+    // Per node, the entries passing to its lower and to its upper child; the padding runs
+    // reach an upper child only when its lower sibling's cell is small.
+    filter_bits_.size = 0;
+    std::uint64_t* bits = filter_bits_.room(2 * std::size_t(nodes) * words);
+    for (unsigned i = 0; i < nodes; ++i) {
+      const BlockNode& w = nodes_[i];
+      std::uint64_t* lower = bits + 2 * i * words;
+      std::uint64_t* upper = lower + words;
+      for (std::size_t wd = 0; wd < words; ++wd) {
+        compare_bits(coordinates_[w.k].data() + wd * 64, std::min<std::size_t>(64, count - wd * 64), w.to_lower,
+                     w.to_upper, lower[wd], upper[wd]);
+        std::uint64_t multi = multi_bits_[wd];
+        while (multi) {
+          const unsigned at = unsigned(std::countr_zero(multi));
+          multi &= multi - 1;
+          const std::uint32_t e = entries_[wd * 64 + at];
+          float lo = kInf, hi = kInf;
+          if ((e & kTag) == kSubtree) lo = node_boxes_[e & kValue].lo[w.k], hi = node_boxes_[e & kValue].hi[w.k];
+          const std::uint64_t bit = std::uint64_t{1} << at;
+          if (hi <= w.to_lower) lower[wd] |= bit;
+          if (lo >= w.to_upper && ((e & kTag) == kSubtree || w.lower_small)) upper[wd] |= bit;
+        }
+        if (!w.lower_active) lower[wd] = 0;
+        if (!w.upper_active) upper[wd] = 0;
+      }
+    }
+
+    // Per node, the block's points passing to each child: from anywhere to the lower child (the
+    // upper half's and those taken over), to the upper child the lower half's real points and,
+    // of those taken over, the real ones unless the lower cell is small.
+    const std::uint64_t real = begin >= n_ ? 0 : low_bits(n_ - begin);
+    std::uint64_t own_bits[kBlock][3];
+    for (unsigned i = 0; i < nodes; ++i) {
+      const BlockNode& w = nodes_[i];
+      const float* v = by_axis_[w.k].data() + begin;
+      std::uint64_t lower = 0, upper = 0;
+      if (size >= 16) {
+        compare_bits(v, size, w.to_lower, w.to_upper, lower, upper);
+      } else {
+        for (std::uint64_t q = 0; q < size; ++q)
+          lower |= std::uint64_t(v[q] <= w.to_lower) << q, upper |= std::uint64_t(v[q] >= w.to_upper) << q;
+      }
+      own_bits[i][0] = lower;
+      own_bits[i][1] = upper & (w.lower_small ? ~std::uint64_t{0} : real);
+      own_bits[i][2] = upper & real;
+    }
+
+    // Down the block: a child's bits are its parent's passing its filter, plus its sibling
+    // half's points passing it; an inactive child has none.
+    node_bits_.size = 0;
+    std::uint64_t* entry_bits = node_bits_.room((2 * std::size_t(nodes) + 1) * words);
+    std::uint64_t point_bits[2 * kBlock];
+    std::fill_n(entry_bits, words, ~std::uint64_t{0});
+    point_bits[0] = 0;
+    for (unsigned i = 0; i < nodes; ++i) {
+      const BlockNode& w = nodes_[i];
+      const unsigned r = unsigned(std::bit_width(i + 1u)) - 1;
+      const std::uint64_t half = size >> (r + 1);
+      const std::uint64_t first = std::uint64_t(i + 1 - (1u << r)) * 2 * half;
+      const std::uint64_t* parent = entry_bits + i * words;
+      const std::uint64_t* lower = bits + 2 * i * words;
+      const std::uint64_t* upper = lower + words;
+      for (std::size_t wd = 0; wd < words; ++wd) {
+        entry_bits[(2 * i + 1) * words + wd] = parent[wd] & lower[wd];
+        entry_bits[(2 * i + 2) * words + wd] = parent[wd] & upper[wd];
+      }
+      point_bits[2 * i + 1] = w.lower_active ? (point_bits[i] | low_bits(half) << (first + half)) & own_bits[i][0] : 0;
+      point_bits[2 * i + 2] =
+          w.upper_active ? (point_bits[i] & own_bits[i][1]) | (low_bits(half) << first & own_bits[i][2]) : 0;
+    }
+
+    // Per leaf its bits, none when it keeps its own point alone.
+    leaf_bits_.size = 0;
+    std::uint64_t* out = leaf_bits_.room(size * (words + 1));
+    for (std::uint64_t l = 0; l < size; ++l, out += words + 1) {
+      const Point& p = points_[begin + l];
+      const bool alone = rmin2_ >= farthest_corner_sq(cells_[nodes + l], p);
+      std::copy_n(entry_bits + (nodes + l) * words, words, out);
+      out[words] = point_bits[nodes + l];
+      if (alone) std::fill_n(out, words + 1, 0);
+    }
+    leaf_bits_.size = size * (words + 1);
+  }
+
+  // Rows of the block's leaves; keeps the block for the second walk while the kept data stay
+  // small beside the rows.
+  void count_block(const BlockView& b) {
+    for (std::uint64_t l = 0; l < b.size; ++l) {
+      const std::uint64_t j = b.begin + l;
+      std::uint64_t rows = 0;
+      if (std::isfinite(points_[j][0])) {
+        const std::uint64_t* bits = b.leaf_bits + l * (b.words + 1);
+        rows = 1 + std::uint64_t(std::popcount(bits[b.words]));
+        for (std::size_t wd = 0; wd < b.words; ++wd) {
+          rows += std::uint64_t(std::popcount(bits[wd] & ~multi_bits_[wd]));
+          std::uint64_t multi = bits[wd] & multi_bits_[wd];
+          while (multi) {
+            rows += weight(b.entries[wd * 64 + std::countr_zero(multi)]);
+            multi &= multi - 1;
+          }
+        }
+      }
       total_ += round_up_group(rows);
       starts_[j + 1] = std::uint32_t(std::min(total_, kCaptMaxRows));
     }
+    if (!keeping_) return;
+    const std::size_t bits = std::size_t(b.size) * (b.words + 1);
+    kept_.push({b.begin, b.size, kept_entries_.size, b.count, b.words, kept_bits_.size});
+    kept_entries_.append(b.entries, b.count);
+    kept_bits_.append(b.leaf_bits, bits);
+    const std::uint64_t kept_bytes = kept_entries_.size * 4 + kept_bits_.size * 8 + kept_.size * sizeof(KeptBlock);
+    if (kept_bytes > kKeepSlack + total_ * 4) {
+      keeping_ = false;
+      kept_.release();
+      kept_entries_.release();
+      kept_bits_.release();
+    }
   }
 
-  void write_candidate(const Point& q, Aabb& box, std::uint64_t stop) {
-    box.lo.x = box.lo.x > q[0] ? q[0] : box.lo.x;
-    box.lo.y = box.lo.y > q[1] ? q[1] : box.lo.y;
-    box.lo.z = box.lo.z > q[2] ? q[2] : box.lo.z;
-    box.hi.x = q[0] > box.hi.x ? q[0] : box.hi.x;
-    box.hi.y = q[1] > box.hi.y ? q[1] : box.hi.y;
-    box.hi.z = q[2] > box.hi.z ? q[2] : box.hi.z;
-    write_row(q, stop);
+  // The number of points of a subtree entry or a padding run.
+  std::uint64_t weight(std::uint32_t e) const {
+    if ((e & kTag) != kSubtree) return e & kValue;
+    const auto [begin, end] = range_of(e & kValue);
+    return real_end(end) - begin;
   }
 
-  void write_row(const Point& q, std::uint64_t stop) {
-    if (cursor_ >= stop) lanewright::internal_fault("search tree leaf rows differ from their count");
-    for (int c = 0; c < 3; ++c) columns_[c][cursor_] = q[c];
-    ++cursor_;
+  // Writes the block's leaves: own point, the entries whose bits are set in entry order, the
+  // block's points by the level they branch off at, filler; and each leaf's box. `selected`:
+  // the entries' coordinates are those select() read, else they are read here.
+  void write_block(const BlockView& b, bool selected) {
+    if (!selected) read_entries(b.entries, b.count, 0);
+    const float* const read[3] = {coordinates_[0].data(), coordinates_[1].data(), coordinates_[2].data()};
+    const float* const own_points[3] = {by_axis_[0].data(), by_axis_[1].data(), by_axis_[2].data()};
+    RowWriter w = writer_;
+    const std::uint64_t levels = std::uint64_t(std::countr_zero(b.size));
+    for (std::uint64_t l = 0; l < b.size; ++l) {
+      const std::uint64_t j = b.begin + l;
+      const Point& p = points_[j];
+      const std::uint64_t start = starts_[j], stop = starts_[j + 1];
+      if (!std::isfinite(p[0])) {
+        if (stop != start) lanewright::internal_fault("search tree leaf rows differ from their count");
+        aabbs_[j] = {{p[0], p[1], p[2]}, {p[0], p[1], p[2]}};
+        continue;
+      }
+      w.point(p);
+      const std::uint64_t* bits = b.leaf_bits + l * (b.words + 1);
+      // Stretches of words without subtrees or padding runs go to the lane instance while
+      // every row it could write, all 64 of a word and its overrun, lies inside the columns.
+      for (std::size_t wd = 0; wd < b.words;) {
+        std::size_t end = wd;
+        while (end < b.words && multi_bits_[end] == 0 && w.cursor + 64 * (end + 1 - wd) + kCaptRowsOverrun <= w.rows)
+          ++end;
+        if (end > wd) {
+          w.cursor += kernels_.rows(w.out[0] + w.cursor, w.out[1] + w.cursor, w.out[2] + w.cursor, read[0] + 64 * wd,
+                                    read[1] + 64 * wd, read[2] + 64 * wd, bits + wd, end - wd);
+          if (w.cursor > stop) lanewright::internal_fault("search tree leaf rows differ from their count");
+          wd = end;
+          continue;
+        }
+        const std::uint64_t multi = multi_bits_[wd];
+        std::uint64_t left = bits[wd];
+        while (left) {
+          const unsigned at = unsigned(std::countr_zero(left));
+          if (multi >> at & 1) {
+            write_entry(w, b.entries[wd * 64 + at], own_points);
+            left &= left - 1;
+            continue;
+          }
+          const unsigned len = unsigned(std::countr_one((left & ~multi) >> at));
+          w.run(read, wd * 64 + at, len);
+          left &= ~(~std::uint64_t{0} >> (64 - len) << at);
+        }
+        ++wd;
+      }
+      const std::uint64_t own = bits[b.words];
+      for (std::uint64_t r = 0; r < levels; ++r) {
+        const std::uint64_t half = std::uint64_t{1} << (levels - 1 - r);
+        const std::uint64_t first = (l >> (levels - r)) << (levels - r);
+        const std::uint64_t sibling = (l >> (levels - 1 - r) & 1) ? first : first + half;
+        std::uint64_t left = own & low_bits(half) << sibling;
+        while (left) {
+          const unsigned at = unsigned(std::countr_zero(left));
+          const unsigned len = unsigned(std::countr_one(left >> at));
+          w.run(own_points, b.begin + at, len);
+          left &= ~(~std::uint64_t{0} >> (64 - len) << at);
+        }
+      }
+      if (round_up_group(w.cursor - start) != stop - start)
+        lanewright::internal_fault("search tree leaf rows differ from their count");
+      aabbs_[j] = rows_box(kernels_.box, w.out, start, w.cursor);
+      while (w.cursor < stop) w.point(kPadding);
+    }
+    writer_.cursor = w.cursor;
+  }
+
+  // A subtree entry's real points in array order, or a padding run's points.
+  void write_entry(RowWriter& w, std::uint32_t e, const float* const (&own_points)[3]) const {
+    if ((e & kTag) == kSubtree) {
+      const auto [begin, end] = range_of(e & kValue);
+      w.run(own_points, begin, real_end(end) - begin);
+    } else {
+      for (std::uint32_t i = 0; i < (e & kValue); ++i) w.point(kPadding);
+    }
   }
 
   std::uint64_t n_;
@@ -384,17 +777,58 @@ class Builder {
   float rmin2_;
   float r_max_;
   std::vector<Point> points_;
+  std::vector<float> by_axis_[3];  // the points by axis, in array order
   std::vector<float> tests_;
   std::vector<Box> node_boxes_;  // box of the real points of every node of more than kWholeMinimum
-  std::vector<std::vector<Entry>> lists_;  // the candidate list of the node being visited, by depth
+  std::vector<List> lists_;      // the candidate list of the node being visited, by depth
   std::vector<std::uint32_t> starts_;
   std::vector<Aabb> aabbs_;
   std::uint64_t total_ = 0;
-  float* columns_[3] = {nullptr, nullptr, nullptr};
-  std::uint64_t cursor_ = 0;
+
+  // The block being selected.
+  BlockNode nodes_[kBlock];
+  Box cells_[2 * kBlock];
+  List entries_;
+  Scratch<float> coordinates_[3];
+  Scratch<std::uint64_t> multi_bits_;   // entries that are subtrees or padding runs
+  Scratch<std::uint64_t> filter_bits_;  // per node: lower child's words, upper child's words
+  Scratch<std::uint64_t> node_bits_;    // per block node: the entries it takes
+  Scratch<std::uint64_t> leaf_bits_;
+  std::size_t words_ = 0;
+
+  // What the first walk keeps for the second.
+  bool keeping_ = true;
+  Scratch<KeptBlock> kept_;
+  Scratch<std::uint32_t> kept_entries_;
+  Scratch<std::uint64_t> kept_bits_;
+
+  RowWriter writer_;
+  RowKernels kernels_{};
 };
 
+// The leaves j < n below a node (at `depth`, its first leaf `first`, of a tree of `leaves`)
+// whose cell keeps one of the faces `open` at infinity (bit 2a: lo[a], bit 2a + 1: hi[a]).
+std::uint64_t open_leaves(std::uint64_t n, std::uint64_t leaves, unsigned depth, std::uint64_t first, unsigned open) {
+  if (first >= n || open == 0) return 0;
+  const std::uint64_t width = leaves >> depth;
+  if (width == 1) return 1;
+  const unsigned k = depth % 3;
+  return open_leaves(n, leaves, depth + 1, first, open & ~(2u << 2 * k)) +
+         open_leaves(n, leaves, depth + 1, first + width / 2, open & ~(1u << 2 * k));
+}
+
 }  // namespace
+
+// A real leaf j whose cell keeps a face at infinity: no cell on its path is small and it does
+// not keep its own point alone (both need a finite diagonal or corner distance, and r_min^2 is
+// not +inf). Without overflow a split value t is never -inf, so t + r_max = +inf where the
+// path goes down to a lower child, and finite where it goes to an upper one (that half holds
+// j's real point), so t - r_max = -inf: every real point of the other halves passes. It
+// affords all n points.
+std::uint64_t capt_unbounded_rows(std::uint64_t n, float r_min, float r_max) {
+  if (!(r_max == kInf) || r_min * r_min == kInf) return 0;
+  return n * open_leaves(n, std::bit_ceil(std::max<std::uint64_t>(n, 1)), 0, 0, 0x3f);
+}
 
 std::string_view capt_error_debug(CaptError error) {
   switch (error) {
@@ -409,18 +843,15 @@ std::string capt_failure_message(const CaptFailure& failure) {
   std::string text = "cannot build the point search tree: ";
   text += capt_error_debug(failure.error);
   if (failure.error == CaptError::TooManyPoints)
-    text += " (it would need " + std::to_string(failure.rows_needed) + " afforded rows, at most " +
-            std::to_string(kCaptMaxRows) + " fit)";
+    text += " (it would need " + std::string(failure.rows_at_least ? "at least " : "") +
+            std::to_string(failure.rows_needed) + " afforded rows, at most " + std::to_string(kCaptMaxRows) + " fit)";
   return text;
 }
 
 std::variant<CaptTree, CaptFailure> capt_build(std::span<const Vec3f> points, float r_min, float r_max,
                                                float r_point) {
-  for (const Vec3f& p : points)
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return CaptFailure{CaptError::NonFinite};
-  // Every point owns at least one group of rows.
-  if (points.size() > kCaptMaxRows / kRowGroup)
-    return CaptFailure{CaptError::TooManyPoints, std::uint64_t(points.size()) * kRowGroup};
+  if (auto refused = capt_refusal(points.size(), r_min, r_max, [&](std::size_t i) { return points[i]; }))
+    return *refused;
   Builder builder(points, r_min, r_max);
   const std::uint64_t rows = builder.count_rows();
   if (rows > kCaptMaxRows) return CaptFailure{CaptError::TooManyPoints, rows};

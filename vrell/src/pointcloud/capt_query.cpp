@@ -1,5 +1,7 @@
 // The search tree's query: one descent to the leaf whose cell holds the centre, the leaf-box
 // test, then the leaf kernel over the leaf's rows.
+#include <emmintrin.h>
+
 #include <bit>
 #include <cstdint>
 
@@ -14,23 +16,39 @@ namespace {
 // The leaf node of centre c: from node 0, node becomes 2 node + 2 when c[k] >= tests[node]
 // (ordered: a NaN goes to the lower child), else 2 node + 1, k cycling x, y, z. Three levels
 // at a time: the seven split values below a node whose depth is a multiple of 3 are compared
-// at once (x against the node, y against its children, z against its grandchildren), and the
-// path follows from the comparison bits, so only one load per three levels waits for the last.
+// at once (x against the node, y against its two children, z against its four grandchildren,
+// each group in one lane comparison), and the path follows from the comparison bits, so only
+// one load per three levels waits for the last.
 std::size_t descend(const float* tests, int depth, const float c[3]) {
+  const __m128 y = _mm_set1_ps(c[1]), z = _mm_set1_ps(c[2]);
   std::size_t node = 0;
   for (; depth >= 3; depth -= 3) {
-    const float* children = tests + 2 * node + 1;
-    const float* grandchildren = tests + 4 * node + 3;
+    const __m128 children = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(tests + 2 * node + 1)));
     const unsigned s0 = c[0] >= tests[node] ? 1 : 0;
-    const unsigned ys = (c[1] >= children[0] ? 1u : 0u) | (c[1] >= children[1] ? 2u : 0u);
-    const unsigned zs = (c[2] >= grandchildren[0] ? 1u : 0u) | (c[2] >= grandchildren[1] ? 2u : 0u) |
-                        (c[2] >= grandchildren[2] ? 4u : 0u) | (c[2] >= grandchildren[3] ? 8u : 0u);
+    const unsigned ys = unsigned(_mm_movemask_ps(_mm_cmpge_ps(y, children)));
+    const unsigned zs = unsigned(_mm_movemask_ps(_mm_cmpge_ps(z, _mm_loadu_ps(tests + 4 * node + 3))));
     const unsigned s1 = (ys >> s0) & 1u;
     const unsigned s2 = (zs >> (2 * s0 + s1)) & 1u;
     node = 8 * node + 7 + (4 * s0 + 2 * s1 + s2);
   }
   for (unsigned k = 0; depth > 0; --depth, ++k) node = 2 * node + (c[k] >= tests[node] ? 2 : 1);
   return node;
+}
+
+// The squared distance from q to the box, each coordinate clamped as c = lo where q < lo, else
+// hi where hi < q, else q (so a NaN coordinate stays), summed as (dx^2 + dy^2) + dz^2.
+float box_distance_sq(const Aabb& box, const Vec3f& q) {
+  const __m128 p = _mm_setr_ps(q.x, q.y, q.z, 0.0f);
+  const __m128 lo = _mm_loadu_ps(&box.lo.x);                 // lo.x lo.y lo.z hi.x
+  const __m128 hi_shifted = _mm_loadu_ps(&box.lo.z);         // lo.z hi.x hi.y hi.z
+  const __m128 hi = _mm_shuffle_ps(hi_shifted, hi_shifted, _MM_SHUFFLE(0, 3, 2, 1));
+  const __m128 below = _mm_cmplt_ps(p, lo), above = _mm_cmplt_ps(hi, p);
+  const __m128 inside = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, p));
+  const __m128 c = _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, inside));
+  const __m128 d = _mm_sub_ps(p, c);
+  const __m128 d2 = _mm_mul_ps(d, d);
+  const __m128 xy = _mm_add_ss(d2, _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(1, 1, 1, 1)));
+  return _mm_cvtss_f32(_mm_add_ss(xy, _mm_movehl_ps(d2, d2)));
 }
 
 }  // namespace
@@ -45,12 +63,7 @@ bool capt_query_sphere(const CaptTree& tree, const Vec3f& q, float r) {
   const std::size_t j = node - n_tests;
   if (j >= tree.aabbs.size() || j + 1 >= tree.starts.size()) lanewright::internal_fault("index out of range");
 
-  const Aabb& box = tree.aabbs[j];
-  const float cx = q.x < box.lo.x ? box.lo.x : (box.hi.x < q.x ? box.hi.x : q.x);
-  const float cy = q.y < box.lo.y ? box.lo.y : (box.hi.y < q.y ? box.hi.y : q.y);
-  const float cz = q.z < box.lo.z ? box.lo.z : (box.hi.z < q.z ? box.hi.z : q.z);
-  const float dx = q.x - cx, dy = q.y - cy, dz = q.z - cz;
-  if ((dx * dx + dy * dy) + dz * dz > rsq) return false;
+  if (box_distance_sq(tree.aabbs[j], q) > rsq) return false;
 
   const std::uint32_t begin = tree.starts[j], end = tree.starts[j + 1];
   for (const AlignedFloats& column : tree.afforded)
