@@ -307,6 +307,7 @@ struct Member {
     template <class Cls>
     static PyMemberDef def() {
         static_assert(Offset + sizeof(T) <= sizeof(Cls), "the field lies in the record");
+        static_assert(Bound<Cls>::placement == Placement::after_header, "the interpreter reads it at the fixed offset");
         return {Name.v, std::is_same_v<T, double> ? Py_T_DOUBLE : Py_T_FLOAT, static_cast<Py_ssize_t>(Offset),
                 Py_READONLY | Py_RELATIVE_OFFSET, nullptr};
     }
