@@ -48,6 +48,7 @@ bool read_points_2d(PyObject* obj, std::vector<vrell::Vec2f>& out, Mode mode = M
 // gives the record.
 class ShapeArg {
 public:
+    ShapeArg() noexcept {}  // not value-initialised: a converted argument starts as this, never zeroed whole
     vrell::AnyShapeRef view() const { return owned_ ? vrell::view_of(*owned_) : borrowed_; }
     vrell::ShapeKind kind() const { return vrell::kind_of(view()); }
     bool borrowed() const { return !owned_; }

@@ -86,7 +86,7 @@ struct ToPython<float> {
 };
 template <>
 struct ToPython<bool> {
-    static PyObject* make(bool v) { return PyBool_FromLong(v); }
+    static PyObject* make(bool v) { return Py_NewRef(v ? Py_True : Py_False); }
 };
 template <>
 struct ToPython<std::size_t> {
