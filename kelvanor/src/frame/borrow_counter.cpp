@@ -41,7 +41,7 @@ bool count_in(std::atomic<Word>& slot, std::uint32_t e) {
     Word v = slot.load(std::memory_order_relaxed);
     for (;;) {
         Word next;
-        if (count(v) == 0 || older(tag(v), e)) next = counted_once(e);  // nothing live to keep
+        if (count(v) == 0 || older(tag(v), e)) next = counted_once(e);  // empty, or only stale counts
         else if (tag(v) == e) next = v + 1;
         else return false;
         if (slot.compare_exchange_weak(v, next, sc, std::memory_order_relaxed)) return true;
