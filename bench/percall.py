@@ -67,6 +67,7 @@ def main():
         print(f"{name:28} {ns:9.1f} {floor:9.1f}  {ns / floor:5.2f}  complex + complex")
     shapes(floors)
     collisions()
+    scene_queries()
     rotations_and_matrices()
 
 
@@ -139,6 +140,51 @@ def collisions():
     for name, stmt in cases:
         ns, floor = ns_per_call(stmt, "c1 + c2", setup_globals=g)
         print(f"{name:34} {ns:9.1f} {floor:9.1f}  {ns / floor:5.2f}  complex + complex")
+
+
+def scene_queries():
+    """A point cloud's and a collider's collides(Sphere) from Python: a loop over 300 query spheres,
+    per call, beside the same loop of complex + complex. The cloud is the one of the native tree
+    benchmark: 10,000 points uniform in the unit cube, its tree built for reaches of 0.5 to 2 mean
+    spacings s, queries of radius 1 s with centres drawn from the cube grown by 3 radii, half of
+    them hits; the native query alone is its row capt_query/n:10000/hit%:50/reach:1.0s/range:0.5s-2s
+    (`make bench-capt`). The collider holds 20 spheres, 20 capsules and 20 boxes in the unit cube,
+    queried with spheres of radius 0.05 anywhere in it."""
+    import numpy as np
+
+    rng = np.random.default_rng(3)
+    n = 10_000
+    s = n ** (-1 / 3)
+    cloud = k.Pointcloud.from_numpy(rng.uniform(0, 1, (n, 3)), point_radius=0.0, r_range=(0.5 * s, 2 * s))
+    hits, misses = [], []
+    while len(hits) < 150 or len(misses) < 150:
+        q = k.Sphere(tuple(rng.uniform(-3 * s, 1 + 3 * s, 3)), s)
+        pool = hits if cloud.collides(q) else misses
+        if len(pool) < 150:
+            pool.append(q)
+    cloud_queries = hits + misses
+    rng.shuffle(cloud_queries)
+    members = []
+    for _ in range(20):
+        p = rng.uniform(0, 1, 3)
+        members += [k.Sphere(tuple(rng.uniform(0, 1, 3)), 0.05),
+                    k.Capsule(tuple(p), tuple(p + rng.uniform(-0.1, 0.1, 3)), 0.02),
+                    k.Cuboid(tuple(rng.uniform(0, 1, 3)), ((1, 0, 0), (0, 1, 0), (0, 0, 1)), (0.03, 0.05, 0.04))]
+    collider = k.Collider.from_any(members)
+    collider_queries = [k.Sphere(tuple(rng.uniform(0, 1, 3)), 0.05) for _ in range(300)]
+    g = dict(cloud=cloud, collider=collider, cloud_queries=cloud_queries, collider_queries=collider_queries,
+             cs=[complex(i, 1.0) for i in range(300)], c2=complex(3, 4))
+    floor = "for c in cs: c + c2"
+    cases = [
+        ("Pointcloud.collides(Sphere)", "for q in cloud_queries: cloud.collides(q)"),
+        ("Collider.collides(Sphere)", "for q in collider_queries: collider.collides(q)"),
+    ]
+    print()
+    print(f"{'scene query, 300 spheres':34} {'ns/call':>9} {'floor':>9}  ratio  floor call (the same loop)")
+    for name, stmt in cases:
+        ns, floor_ns = (t / 300 for t in ns_per_call(stmt, floor, setup_globals=g, number=500))
+        print(f"{name:34} {ns:9.1f} {floor_ns:9.1f}  {ns / floor_ns:5.2f}  complex + complex")
+    print("  the native point-cloud query: capt_query/n:10000/hit%:50/reach:1.0s/range:0.5s-2s of make bench-capt")
 
 
 def rotations_and_matrices():

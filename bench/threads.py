@@ -14,11 +14,15 @@ longer on the CPU, while a machine that cannot run every thread at full speed lo
 throughput with no such rise. "the loop alone" (an empty loop body) shows how far the machine
 itself lets a thread count scale. Workloads on per-thread objects (every thread makes its own
 operands) and on shared objects (every thread uses the same instances and constants), beside
-`complex + complex` and a Python class with `__slots__` measured the same way.
+`complex + complex` and a Python class with `__slots__` measured the same way. The scene queries
+ask one point cloud (10,000 points), one collider and one sphere collection whether a sphere
+touches them, the scene objects shared or each thread's own copy (read back from the shared
+one's pickle state, so that every copy answers as the original).
 
 Run with the interpreter the test setup builds (`make bench-threads`).
 """
 import os
+import random
 import statistics
 import sys
 import threading
@@ -42,13 +46,54 @@ class Slots:
         self.x, self.y, self.z = x, y, z
 
 
-def operands():
-    # The numbers are made when this runs, not taken from literals: a literal's float is shared
-    # by every caller and may or may not be immortal, depending on whether its code was compiled
-    # from source or loaded from a cached file.
+def scenes():
+    """A point cloud of 10,000 points uniform in the unit cube with its tree for reaches of 0.5
+    to 2 mean spacings, a collider of 60 spheres, capsules and boxes in a shell around the cube,
+    a sphere collection of 100 spheres in that shell, and a query sphere of one spacing's radius at the cube's centre
+    (it touches the cloud and misses the collider's members and the collection)."""
+    rng = random.Random(7)
+    n = 10_000
+    spacing = n ** (-1 / 3)
+    cloud = k.Pointcloud([(rng.random(), rng.random(), rng.random()) for _ in range(n)],
+                         r_range=(0.5 * spacing, 2.0 * spacing))
+
+    def outside():  # a point of the shell 2 to 3 around the cube's centre
+        while True:
+            p = [rng.uniform(-3, 3) + 0.5 for _ in range(3)]
+            if 2 <= sum((c - 0.5) ** 2 for c in p) ** 0.5 <= 3:
+                return tuple(p)
+
+    members = []
+    for i in range(20):
+        p = outside()
+        members += [k.Sphere(p, 0.2), k.Capsule(p, tuple(c + 0.3 for c in p), 0.05),
+                    k.Cuboid(outside(), ((1, 0, 0), (0, 1, 0), (0, 0, 1)), (0.1, 0.2, 0.1))]
+    collider = k.Collider.from_any(members)
+    collection = k.SphereCollection.from_slice([k.Sphere(outside(), 0.2) for _ in range(100)])
+    return cloud, collider, collection, k.Sphere((0.5, 0.5, 0.5), spacing)
+
+
+def copy_of(obj):
+    args, kwargs = obj.__getnewargs_ex__()
+    return type(obj)(*args, **kwargs)
+
+
+SCENE = scenes()
+# Each thread's own copy of the scene objects (the query sphere too), made once before the runs:
+# thread i of a run takes copy i.
+SCENE_COPIES = [tuple(copy_of(o) for o in SCENE) for _ in range(max(THREADS))]
+
+
+def operands(i=None):
+    """Thread i's own operands, or with no index the shared ones. The numbers are made when this
+    runs, not taken from literals: a literal's float is shared by every caller and may or may
+    not be immortal, depending on whether its code was compiled from source or loaded from a
+    cached file."""
+    pc, col, sc, s = SCENE if i is None else SCENE_COPIES[i]
     return dict(a=k.Vec3(1.0, 2.0, 3.0), b=k.Vec3(4.0, 5.0, 6.0), q=k.Quat.from_rotation_x(0.3),
                 m=k.Mat4.from_rotation_translation(k.Quat.from_rotation_y(0.2), (1, 2, 3)),
-                c1=complex(1, 2), c2=complex(3, 4), x=float(1), y=float(2), z=float(3))
+                c1=complex(1, 2), c2=complex(3, 4), x=float(1), y=float(2), z=float(3),
+                pc=pc, col=col, sc=sc, s=s)
 
 
 SHARED = operands()
@@ -64,13 +109,16 @@ WORKLOADS = [
     ("Mat4 * Mat4", "m * m"),
     ("Vec3(x, y, z)", "Vec3(x, y, z)"),
     ("Vec3.ZERO", "Vec3.ZERO"),
+    ("Pointcloud.collides", "pc.collides(s)"),
+    ("Collider.collides", "col.collides(s)"),
+    ("SphereCollection any", "sc.any_collides_sphere(s)"),
 ]
 
 
 def make_loop(stmt):
     # Locals for the operands (as a hot loop in user code would have them); the class names
     # are globals, as they are in user code.
-    src = (f"def loop(n, a, b, q, m, c1, c2, x, y, z):\n"
+    src = (f"def loop(n, a, b, q, m, c1, c2, x, y, z, pc, col, sc, s):\n"
            f"    for _ in range(n):\n"
            f"        {stmt}\n")
     ns = dict(Slots=Slots, Vec3=k.Vec3)
@@ -83,16 +131,16 @@ def run(loop, iterations, threads, shared):
     barrier = threading.Barrier(threads)
     spans, cpu = [], []
 
-    def worker():
-        ops = SHARED if shared else operands()
-        args = (ops["a"], ops["b"], ops["q"], ops["m"], ops["c1"], ops["c2"], ops["x"], ops["y"], ops["z"])
+    def worker(i):
+        ops = SHARED if shared else operands(i)
+        args = tuple(ops[name] for name in ("a", "b", "q", "m", "c1", "c2", "x", "y", "z", "pc", "col", "sc", "s"))
         barrier.wait()
         start, cpu_start = time.perf_counter(), time.thread_time()
         loop(iterations, *args)
         cpu.append(time.thread_time() - cpu_start)
         spans.append((start, time.perf_counter()))
 
-    pool = [threading.Thread(target=worker) for _ in range(threads)]
+    pool = [threading.Thread(target=worker, args=(i,)) for i in range(threads)]
     for t in pool:
         t.start()
     for t in pool:

@@ -51,6 +51,8 @@ bool read_points_2d(PyObject* obj, std::vector<vrell::Vec2f>& out, Mode mode = M
 // gives the record.
 class ShapeArg {
 public:
+    // User-provided, so that a method's value-initialised arguments do not first zero the whole record.
+    ShapeArg() noexcept {}
     vrell::AnyShapeRef view() const { return owned_ ? vrell::view_of(*owned_) : borrowed_; }
     vrell::ShapeKind kind() const { return vrell::kind_of(view()); }
     bool borrowed() const { return !owned_; }

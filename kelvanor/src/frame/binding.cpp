@@ -73,8 +73,8 @@ bool check_required(const FunctionDescription& d, PyObject** out) {
 
 }  // namespace
 
-bool bind(const FunctionDescription& d, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-          PyObject** out) {
+bool bind_any(const FunctionDescription& d, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+              PyObject** out) {
     const int n = d.size();
     if (nargs > static_cast<Py_ssize_t>(d.params.size())) return too_many_positional(d, nargs);
     Py_ssize_t i = 0;

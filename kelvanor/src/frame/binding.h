@@ -20,8 +20,18 @@ struct FunctionDescription {
 };
 
 // Vectorcall form. `out` has desc.size() entries. Returns false with a TypeError set.
-bool bind(const FunctionDescription& desc, PyObject* const* args, Py_ssize_t nargs,
-          PyObject* kwnames, PyObject** out);
+bool bind_any(const FunctionDescription& desc, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+              PyObject** out);
+
+// The same, with the common call inline: every parameter given by position.
+inline bool bind(const FunctionDescription& desc, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                 PyObject** out) {
+    if (!kwnames && desc.kwonly.empty() && nargs == static_cast<Py_ssize_t>(desc.params.size())) {
+        for (Py_ssize_t i = 0; i < nargs; ++i) out[i] = args[i];
+        return true;
+    }
+    return bind_any(desc, args, nargs, kwnames, out);
+}
 
 // Tuple-and-dict form (constructors).
 bool bind(const FunctionDescription& desc, PyObject* args, PyObject* kwargs, PyObject** out);

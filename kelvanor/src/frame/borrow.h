@@ -1,7 +1,5 @@
-// The borrow counter of the mutable classes (SphereCollection, Collider): several readers share
-// an object, a writer holds it alone, and a conflicting call is refused at once, never waited
-// for. The counter is 0 when free, n > 0 while n shared borrows are held and -1 while the
-// exclusive borrow is held. Refusals raise RuntimeError "Already mutably borrowed" (a shared
+// Borrowing methods of the mutable classes (SphereCollection, Collider), over the borrow counter
+// of frame/borrow_counter.h. Refusals raise RuntimeError "Already mutably borrowed" (a shared
 // borrow during the exclusive one) or "Already borrowed" (the exclusive borrow during any).
 //
 // A method that borrows binds its arguments, reaches the record, takes the borrow, converts the
@@ -12,21 +10,10 @@
 //
 // The record type R has a member `borrow` of type BorrowCounter.
 #pragma once
+#include "frame/borrow_counter.h"
 #include "frame/method.h"
 
-#include <atomic>
-#include <cstdint>
-
 namespace kv {
-
-struct BorrowCounter {
-    std::atomic<std::int64_t> n{0};
-
-    BorrowCounter() = default;
-    // A record moved into a new object starts free: borrows belong to objects, not to values.
-    BorrowCounter(BorrowCounter&&) noexcept {}
-    BorrowCounter& operator=(BorrowCounter&&) noexcept { return *this; }
-};
 
 enum class Borrow { shared, exclusive };
 
@@ -39,12 +26,28 @@ public:
     ~BorrowGuard() { release(); }
 
     // False with RuntimeError set when the borrow is refused.
-    bool take(BorrowCounter& counter, Borrow kind);
-    void release();
+    bool take(BorrowCounter& counter, Borrow kind) {
+        release();
+        if (kind == Borrow::shared) {
+            slot_ = counter.try_shared();
+            return slot_ || refuse("Already mutably borrowed");
+        }
+        if (!counter.try_exclusive()) return refuse("Already borrowed");
+        counter_ = &counter;
+        return true;
+    }
+    void release() {
+        if (slot_) BorrowCounter::end_shared(slot_);
+        else if (counter_) counter_->end_exclusive();
+        slot_ = nullptr;
+        counter_ = nullptr;
+    }
 
 private:
-    BorrowCounter* counter_ = nullptr;
-    Borrow kind_ = Borrow::shared;
+    static bool refuse(const char* text);  // sets RuntimeError(text); false
+
+    BorrowCounter* counter_ = nullptr;            // set while an exclusive borrow is held
+    std::atomic<std::uint64_t>* slot_ = nullptr;  // set while a shared borrow is held
 };
 
 // An instance method of a record with a borrow counter; the callable's first parameter is the

@@ -18,10 +18,11 @@
 
 namespace kv {
 
-template <class R, Str Name, ClassDef& Cls, auto Extract>
+template <class R, Str Name, ClassDef& Cls, auto Extract, Placement P = Placement::after_header>
 struct BindClass {
     using Record = R;
     static constexpr Str name = Name;
+    static constexpr Placement placement = P;
     static ClassDef& cls() { return Cls; }
     // The class's converter: an exact instance is copied, anything else read by its shape.
     // Mode::quiet serves operators and equality (frame/probe.h).
@@ -85,7 +86,7 @@ constexpr ClassDef describe(const char* doc, std::span<const MethodBlock* const>
                             const DataclassFields* dataclass_fields) {
     return ClassDef{.name = Bound<R>::name.v,
                     .doc = doc,
-                    .record_size = static_cast<Py_ssize_t>(sizeof(R)),
+                    .record_size = record_bytes<R, Bound<R>::placement>(),
                     .dealloc = &dealloc_record<R>,
                     .blocks = blocks,
                     .fields = dataclass_fields};

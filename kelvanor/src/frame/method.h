@@ -86,7 +86,7 @@ struct ToPython<float> {
 };
 template <>
 struct ToPython<bool> {
-    static PyObject* make(bool v) { return PyBool_FromLong(v); }
+    static PyObject* make(bool v) { return Py_NewRef(v ? Py_True : Py_False); }
 };
 template <>
 struct ToPython<std::size_t> {
@@ -307,6 +307,7 @@ struct Member {
     template <class Cls>
     static PyMemberDef def() {
         static_assert(Offset + sizeof(T) <= sizeof(Cls), "the field lies in the record");
+        static_assert(Bound<Cls>::placement == Placement::after_header, "the interpreter reads it at the fixed offset");
         return {Name.v, std::is_same_v<T, double> ? Py_T_DOUBLE : Py_T_FLOAT, static_cast<Py_ssize_t>(Offset),
                 Py_READONLY | Py_RELATIVE_OFFSET, nullptr};
     }

@@ -85,9 +85,10 @@ bool measure_data_offset(ClassDef& cls, PyTypeObject* type) {
     PyObject* probe = PyType_GenericAlloc(type, 0);
     if (!probe) return false;
     const Py_ssize_t offset = static_cast<char*>(PyObject_GetTypeData(probe, type)) - reinterpret_cast<char*>(probe);
-    Py_DECREF(probe);
-    // Two racing creations measure the same offset.
+    // Two racing creations measure the same offset. Stored before the probe goes: its
+    // deallocation finds its record through it.
     __atomic_store_n(&cls.cell.data_offset, offset, __ATOMIC_RELAXED);
+    Py_DECREF(probe);
     return true;
 }
 

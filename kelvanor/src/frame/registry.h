@@ -35,6 +35,8 @@
 #include "frame/python.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -114,16 +116,49 @@ inline PyTypeObject* published_type(ClassDef& cls) {
     return class_type_or_panic(cls);
 }
 
-// The record of an instance of `cls`. The offset is the one the interpreter's type-data accessor
-// gives (PyObject_GetTypeData), measured once when the type object is created.
-template <class R>
-inline R& record_of(PyObject* self, const ClassDef& cls) {
-    return *reinterpret_cast<R*>(reinterpret_cast<char*>(self) + __atomic_load_n(&cls.cell.data_offset, __ATOMIC_RELAXED));
-}
+// Where an instance's record lies. Right after the header by default: at the offset the
+// interpreter's type-data accessor gives (PyObject_GetTypeData), measured once when the type
+// object is created. On cache lines of its own for the classes whose queries many threads run on
+// one shared object: the header's reference count is written by every thread that takes a
+// reference to the object, and a record on the same line would be fetched again from the writing
+// core by every query after each such write. Such a record starts at the first line boundary at
+// or after that offset and the instance reserves whole lines for it, so that no other object's
+// bytes share them either. The interpreter's member descriptors read at the fixed offset, so a
+// record placed on its own lines has no Member fields.
+enum class Placement { after_header, own_lines };
 
-// The binding of a record type to its class (frame/bound.h).
+inline constexpr std::size_t kCacheLine = 64;
+
+// The binding of a record type to its class (frame/bound.h), which names the record's placement.
 template <class R>
 struct Bound;
+
+// The instance bytes a record takes after the base object. The type data starts aligned for
+// max_align_t (the interpreter's allocators and its type-data offsets both are), so a record on
+// lines of its own needs at most a line less that alignment to reach a boundary.
+template <class R, Placement P>
+constexpr Py_ssize_t record_bytes() {
+    static_assert(alignof(R) <= (P == Placement::own_lines ? kCacheLine : alignof(std::max_align_t)),
+                  "a record aligned beyond max_align_t lies on lines of its own");
+    if constexpr (P == Placement::after_header) return static_cast<Py_ssize_t>(sizeof(R));
+    else return static_cast<Py_ssize_t>((sizeof(R) + kCacheLine - 1) / kCacheLine * kCacheLine + kCacheLine -
+                                        alignof(std::max_align_t));
+}
+
+// Where the record of an instance of `cls` (bound to R) lies.
+template <class R>
+inline void* record_address(PyObject* self, const ClassDef& cls) {
+    const std::uintptr_t data =
+        reinterpret_cast<std::uintptr_t>(self) + __atomic_load_n(&cls.cell.data_offset, __ATOMIC_RELAXED);
+    if constexpr (Bound<R>::placement == Placement::after_header) return reinterpret_cast<void*>(data);
+    else return reinterpret_cast<void*>((data + kCacheLine - 1) & ~std::uintptr_t{kCacheLine - 1});
+}
+
+// The record of an instance of `cls`.
+template <class R>
+inline R& record_of(PyObject* self, const ClassDef& cls) {
+    return *static_cast<R*>(record_address<R>(self, cls));
+}
 
 // The record of an instance of R's class.
 template <class R>
@@ -131,11 +166,17 @@ inline R& record(PyObject* self) {
     return record_of<R>(self, Bound<R>::cls());
 }
 
+// Constructs the record of a new instance of R's class (allocated by its type's tp_alloc).
+template <class R, class... A>
+inline void emplace_record(PyObject* obj, A&&... args) {
+    new (record_address<R>(obj, Bound<R>::cls())) R(std::forward<A>(args)...);
+}
+
 // Deallocation: drops the record, then frees the instance and its type reference.
 template <class R>
 void dealloc_record(PyObject* self) {
     PyTypeObject* tp = Py_TYPE(self);
-    if constexpr (!std::is_trivially_destructible_v<R>) std::destroy_at(static_cast<R*>(PyObject_GetTypeData(self, tp)));
+    if constexpr (!std::is_trivially_destructible_v<R>) std::destroy_at(&record<R>(self));
     tp->tp_free(self);
     Py_DECREF(tp);
 }

@@ -21,6 +21,7 @@ extern ClassDef collider_class;
 bool extract_collider(PyObject* obj, ColliderRecord& out);
 
 template <>
-struct Bound<ColliderRecord> : BindClass<ColliderRecord, "Collider", collider_class, &extract_collider> {};
+struct Bound<ColliderRecord>
+    : BindClass<ColliderRecord, "Collider", collider_class, &extract_collider, Placement::own_lines> {};
 
 }  // namespace kv

@@ -11,6 +11,7 @@ extern ClassDef convex_polygon_class;
 
 template <>
 struct Bound<vrell::ConvexPolygon>
-    : BindClass<vrell::ConvexPolygon, "ConvexPolygon", convex_polygon_class, &extract_convex_polygon> {};
+    : BindClass<vrell::ConvexPolygon, "ConvexPolygon", convex_polygon_class, &extract_convex_polygon,
+                Placement::own_lines> {};
 
 }  // namespace kv

@@ -11,6 +11,7 @@ extern ClassDef convex_polytope_class;
 
 template <>
 struct Bound<vrell::ConvexPolytope>
-    : BindClass<vrell::ConvexPolytope, "ConvexPolytope", convex_polytope_class, &extract_convex_polytope> {};
+    : BindClass<vrell::ConvexPolytope, "ConvexPolytope", convex_polytope_class, &extract_convex_polytope,
+                Placement::own_lines> {};
 
 }  // namespace kv

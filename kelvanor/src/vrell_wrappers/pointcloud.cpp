@@ -78,7 +78,7 @@ T or_default(const std::optional<T>& v, T fallback) {
 
 PyObject* new_of_type_moved(PyTypeObject* type, Pointcloud&& rec) {
     PyObject* obj = type->tp_alloc(type, 0);
-    if (obj) new (PyObject_GetTypeData(obj, type)) Pointcloud(std::move(rec));
+    if (obj) emplace_record<Pointcloud>(obj, std::move(rec));
     return obj;
 }
 

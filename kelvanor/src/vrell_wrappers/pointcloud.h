@@ -10,6 +10,7 @@ namespace kv {
 extern ClassDef pointcloud_class;
 
 template <>
-struct Bound<vrell::Pointcloud> : BindClass<vrell::Pointcloud, "Pointcloud", pointcloud_class, &extract_pointcloud> {};
+struct Bound<vrell::Pointcloud>
+    : BindClass<vrell::Pointcloud, "Pointcloud", pointcloud_class, &extract_pointcloud, Placement::own_lines> {};
 
 }  // namespace kv

@@ -63,7 +63,7 @@ template <class R>
 PyObject* new_of_type(PyTypeObject* type, R&& rec) {
     using Record = std::remove_cvref_t<R>;
     PyObject* obj = type->tp_alloc(type, 0);
-    if (obj) new (PyObject_GetTypeData(obj, type)) Record(std::forward<R>(rec));
+    if (obj) emplace_record<Record>(obj, std::forward<R>(rec));
     return obj;
 }
 

@@ -98,7 +98,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         }
     }
     PyObject* obj = type->tp_alloc(type, 0);
-    if (obj) new (PyObject_GetTypeData(obj, type)) Record{std::move(store), {}};
+    if (obj) emplace_record<Record>(obj, std::move(store));
     return obj;
 }
 

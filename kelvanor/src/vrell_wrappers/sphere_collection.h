@@ -21,6 +21,7 @@ bool extract_sphere_collection(PyObject* obj, SphereCollectionRecord& out);
 
 template <>
 struct Bound<SphereCollectionRecord>
-    : BindClass<SphereCollectionRecord, "SphereCollection", sphere_collection_class, &extract_sphere_collection> {};
+    : BindClass<SphereCollectionRecord, "SphereCollection", sphere_collection_class, &extract_sphere_collection,
+                Placement::own_lines> {};
 
 }  // namespace kv

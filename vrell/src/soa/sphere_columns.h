@@ -1,7 +1,7 @@
-// The columns of a sphere store cut to its count, with the range checks every kernel dispatcher
-// makes: x checks count <= buffer length; y, z and r compute their start c * stride, add count
-// with an overflow check and require the end to lie inside the buffer. A failed check (a
-// corrupted store) is an internal fault ("index out of range").
+// The columns of a sphere store cut to its count, with the range check every kernel dispatcher
+// makes: every column read, c * stride to c * stride + count, lies inside the buffer, which the
+// last one's check (its start and end computed with overflow checks) decides for all. A failed
+// check (a corrupted store) is an internal fault ("index out of range").
 #pragma once
 
 #include <cstddef>
