@@ -11,6 +11,7 @@
 // The record type R has a member `borrow` of type BorrowCounter.
 #pragma once
 #include "frame/borrow_counter.h"
+#include "frame/errors.h"
 #include "frame/method.h"
 
 namespace kv {
@@ -30,9 +31,9 @@ public:
         release();
         if (kind == Borrow::shared) {
             slot_ = counter.try_shared();
-            return slot_ || refuse("Already mutably borrowed");
+            return slot_ || refuse(kSharedBorrowRefused);
         }
-        if (!counter.try_exclusive()) return refuse("Already borrowed");
+        if (!counter.try_exclusive()) return refuse(kExclusiveBorrowRefused);
         counter_ = &counter;
         return true;
     }

@@ -81,8 +81,8 @@ bool is_borrow_refusal(PyObject* exc) {
     if (args && PyTuple_GET_SIZE(args) == 1) {
         PyObject* text = PyTuple_GET_ITEM(args, 0);
         refusal = PyUnicode_CheckExact(text) &&
-                  (PyUnicode_CompareWithASCIIString(text, "Already mutably borrowed") == 0 ||
-                   PyUnicode_CompareWithASCIIString(text, "Already borrowed") == 0);
+                  (PyUnicode_CompareWithASCIIString(text, kSharedBorrowRefused) == 0 ||
+                   PyUnicode_CompareWithASCIIString(text, kExclusiveBorrowRefused) == 0);
     }
     Py_XDECREF(args);
     return refusal;

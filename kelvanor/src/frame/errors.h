@@ -46,9 +46,14 @@ void add_param_note(const char* param);
 // KeyboardInterrupt or SystemExit), so the caller propagates it.
 bool discard_probe_error();
 
-// Whether exc is the refusal of a borrow (frame/borrow.h): exactly a RuntimeError, no subclass,
-// whose only argument is "Already mutably borrowed" or "Already borrowed". A reader that drops
-// the errors of a reading that does not fit keeps this one: the object is readable, only not now.
+// The texts of a refused borrow (frame/borrow.h): a shared borrow during the exclusive one, and
+// the exclusive borrow during any.
+inline constexpr char kSharedBorrowRefused[] = "Already mutably borrowed";
+inline constexpr char kExclusiveBorrowRefused[] = "Already borrowed";
+
+// Whether exc is the refusal of a borrow: exactly a RuntimeError, no subclass, whose only
+// argument is one of the two texts above. A reader that drops the errors of a reading that does
+// not fit keeps this one: the object is readable, only not now.
 bool is_borrow_refusal(PyObject* exc);
 
 // Replaces the pending exception (if any) with exc_type(message), whose __cause__ is the old one.
