@@ -11,12 +11,12 @@
 
 #include "shape_soa/member_sets.h"
 #include "shapes/derive.h"
-#include "soa/capsules_vs_plane.h"
-#include "soa/capsules_vs_sphere.h"
-#include "soa/cuboids_vs_capsule.h"
-#include "soa/cuboids_vs_cuboid.h"
-#include "soa/cuboids_vs_plane.h"
-#include "soa/cuboids_vs_sphere.h"
+#include "soa/capsules_cuboids/capsules_vs_plane.h"
+#include "soa/capsules_cuboids/capsules_vs_sphere.h"
+#include "soa/capsules_cuboids/cuboids_vs_capsule.h"
+#include "soa/capsules_cuboids/cuboids_vs_cuboid.h"
+#include "soa/capsules_cuboids/cuboids_vs_plane.h"
+#include "soa/capsules_cuboids/cuboids_vs_sphere.h"
 #include "varying/isa.h"
 
 namespace {

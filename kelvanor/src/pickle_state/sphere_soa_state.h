@@ -12,7 +12,7 @@
 
 #include "codec/pickle/record.h"
 #include "soa/sphere_columns.h"
-#include "soa/sphere_soa.h"
+#include "soa/spheres/sphere_soa.h"
 
 #include <cstdint>
 #include <optional>

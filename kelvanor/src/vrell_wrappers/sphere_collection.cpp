@@ -7,9 +7,9 @@
 #include "pickle_state/sphere_soa_state.h"
 #include "pickle_state/state_arg.h"
 #include "soa/column_buffer.h"
-#include "soa/spheres_abs_diff_eq.h"
-#include "soa/spheres_count_vs_sphere.h"
-#include "soa/spheres_vs_sphere.h"
+#include "soa/spheres/spheres_abs_diff_eq.h"
+#include "soa/spheres/spheres_count_vs_sphere.h"
+#include "soa/spheres/spheres_vs_sphere.h"
 #include "vrell_wrappers/sphere.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #pragma once
 #include "frame/borrow.h"
 #include "frame/bound.h"
-#include "soa/sphere_soa.h"
+#include "soa/spheres/sphere_soa.h"
 
 namespace kv {
 

@@ -17,7 +17,7 @@
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
 #include "shape_soa/member_sets.h"
-#include "soa/column_transforms.h"
+#include "soa/transforms/column_transforms.h"
 #include "soa/sphere_columns.h"
 #include "vrell_test_util.h"
 

@@ -10,7 +10,7 @@
 #include "shape_soa/cuboid_soa.h"
 #include "shape_soa/member_sets.h"
 #include "shapes/derive.h"
-#include "soa/sphere_soa.h"
+#include "soa/spheres/sphere_soa.h"
 #include "varying/fault.h"
 #include "vrell_test_util.h"
 

@@ -11,8 +11,8 @@
 
 #include "differential.h"
 #include "dispatch_state.h"
-#include "soa/column_transforms.h"
-#include "soa/sphere_soa.h"
+#include "soa/transforms/column_transforms.h"
+#include "soa/spheres/sphere_soa.h"
 #include "varying/fault.h"
 #include "vrell_test_util.h"
 

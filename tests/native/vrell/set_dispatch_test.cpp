@@ -9,10 +9,10 @@
 #include "dispatch_state.h"
 #include "shapes/derive.h"
 #include "shapes/records.h"
-#include "soa/points_vs_capsule.h"
-#include "soa/points_vs_linear.h"
-#include "soa/sphere_soa.h"
-#include "soa/spheres_vs_linear.h"
+#include "soa/points/points_vs_capsule.h"
+#include "soa/points/points_vs_linear.h"
+#include "soa/spheres/sphere_soa.h"
+#include "soa/spheres/spheres_vs_linear.h"
 #include "varying/fault.h"
 
 namespace {

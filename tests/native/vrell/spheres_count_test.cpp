@@ -11,9 +11,9 @@
 #include "differential.h"
 #include "dispatch_state.h"
 #include "shapes/records.h"
-#include "soa/sphere_soa.h"
-#include "soa/spheres_count_vs_sphere.h"
-#include "soa/spheres_vs_sphere.h"
+#include "soa/spheres/sphere_soa.h"
+#include "soa/spheres/spheres_count_vs_sphere.h"
+#include "soa/spheres/spheres_vs_sphere.h"
 #include "varying/fault.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include "shape_soa/member_sets.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
-#include "soa/capsule_cuboid_entries.h"
-#include "soa/cylinder_entries.h"
-#include "soa/sphere_soa.h"
+#include "soa/capsules_cuboids/capsule_cuboid_entries.h"
+#include "soa/cylinders/cylinder_entries.h"
+#include "soa/spheres/sphere_soa.h"
 #include "varying/isa.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
 #include "shapes/point_queries.h"
-#include "soa/capsule_cuboid_entries.h"
-#include "soa/cylinder_entries.h"
-#include "soa/spheres_count_vs_sphere.h"
+#include "soa/capsules_cuboids/capsule_cuboid_entries.h"
+#include "soa/cylinders/cylinder_entries.h"
+#include "soa/spheres/spheres_count_vs_sphere.h"
 #include "store_kernels_util.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "shape_soa/cuboid_soa.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
-#include "soa/sphere_soa.h"
+#include "soa/spheres/sphere_soa.h"
 
 namespace vrell {
 

@@ -7,7 +7,7 @@
 
 #include "shape_soa/bounded_set.h"
 #include "shapes/records.h"
-#include "soa/sphere_soa.h"
+#include "soa/spheres/sphere_soa.h"
 
 namespace vrell {
 

@@ -3,11 +3,11 @@
 #include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/query.h"
 #include "collider/query_steps.h"
-#include "soa/capsule_cuboid_entries.h"
-#include "soa/cylinder_entries.h"
+#include "soa/capsules_cuboids/capsule_cuboid_entries.h"
+#include "soa/cylinders/cylinder_entries.h"
 #include "collider/query_kernels.h"
 #include "cylinder/cylinder_vs_cylinder.h"
-#include "soa/spheres_vs_spheres.h"
+#include "soa/spheres/spheres_vs_spheres.h"
 
 namespace vrell {
 

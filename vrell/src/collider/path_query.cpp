@@ -10,7 +10,7 @@
 #include "plane/polygon_distance.h"
 #include "plane/polygon_ref.h"
 #include "segment/distance.h"
-#include "soa/spheres_vs_linear.h"
+#include "soa/spheres/spheres_vs_linear.h"
 
 namespace vrell {
 

@@ -16,7 +16,7 @@
 #include "plane/polygon_pairs.h"
 #include "plane/polygon_ref.h"
 #include "shapes/bounding.h"
-#include "soa/spheres_vs_cuboid.h"
+#include "soa/spheres/spheres_vs_cuboid.h"
 
 namespace vrell {
 

@@ -18,7 +18,7 @@
 #include "shape_soa/member_sets.h"
 #include "shapes/derive.h"
 #include "shapes/transform.h"
-#include "soa/column_transforms.h"
+#include "soa/transforms/column_transforms.h"
 #include "soa/sphere_columns.h"
 #include "varying/fault.h"
 

@@ -10,7 +10,7 @@
 
 #include "geom/vec3f.h"
 #include "pointcloud/capt.h"
-#include "soa/sphere_soa.h"
+#include "soa/spheres/sphere_soa.h"
 
 namespace vrell {
 

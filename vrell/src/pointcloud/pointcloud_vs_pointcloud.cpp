@@ -5,7 +5,7 @@
 
 #include "geom/affine_inverse.h"
 #include "soa/sphere_columns.h"
-#include "soa/points_vs_capsule.h"
+#include "soa/points/points_vs_capsule.h"
 
 namespace vrell {
 

@@ -11,7 +11,7 @@
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
 #include "shapes/records.h"
-#include "soa/sphere_soa.h"
+#include "soa/spheres/sphere_soa.h"
 
 namespace vrell {
 

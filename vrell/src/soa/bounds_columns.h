@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "soa/sphere_columns.h"
-#include "soa/sphere_soa.h"
+#include "soa/spheres/sphere_soa.h"
 
 namespace vrell {
 

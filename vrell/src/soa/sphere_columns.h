@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "soa/sphere_soa.h"
+#include "soa/spheres/sphere_soa.h"
 
 namespace vrell {
 

@@ -1,0 +1,75 @@
+#include "soa/capsules_cuboids/capsule_cuboid_entries.h"
+
+#include "cuboid/pair_tests.h"
+#include "shape_soa/capsule_soa.h"
+#include "shape_soa/cuboid_soa.h"
+#include "shapes/point_queries.h"
+#include "soa/bounds_columns.h"
+#include "soa/bounds_screen.h"
+#include "soa/capsules_cuboids/capsules_vs_capsule.h"
+#include "soa/capsules_cuboids/capsules_vs_sphere.h"
+#include "soa/capsules_cuboids/cuboids_vs_capsule.h"
+#include "soa/capsules_cuboids/cuboids_vs_cuboid.h"
+#include "soa/capsules_cuboids/cuboids_vs_sphere.h"
+#include "soa/density_rule.h"
+#include "soa/spheres/spheres_count_vs_sphere.h"
+#include "soa/spheres/spheres_vs_sphere.h"
+#include "varying/dispatch.h"
+
+namespace vrell {
+
+bool cuboids_vs_spheres_dispatch(const SphereSoa& spheres, const CuboidSet& cuboids) {
+  if (spheres.count == 0 || cuboids.items.count == 0) return false;
+  return lanewright::dispatch(cuboids_vs_spheres_instances, spheres, cuboids);
+}
+
+bool cuboids_vs_capsules_dispatch(const CapsuleSet& capsules, const CuboidSet& cuboids) {
+  if (capsules.items.count == 0 || cuboids.items.count == 0) return false;
+  return lanewright::dispatch(cuboids_vs_capsules_instances, capsules.items, cuboids);
+}
+
+bool capsules_vs_spheres_dispatch(const SphereSoa& spheres, const CapsuleSet& capsules) {
+  if (spheres.count == 0 || capsules.items.count == 0) return false;
+  return lanewright::dispatch(capsules_vs_spheres_instances, spheres, capsules);
+}
+
+bool capsules_vs_capsule_dispatch(const CapsuleSet& capsules, const Sphere& query_bounds, const Vec3f& p1,
+                                  const Vec3f& dir, float radius, float dir_len_sq) {
+  return lanewright::dispatch(capsules_vs_capsule_instances, capsules, query_bounds, p1, dir, radius, dir_len_sq);
+}
+
+bool cuboids_vs_cuboid_collide(const Cuboid& query, const CuboidSet& cuboids) {
+  const std::uint64_t n = cuboids.items.count;
+  const Sphere bound{query.center, length(query.half_extents)};
+  if (n == 0) return false;
+  const std::uint64_t k = spheres_count_vs_sphere_dispatch(cuboids.bounds, bound);
+  if (k == 0) return false;
+  if (dense_set(k, n))
+    return lanewright::dispatch(cuboids_vs_cuboid_instances, cuboids, bound, query.axes, query.half_extents);
+  if (!spheres_vs_sphere_dispatch(cuboids.bounds, bound)) return false;
+  const SphereColumns bounds = bounds_columns(cuboids.bounds, n);
+  for (std::size_t i = 0; i < bounds.n; ++i) {
+    if (!bounds_screen_passes(bounds, i, bound)) continue;
+    if (cuboid_vs_cuboid_unbounded(query, cuboid_soa_get(cuboids.items, i))) return true;
+  }
+  return false;
+}
+
+bool capsules_vs_sphere_collide(const Sphere& query, const CapsuleSet& capsules) {
+  const std::uint64_t n = capsules.items.count;
+  if (n == 0) return false;
+  const std::uint64_t k = spheres_count_vs_sphere_dispatch(capsules.bounds, query);
+  if (k == 0) return false;
+  if (dense_set(k, n)) return lanewright::dispatch(capsules_vs_sphere_instances, capsules, query);
+  if (!spheres_vs_sphere_dispatch(capsules.bounds, query)) return false;
+  const SphereColumns bounds = bounds_columns(capsules.bounds, n);
+  for (std::size_t i = 0; i < bounds.n; ++i) {
+    if (!bounds_screen_passes(bounds, i, query)) continue;
+    const Capsule c = capsule_soa_get<CapsuleKind>(capsules.items, i);
+    const float reach = c.radius + query.radius;
+    if (reach * reach >= length_squared(sub(query.center, capsule_closest_point(c, query.center)))) return true;
+  }
+  return false;
+}
+
+}  // namespace vrell
