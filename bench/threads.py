@@ -78,10 +78,24 @@ def copy_of(obj):
     return type(obj)(*args, **kwargs)
 
 
+def made_on_a_thread_of_its_own(make):
+    """make() run on a new thread: what it allocates comes from that thread's heap, so objects
+    made this way for different threads share no cache line (objects one thread makes one after
+    another lie side by side, and every thread that writes a header's reference count would then
+    take the line from the others)."""
+    out = []
+    t = threading.Thread(target=lambda: out.append(make()))
+    t.start()
+    t.join()
+    return out[0]
+
+
 SCENE = scenes()
-# Each thread's own copy of the scene objects (the query sphere too), made once before the runs:
-# thread i of a run takes copy i.
-SCENE_COPIES = [tuple(copy_of(o) for o in SCENE) for _ in range(max(THREADS))]
+# Each thread's own copy of the cloud, collider and collection, made once before the runs, each
+# on a thread of its own: thread i of a run takes copy i. The query sphere is made by the thread
+# that asks (operands).
+SCENE_COPIES = [made_on_a_thread_of_its_own(lambda: tuple(copy_of(o) for o in SCENE[:3]))
+                for _ in range(max(THREADS))]
 
 
 def operands(i=None):
@@ -89,7 +103,7 @@ def operands(i=None):
     runs, not taken from literals: a literal's float is shared by every caller and may or may
     not be immortal, depending on whether its code was compiled from source or loaded from a
     cached file."""
-    pc, col, sc, s = SCENE if i is None else SCENE_COPIES[i]
+    pc, col, sc, s = SCENE if i is None else SCENE_COPIES[i] + (copy_of(SCENE[3]),)
     return dict(a=k.Vec3(1.0, 2.0, 3.0), b=k.Vec3(4.0, 5.0, 6.0), q=k.Quat.from_rotation_x(0.3),
                 m=k.Mat4.from_rotation_translation(k.Quat.from_rotation_y(0.2), (1, 2, 3)),
                 c1=complex(1, 2), c2=complex(3, 4), x=float(1), y=float(2), z=float(3),
