@@ -1,6 +1,7 @@
 import os
 import subprocess
 import sys
+import sysconfig
 import textwrap
 
 import pytest
@@ -17,6 +18,11 @@ ALL_CLASSES = [
 # only contention between running threads shows is tested only then.
 GIL_DISABLED = not getattr(sys, "_is_gil_enabled", lambda: True)()
 needs_no_gil = pytest.mark.skipif(not GIL_DISABLED, reason="only makes sense without the GIL")
+
+# Under ThreadSanitizer an allocation that the address-space limit refuses ends the process (its
+# allocator cannot throw), so what a failing allocation does is tested only without it.
+UNDER_TSAN = "--with-thread-sanitizer" in (sysconfig.get_config_var("CONFIG_ARGS") or "")
+needs_failing_allocation = pytest.mark.skipif(UNDER_TSAN, reason="allocations cannot fail softly under ThreadSanitizer")
 
 
 def run_python(code, env=None):

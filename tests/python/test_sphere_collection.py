@@ -9,7 +9,7 @@ import time
 import numpy as np
 import pytest
 
-from conftest import GIL_DISABLED
+from conftest import GIL_DISABLED, needs_failing_allocation
 from kelvanor import Sphere, SphereCollection
 
 F = np.float32
@@ -449,6 +449,7 @@ def test_eight_threads_push_read_count_and_pickle_consistently():
         assert c.any_collides_sphere(q) is replay.any_collides_sphere(q)
 
 
+@needs_failing_allocation
 def test_a_push_that_cannot_grow_raises_memory_error(run_python):
     out = run_python("""
         import resource
