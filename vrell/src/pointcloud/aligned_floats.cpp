@@ -6,17 +6,33 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
+
 namespace vrell {
 
 namespace {
 
 // The heap's aligned allocation wants at least the alignment of a pointer pair.
 constexpr std::size_t kMinimumAlignment = 16;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Columns of megabytes are written once, row after row, by the tree build, and read at random by
+// queries: on huge pages that takes one fault and one TLB entry where small pages take five
+// hundred. Such a column starts on a huge page's boundary and asks the kernel for huge pages;
+// that is a hint only, and nothing depends on whether it is taken.
+std::size_t heap_alignment(std::size_t n, std::size_t alignment) {
+  const std::size_t wanted = std::max(alignment, kMinimumAlignment);
+  return n * sizeof(float) >= kHugePage ? std::max(wanted, kHugePage) : wanted;
+}
 
 float* allocate(std::size_t n, std::size_t alignment) {
   if (n == 0) return nullptr;
   if (n > std::numeric_limits<std::size_t>::max() / sizeof(float)) throw std::bad_alloc();
-  void* p = ::operator new(n * sizeof(float), std::align_val_t(std::max(alignment, kMinimumAlignment)));
+  const std::size_t bytes = n * sizeof(float);
+  void* p = ::operator new(bytes, std::align_val_t(heap_alignment(n, alignment)));
+#ifdef MADV_HUGEPAGE
+  if (bytes >= kHugePage) madvise(p, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
+#endif
   return static_cast<float*>(p);
 }
 
@@ -61,7 +77,7 @@ AlignedFloats& AlignedFloats::operator=(AlignedFloats&& other) noexcept {
 AlignedFloats::~AlignedFloats() { release(); }
 
 void AlignedFloats::release() noexcept {
-  if (data_ != nullptr) ::operator delete(data_, std::align_val_t(std::max(alignment_, kMinimumAlignment)));
+  if (data_ != nullptr) ::operator delete(data_, std::align_val_t(heap_alignment(size_, alignment_)));
   data_ = nullptr;
   size_ = 0;
 }
