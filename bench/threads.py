@@ -17,7 +17,12 @@ operands) and on shared objects (every thread uses the same instances and consta
 `complex + complex` and a Python class with `__slots__` measured the same way. The scene queries
 ask one point cloud (10,000 points), one collider and one sphere collection whether a sphere
 touches them, the scene objects shared or each thread's own copy (read back from the shared
-one's pickle state, so that every copy answers as the original).
+one's pickle state, so that every copy answers as the original). In the ", own s" rows each
+thread first makes its own copy of the query sphere, so that in the shared table only the scene
+object is shared; the ", bound" rows do that and also bind the method once per thread
+(`collides = pc.collides`): the lookup in `pc.collides(s)` takes a new reference to the shared
+object on every call, a write to its reference count that every thread makes, while a method
+bound once is the thread's own object and calling it writes no count of the scene's.
 
 Run with the interpreter the test setup builds (`make bench-threads`).
 """
@@ -124,18 +129,23 @@ WORKLOADS = [
     ("Vec3(x, y, z)", "Vec3(x, y, z)"),
     ("Vec3.ZERO", "Vec3.ZERO"),
     ("Pointcloud.collides", "pc.collides(s)"),
+    ("Pointcloud, own s", "pc.collides(s)", "s = copy_of(s)"),
+    ("Pointcloud, bound", "collides(s)", "s = copy_of(s); collides = pc.collides"),
     ("Collider.collides", "col.collides(s)"),
+    ("Collider, own s", "col.collides(s)", "s = copy_of(s)"),
+    ("Collider, bound", "collides(s)", "s = copy_of(s); collides = col.collides"),
     ("SphereCollection any", "sc.any_collides_sphere(s)"),
 ]
 
 
-def make_loop(stmt):
+def make_loop(stmt, setup="pass"):
     # Locals for the operands (as a hot loop in user code would have them); the class names
-    # are globals, as they are in user code.
+    # are globals, as they are in user code. `setup` runs once per call, on the calling thread.
     src = (f"def loop(n, a, b, q, m, c1, c2, x, y, z, pc, col, sc, s):\n"
+           f"    {setup}\n"
            f"    for _ in range(n):\n"
            f"        {stmt}\n")
-    ns = dict(Slots=Slots, Vec3=k.Vec3)
+    ns = dict(Slots=Slots, Vec3=k.Vec3, copy_of=copy_of)
     exec(src, ns)
     return ns["loop"]
 
@@ -178,7 +188,7 @@ def main():
     length = f"{ITERATIONS} iterations" if ITERATIONS else f"{SECONDS:g} s"
     print(f"Python {sys.version.split()[0]}, GIL {'on' if gil else 'off'}, {os.cpu_count()} CPUs, "
           f"{length} per thread and run, median of {REPEAT} rounds")
-    loops = [(name, make_loop(stmt)) for name, stmt in WORKLOADS]
+    loops = [(name, make_loop(*code)) for name, *code in WORKLOADS]
     counts = {name: iterations_for(loop) for name, loop in loops}
     rates, speedups, cpu_ratios = {}, {}, {}
     for _ in range(REPEAT):

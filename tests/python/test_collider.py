@@ -361,6 +361,21 @@ def test_states_whose_flags_disagree_with_dir():
     assert pickle.loads(state_of(decoded))["capsules"][0]["z_aligned"] is False
 
 
+def test_a_members_rdv_decodes_as_written():
+    """A capsule member stored with rdv 0 beside a direction of length 2 is measured as the ball
+    about p1: it misses a sphere resting on its middle that the capsule built from its fields
+    touches."""
+    built = Collider.from_any([Capsule((0, 0, 0), (2, 0, 0), 0.5)])
+    record = pickle.loads(state_of(built))
+    record["capsules"][0]["rdv"] = 0.0
+    decoded = Collider(__pickle_state__=pickle.dumps(record, 3))
+    assert pickle.loads(state_of(decoded))["capsules"][0]["rdv"] == 0.0
+    resting, at_p1 = Sphere((1, 0, 0.55), 0.1), Sphere((0, 0, 0.55), 0.1)
+    assert built.collides(resting) and not decoded.collides(resting)
+    assert not decoded.collides_other(Collider.from_any(resting))
+    assert built.collides(at_p1) and decoded.collides(at_p1)
+
+
 def test_refused_states_and_arguments():
     with pytest.raises(ValueError, match="pickle decode failed"):
         Collider(__pickle_state__=state_of(Sphere((0, 0, 0), 1)))
@@ -397,6 +412,61 @@ def test_mask_is_refused_during_an_add():
 
     c.add(Slow())
     assert results == ["Already mutably borrowed"] and c.mask() == 0x080
+
+
+class Held:
+    """A sphere at the origin whose centre is read only once `release` is set: the thread reading
+    it is inside its call, holding the collider's borrow, until then."""
+    radius = 1.0
+
+    def __init__(self):
+        self.entered, self.release = threading.Event(), threading.Event()
+
+    @property
+    def center(self):
+        self.entered.set()
+        assert self.release.wait(30)
+        return (0.0, 0.0, 0.0)
+
+
+# Calls on a collider c: the writes take it exclusively, the reads share it.
+WRITES = [lambda c: c.add(Sphere((9, 0, 0), 1)), lambda c: c.include([Sphere((9, 0, 0), 1)]),
+          lambda c: c.refine_bounding()]
+READS = [lambda c: c.collides(Sphere((5, 0, 0), 0.1)),
+         lambda c: c.collides_other(Collider.from_any(Sphere((5, 0, 0), 1))),
+         lambda c: Collider.from_any(Sphere((5, 0, 0), 1)).collides_other(c), lambda c: c.merge(Collider()),
+         lambda c: Collider().include(c), lambda c: c.spheres(), lambda c: pickle.dumps(c),
+         lambda c: c.translated((1, 0, 0)), lambda c: Collider.from_any(c)]
+
+
+@pytest.mark.parametrize("holder", ["collides", "add"])
+def test_a_borrow_held_by_another_thread_refuses_and_nothing_waits(holder):
+    """While one thread is inside a query, another thread's writes refuse and change nothing
+    (its reads run); while one thread is inside an add, every call of another refuses, and only
+    that add is applied."""
+    c = Collider.from_any([Sphere((5, 0, 0), 1), Capsule((0, 3, 0), (1, 3, 0), 0.5)])
+    before = contents(c)
+    held = Held()
+    t = threading.Thread(target=getattr(c, holder), args=(held,))
+    t.start()
+    assert held.entered.wait(30)
+    try:
+        refusals = []
+        for call in WRITES + READS:
+            try:
+                call(c)
+            except RuntimeError as e:
+                refusals.append(str(e))
+        if holder == "collides":
+            assert refusals == ["Already borrowed"] * len(WRITES) and contents(c) == before
+        else:
+            assert refusals == ["Already borrowed"] * len(WRITES) + ["Already mutably borrowed"] * len(READS)
+    finally:
+        held.release.set()
+        t.join()
+    if holder == "add":
+        before["spheres"].append(repr(Sphere((0, 0, 0), 1)))
+    assert contents(c) == before
 
 
 def test_convex_members_travel_in_states_and_moves():

@@ -214,6 +214,51 @@ def test_a_member_holding_a_nan_adds_nothing(nan_member, member, query):
         assert Collider.from_any(query).collides_other(c) is False
 
 
+SHORT = Capsule((0, 0, 0), (3e-4, 0, 0), 0.01)  # squared length 9e-8, at most 2^-23
+
+
+@pytest.mark.parametrize("other, want", [
+    (Sphere((0.0112, 0, 0), 0.001), False),
+    (LineSegment((0.0102, -1, 0), (0.0102, 1, 0)), False),
+    (Capsule((0.0112, -1, 0), (0.0112, 1, 0), 0.001), False),
+    (Pointcloud([(0.0102, 0, 0)]), False),
+    (Cuboid((0.0112, 0, 0), IDENTITY, (0.001, 0.001, 0.001)), True),
+    (Plane((-1, 0, 0), -0.0102), True),
+], ids=["sphere", "segment", "capsule", "cloud", "box", "plane"])
+def test_a_short_capsule_answers_in_a_collider_as_its_own_pair_test(other, want):
+    """Each other shape overlaps the whole capsule by 1e-4 and misses the ball of its radius about
+    p1: the collider's stores answer as the capsule's own pair test, as a member and as a query."""
+    own = SHORT.collides(other)
+    assert own is want and other.collides(SHORT) is want
+    holding_capsule, holding_other = Collider.from_any([SHORT]), Collider.from_any([other])
+    assert holding_other.collides(SHORT) is want and holding_capsule.collides_other(holding_other) is want
+    assert holding_other.collides_other(holding_capsule) is want
+    if not isinstance(other, Pointcloud):
+        assert holding_capsule.collides(other) is want
+
+
+def test_cuboid_axes_not_of_unit_length_are_used_as_stored():
+    """A cuboid scaled by 2 about the origin keeps its half extents and gets axes of length 2. Its
+    own tests of an axis-aligned box measure against [c - h, c + h]; a collider's cuboid store
+    projects onto the axes as stored, |dot(axis, p - c)| <= h, a box half as large. Unit axes
+    give one box."""
+    unit = Cuboid((0, 0, 0), IDENTITY, (1, 1, 1))
+    scaled = unit.transformed(Affine3.from_scale((2, 2, 2)))
+    assert scaled.axes == [Vec3(2, 0, 0), Vec3(0, 2, 0), Vec3(0, 0, 2)] and scaled.half_extents == [1, 1, 1]
+    assert scaled.axis_aligned is True
+    for box in (unit, scaled):
+        axes, h = np.array([list(a) for a in box.axes]), np.array(box.half_extents)
+        stored = Collider.from_any([box])
+        for x in (0.3, 0.45, 0.7, 0.95, 1.2):
+            p, r = np.array([x, 0.2, -0.1]), 0.01
+            probe = Sphere(t(p), r)
+            own = np.linalg.norm(np.clip(np.abs(p) - h, 0, None)) <= r
+            projected = np.linalg.norm(np.clip(np.abs(axes @ p) - h, 0, None)) <= r
+            assert box.collides(probe) is probe.collides(box) is bool(own), (box, x)
+            assert stored.collides(probe) is bool(projected), (box, x)
+            assert Collider.from_any(probe).collides_other(stored) is bool(projected), (box, x)
+
+
 def test_empty_colliders_and_point_cloud_queries():
     empty, full = Collider(), Collider.from_any([Sphere((0, 0, 0), 1), Plane((0, 0, 1), 0)])
     for kind in KINDS:

@@ -470,6 +470,20 @@ CASES = [
     ("plane and itself", Plane((0, 0, 1), -5), Plane((0, 0, 1), -5), True),
     # short axes
     ("capsule with equal ends is a ball", Capsule((0, 0, 0), (0, 0, 0), 1), Sphere((0, 1.5, 0), 0.5), True),
+    # an axis of squared length at most 2^-23 is the ball about p1 for a sphere, a capsule, a
+    # cylinder or a path (the sphere and the cylinder overlap the whole capsule by 1e-4)...
+    ("capsule 3e-4 long is a ball for a sphere", Capsule((0, 0, 0), (3e-4, 0, 0), 0.01),
+     Sphere((0.0112, 0, 0), 0.001), False),
+    ("capsule 4e-4 long is not", Capsule((0, 0, 0), (4e-4, 0, 0), 0.01), Sphere((0.0112, 0, 0), 0.001), True),
+    ("capsule 3e-4 long is a ball for a cylinder", Capsule((0, 0, 0), (3e-4, 0, 0), 0.01),
+     Cylinder((0.0112, -1, 0), (0.0112, 1, 0), 0.001), False),
+    ("capsule 3e-4 long is a ball for a segment", Capsule((0, 0, 0), (3e-4, 0, 0), 0.01),
+     LineSegment((0.0102, -1, 0), (0.0102, 1, 0)), False),
+    # ... while a box or a plane meets the whole of it
+    ("capsule 3e-4 long keeps its length for a box", Capsule((0, 0, 0), (3e-4, 0, 0), 0.01),
+     Cuboid((0.0112, 0, 0), IDENTITY_AXES, (0.001, 0.001, 0.001)), True),
+    ("capsule 3e-4 long keeps its length for a plane", Capsule((0, 0, 0), (3e-4, 0, 0), 0.01),
+     Plane((-1, 0, 0), -0.0102), True),
     ("flat cylinder is a ball for a sphere", Cylinder((0, 0, 0), (0, 0, 0), 1), Sphere((0, 0, 1.4), 0.5), True),
     ("flat cylinder is reached by its radius", Cylinder((0, 0, 0.9), (0, 0, 0.9), 1), UP, True),
     ("cylinder rim", Cylinder((0, 0, 0), (0, 0, 2), 1), Sphere((1.3, 0, 2.3), 0.5), True),
@@ -501,6 +515,8 @@ CASES = [
     ("NaN sphere radius", Sphere((0, 0, 0), nan), Sphere((0, 0, 0), 1), False),
     ("NaN capsule radius against a box", Capsule((0, 0, 0), (0, 0, 1), nan), BOX, False),
     ("NaN capsule radius against a line", Capsule((0, 0, 0), (0, 0, 1), nan), Line((0, 0, 0), (1, 0, 0)), False),
+    ("NaN cylinder radius", Cylinder((0, 0, 0), (0, 0, 1), nan), Sphere((0, 0, 0), 1), False),
+    ("NaN half extents against a plane", Cuboid((0, 0, 0), IDENTITY_AXES, (nan, nan, nan)), UP, False),
     ("NaN normal, offsets without a gap", Plane((nan, 0, 0), 1), Plane((0, 0, 1), 0), True),
     ("NaN normal, offsets with a gap", Plane((nan, 0, 0), -1), Plane((0, 0, 1), 0), False),
     ("capsule with one NaN end height", Capsule((0, 0, 0.2), (nan, 0, 5), 0.3), UP, True),

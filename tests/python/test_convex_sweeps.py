@@ -10,8 +10,8 @@ import pytest
 from scipy.optimize import linprog
 from scipy.spatial import ConvexHull
 
-from kelvanor import (Capsule, ConvexPolygon, ConvexPolytope, Cuboid, Cylinder, Line, LineSegment, Quat, Ray,
-                      Vec3)
+from kelvanor import (Capsule, Collider, ConvexPolygon, ConvexPolytope, Cuboid, Cylinder, Line, LineSegment, Plane,
+                      Quat, Ray, Vec3)
 
 F = np.float32
 SQUARE = [[0, 0], [1, 0], [1, 1], [0, 1]]
@@ -279,6 +279,26 @@ def test_axis_shape_sweeps_hold_the_shape_along_the_path(cls):
             u = rng.normal(size=3)
             x = p1 + rng.uniform() * (p2 - p1) + r * u / np.linalg.norm(u) + rng.uniform() * t
             assert in_polytope(swept[4], x, 1e-4) or any(in_capsule(c, x, 1e-4) for c in swept[:4])
+
+
+@pytest.mark.parametrize("p1, p2, r, t", [
+    ((0, 0, 0.05), (0, 0, 1), 0.3, (0.01, 0, 0)),
+    ((1, 2, 3), (1, 2, 0.5), 0.75, (0, -2, 0)),
+    ((-4, 0, 1), (-4, 0, 1.25), 1.5, (3, 3, 0)),
+])
+def test_a_sideways_cylinder_sweep_is_covered_up_to_a_radius_beyond_its_caps(p1, p2, r, t):
+    """The cover of an upright cylinder moved sideways holds its capsule along the path: a floor
+    that the cylinder meets nowhere on the path touches the cover, in the shapes and in a
+    collider's sweep, while the floor comes within the radius of the lower cap, and not below."""
+    cylinder = Cylinder(p1, p2, r)
+    cover = cylinder.stretch(t)
+    swept = Collider.from_any([cylinder]).try_stretch_d(t)
+    low = min(p1[2], p2[2])
+    for gap, touches in [(0.5 * r, True), (0.999 * r, True), (1.001 * r, False), (2 * r, False)]:
+        floor = Plane((0, 0, 1), low - gap)
+        assert not any(floor.collides(cylinder.translated((w * np.array(t)).tolist())) for w in np.linspace(0, 1, 11))
+        assert any(floor.collides(x) for x in cover) is touches, gap
+        assert Collider.from_any([floor]).collides_other(swept) is touches, gap
 
 
 def test_path_sweeps_hold_the_path():

@@ -384,6 +384,16 @@ def test_polyline_values():
     assert Polyline([(0, 0, 0), (1, 0, 0)]).nearest((5, 1, 0)).t == 1.0
 
 
+@pytest.mark.parametrize("cls", [Polyline, Spline])
+def test_curves_hold_and_measure_in_f32(cls):
+    """Points a thousandth apart near 1000 are 2^-10 apart once narrowed to f32, and that is the
+    length, not 0.001."""
+    a, b = (1000, 0, 0), (1000.001, 0, 0)
+    step = float(f32(b[0]) - f32(a[0]))
+    assert step != 0.001
+    assert cls([a, b]).length() == step
+
+
 def test_spline_values():
     s = Spline([(0, 0, 0), (1, 0, 0)])
     # the two-point spline runs along the segment with eased speed

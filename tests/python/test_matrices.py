@@ -589,6 +589,8 @@ def test_scaled_axis_and_axis_angle_edge_cases():
     # a non-unit axis is used as given: the result is not a rotation
     m = Mat3.from_axis_angle((0, 0, 2), 0.5)
     assert m.z_axis.z == pytest.approx(4 - 3 * math.cos(0.5)) and abs(m.determinant() - 1) > 0.1
+    # and a zero axis leaves cos(angle) times the identity
+    assert np.array_equal(rows(Mat3.from_axis_angle((0, 0, 0), 1.0)), math.cos(1.0) * np.eye(3))
 
 
 @pytest.mark.parametrize("axis, angle", [(0, 0.7), (1, -1.0), (2, math.pi / 2), (2, 1e-9), (0, 123.0)])

@@ -288,6 +288,41 @@ def test_state_round_trip():
     assert record(from_record(rec))["inverse_transform"] is None
 
 
+def test_the_state_holds_the_whole_tree_and_copies_carry_it():
+    """The same 2 000 points with two reaches: the wider one affords more rows, and the state
+    (each row three floats of the pickle) grows with the rows, not with the points. A collider's
+    copy, its getter's copy and a translated cloud hold the same tree."""
+    points = np.random.default_rng(8).uniform(0, 1, (2000, 3))
+    sizes = []
+    for reach in (0.05, 0.15):
+        c = k.Pointcloud.from_numpy(points, 0.0, (0.0, reach))
+        state = c.__getnewargs_ex__()[1]["__pickle_state__"]
+        rows = len(record(c)["tree"]["afforded"][0])
+        assert len(state) > 27 * rows > 27 * 2 * len(points)
+        sizes.append((rows, len(state), len(pickle.dumps(c))))
+        tree = record(c)["tree"]
+        assert record(k.Collider.from_any([c]).pointclouds()[0])["tree"] == tree
+        assert record(k.Collider().with_any(c).pointclouds()[0])["tree"] == tree
+        assert record(c.translated((1, 2, 3)))["tree"] == tree
+    (rows_a, state_a, pickled_a), (rows_b, state_b, pickled_b) = sizes
+    assert rows_b > 3 * rows_a and state_b > 3 * state_a and pickled_b > 3 * pickled_a
+
+
+def test_a_tree_beside_other_points_decodes_as_written():
+    """A state whose sphere store was moved away from its tree decodes: queries of the cloud read
+    the tree (the points where they were), its bounds and comparisons read the moved points."""
+    c = k.Pointcloud([[0, 0, 0], [1, 0, 0], [0, 1, 0]], (0.0, 2.0))
+    rec = record(c)
+    rec["spheres"]["x"] = [x + 5 for x in rec["spheres"]["x"]]
+    odd = from_record(rec)
+    moved = k.Pointcloud([[5, 0, 0], [6, 0, 0], [5, 1, 0]], (0.0, 2.0))
+    where_it_was, where_it_went = k.Sphere((0, 0, 0), 0.1), k.Sphere((5, 0, 0), 0.1)
+    assert record(odd)["tree"] == record(c)["tree"] and odd.abs_diff_eq(moved, 0.0)
+    assert repr(odd.aabb()) == repr(moved.aabb())
+    assert odd.collides(where_it_was) and not odd.collides(where_it_went)
+    assert moved.collides(where_it_went) and not moved.collides(where_it_was)
+
+
 def broken(change):
     rec = record(k.Pointcloud([[0, 0, 0], [1, 0, 0], [0, 1, 0]], (0.0, 2.0)))
     change(rec)

@@ -152,6 +152,7 @@ EXACT = [
     (lambda: Quat.from_rotation_arc_colinear((1, 0, 0), (-1, 0, 0)), (0, 0, 0, 1)),
     (lambda: Quat.from_scaled_axis((0, 0, 0)), (0, 0, 0, 1)),
     (lambda: Quat.from_axis_angle((0, 0, 2), math.pi), (0, 0, 2, math.cos(math.pi / 2))),
+    (lambda: Quat.from_axis_angle((0, 0, 0), 1.0), (0, 0, 0, math.cos(0.5))),  # a zero axis is taken too
     (lambda: Quat.from_rotation_x(1.0), (math.sin(0.5), 0, 0, math.cos(0.5))),
     (lambda: Quat.look_at_rh((1, 1, 1), (1, 1, 1), (0, 1, 0)), (nan, nan, nan, nan)),
     (lambda: Quat(0, 0, 0, 0).normalize(), (nan, nan, nan, nan)),

@@ -8,6 +8,7 @@ import types
 
 import numpy as np
 import pytest
+from scipy.spatial.transform import Rotation
 
 from kelvanor import (Capsule, Cuboid, Cylinder, Line, LineSegment, Mat3, Plane, Quat, Ray, Sphere,
                       Vec3)
@@ -87,6 +88,21 @@ def test_getters_read_the_narrowed_fields():
     assert Sphere(np.array([1, 2, 3]), True).radius == 1.0
 
 
+def test_axes_are_read_as_rows_and_the_orientation_holds_them_as_columns():
+    turn = Rotation.from_rotvec([0.2, -0.5, 0.9]).as_matrix()
+    h = np.array([1.0, 0.2, 0.1])
+    box = Cuboid((0, 0, 0), turn, h.tolist())
+    assert np.allclose([list(a) for a in box.axes], turn, atol=1e-7)
+    assert np.allclose(np.asarray(box.orientation), turn.T, atol=1e-7)
+    # The orientation given back as axes is the transpose: the box turned the other way.
+    back = Cuboid((0, 0, 0), np.asarray(box.orientation), h.tolist())
+    assert np.allclose([list(a) for a in back.axes], turn.T, atol=1e-7)
+    end = 0.9 * turn[0]  # inside, near the end of the long axis
+    for shape, axes, want in [(box, turn, True), (back, turn.T, False)]:
+        assert bool(np.all(np.abs(axes @ end) <= h)) is want
+        assert shape.contains_point(end.tolist()) is want
+
+
 @pytest.mark.parametrize("make", [lambda rng: rng.uniform(-1e3, 1e3, 3), lambda rng: rng.standard_normal(3) * 1e-30,
                                   lambda rng: rng.standard_normal(3) * 1e38])
 def test_getters_narrow_like_numpy(make):
@@ -129,6 +145,8 @@ def test_values_are_never_validated():
     assert Capsule((0, 0, 0), (0, 0, 1), -1).radius == -1.0
     assert math.isnan(Cylinder((0, 0, 0), (0, 0, 0), nan).radius)
     assert Cuboid((0, 0, 0), ((0, 0, 0),) * 3, (-1, 0, inf)).half_extents == [-1.0, 0.0, inf]
+    assert math.isnan(Cuboid((0, 0, 0), IDENTITY_AXES, (nan, 1, 1)).half_extents[0])
+    assert math.isnan(Sphere((0, 0, 0), nan).radius)
     assert LineSegment((1, 1, 1), (1, 1, 1)).p2 == Vec3(1, 1, 1)
 
 
@@ -403,6 +421,25 @@ def test_the_state_replaces_the_arguments():
         {"center": (0, 0, 0), "axes": ((0, 1, 0), (-1, 0, 0), (0, 0, 1)), "half_extents": (1, 2, 3),
          "axis_aligned": True}))
     assert turned.axis_aligned is True and turned.aabb() is not turned and turned.aabb().axes == turned.axes
+
+
+TURNED = ((0.6, 0.8, 0), (-0.8, 0.6, 0), (0, 0, 1))
+
+
+@pytest.mark.parametrize("shape, fields, probe", [
+    (Capsule((0, 0, 0), (2, 0, 0), 0.5), {"rdv": 0.0}, Sphere((1, 0, 0.55), 0.1)),  # resting on its middle
+    (Cylinder((0, 0, 0), (2, 0, 0), 0.5), {"rdv": 0.0}, Sphere((1, 0, 0.55), 0.1)),
+    (Cuboid((0, 0, 0), TURNED, (1, 0.1, 0.1)), {"axis_aligned": True}, Sphere((0.57, 0.76, 0), 0.01)),
+], ids=["capsule rdv", "cylinder rdv", "cuboid axis_aligned"])
+def test_derived_fields_decode_as_written(shape, fields, probe):
+    """A state whose derived field disagrees with the others decodes with that field as it stands:
+    the object is the shape by its fields, but its answers are not the shape's."""
+    record = pickle.loads(state_of(shape))
+    odd = type(shape)(__pickle_state__=pickle.dumps({**record, **fields}, 3))
+    assert {key: pickle.loads(state_of(odd))[key] for key in fields} == fields
+    assert odd.abs_diff_eq(shape, 0)
+    assert shape.collides(probe) is probe.collides(shape) is True
+    assert odd.collides(probe) is probe.collides(odd) is False
 
 
 PRE = "pickle decode failed: "
