@@ -28,8 +28,9 @@ def quat(length):
     return k.Quat(float(x), float(y), float(z), float(w))
 
 
-# Each pose as the maps that carry a cloud or a collider there: `one` is a single call, `two` the
-# same map in two steps (a turn about the origin, then the translation).
+# Each pose as the maps that carry a cloud or a collider there: `one` is a single call (transformed),
+# `two` the same map in two steps (a turn about the origin, then the translation); a quaternion
+# has only the two steps.
 POSES = {
     "rigid": TURN,
     "scale 2": 2 * TURN,
