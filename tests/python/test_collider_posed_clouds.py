@@ -155,3 +155,27 @@ def test_an_unbounded_cloud_keeps_the_collider_unbounded(pose):
     assert list(c.aabb().half_extents) == [np.inf] * 3
     c.refine_bounding()
     assert c.broadphase().radius == np.inf and list(c.broadphase().center) == [0, 0, 0]
+
+
+@pytest.mark.parametrize("undo", ["rotated_mat", "transformed"])
+def test_a_pose_brought_back_to_rigid_bounds_the_collider_again(undo):
+    """A scale of 2 and then of 0.5 leaves the cloud's pose rigid: the collider is bounded again,
+    as its pickle copy is, its sphere encloses the cloud's box, and both answer as the members."""
+    cloud = make_cloud(np.random.default_rng(11))
+    twice, half = mat3(2 * np.eye(3)), mat3(0.5 * np.eye(3))
+    back = {"rotated_mat": lambda x: x.rotated_mat(half),
+            "transformed": lambda x: x.transformed(k.Affine3.from_mat3_translation(half, SHIFT))}[undo]
+    sphere = k.Sphere((3, 0, 0), 1)
+    c = back(k.Collider.from_any([sphere, cloud]).rotated_mat(twice))
+    members = [back(sphere.rotated_mat(twice)), back(cloud.rotated_mat(twice))]
+    copy = pickle.loads(pickle.dumps(c))
+    box = members[1].aabb()
+    signs = np.array([[x, y, z] for x in (-1, 1) for y in (-1, 1) for z in (-1, 1)])
+    corners = np.array(list(box.center)) + signs * list(box.half_extents)
+    for s in (c.broadphase(), copy.broadphase()):
+        assert np.isfinite(s.radius)
+        assert (np.linalg.norm(corners - list(s.center), axis=1) <= s.radius * (1 + 1e-6)).all()
+    rng = np.random.default_rng(12)
+    for _ in range(200):
+        q = k.Sphere(tup(rng.uniform(-3, 5, 3)), float(rng.uniform(0, 1)))
+        assert c.collides(q) is copy.collides(q) is any(m.collides(q) for m in members)

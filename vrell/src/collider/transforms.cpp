@@ -128,6 +128,14 @@ void set_row(SphereSoa& bounds, std::size_t i, const Sphere& row) {
   base[i] = row.center.x, base[s + i] = row.center.y, base[2 * s + i] = row.center.z, base[3 * s + i] = row.radius;
 }
 
+// Whether some row of a bounds store has an infinite radius.
+bool has_unbounded_row(const SphereSoa& bounds) {
+  const SphereColumns rows = sphere_columns(bounds);
+  for (std::size_t i = 0; i < rows.n; ++i)
+    if (rows.r[i] == INFINITY) return true;
+  return false;
+}
+
 // The rows of the moved clouds. Under a map that keeps lengths the finite row of a cloud whose
 // pose is still rigid moves with it (cloud_columns, its radius and bits kept); every other row is
 // the moved cloud's own (member_bounding_sphere), as an add or a pickle state gives it. Returns
@@ -211,16 +219,21 @@ Collider moved(const Collider& source, const Motion& m) {
     m.columns(c.segments.bounds);
     stretch_radii(c.segments.bounds, m.stretch);
   }
-  bool unbounded_cloud = false;
+  bool unbounded_cloud = false, was_unbounded_cloud = false;
   if (mask & kMaskPointclouds) {
+    was_unbounded_cloud = has_unbounded_row(c.pointclouds.bounds);
     for (Pointcloud& p : c.pointclouds.items) p = m.cloud(p);
     unbounded_cloud = place_cloud_rows(c.pointclouds, m);
   }
   // A map that keeps lengths moves the sphere's centre and keeps its radius; under any other the
   // sphere is folded again from the rows. Without a bounded member, or with an infinite radius,
-  // only the centre moves.
+  // only the centre moves, unless the radius was infinite for a cloud row that the map made
+  // finite again (a pose brought back to a rigid one): then the rows are folded, as a decoded
+  // state folds them.
   const bool rigid = m.stretch == 1.0f && (m.cloud_stretch == 1.0f || !(mask & kMaskPointclouds));
-  if (!rigid && collider_has_bounded_member(c) && std::isfinite(c.bounding_sphere.radius))
+  const bool bounded_again = was_unbounded_cloud && !unbounded_cloud;
+  if ((!rigid || bounded_again) && collider_has_bounded_member(c) &&
+      (bounded_again || std::isfinite(c.bounding_sphere.radius)))
     c.bounding_sphere = collider_sphere_of_rows(c);
   else
     c.bounding_sphere.center = m.point(c.bounding_sphere.center);
