@@ -681,19 +681,18 @@ def orthonormal(*axes):
     return np.allclose(a @ a.T, np.eye(len(axes)), atol=1e-5)
 
 
-def answers_for_its_geometry(m, cloud):
-    """Whether a member's own collides answers for its geometry. A map that is not rigid leaves
-    boxes, polytopes and polygons with frames that are no longer orthonormal (and polytope normals
-    no longer unit), and poses clouds by a matrix that is no rotation; their own tests then read
-    the query in that frame, so their answers stand for no shape that a sphere could enclose."""
+def answers_for_its_geometry(m):
+    """Whether the collider's answer for a member is the member's own. A map that is not rigid
+    leaves boxes, polytopes and polygons with frames that are no longer orthonormal (and polytope
+    normals no longer unit); their own tests then read the query in that frame, so their answers
+    stand for no shape that a sphere could enclose. A cloud posed by such a map reads each query in
+    its own frame too, but its collider then bounds it by nothing and asks it every query."""
     if isinstance(m, Cuboid):
         return orthonormal(*m.axes)
     if isinstance(m, ConvexPolytope):
         return orthonormal(*m.obb().axes) and all(abs(np.linalg.norm(n) - 1) < 1e-5 for n, _ in m.planes)
     if isinstance(m, ConvexPolygon):
         return orthonormal(m.u_axis, m.v_axis)
-    if isinstance(m, Pointcloud):
-        return cloud.rigid()
     return True
 
 
@@ -711,8 +710,7 @@ def test_bounds_enclose_members_through_sequences(seed):
         members = members_of(c)
         assert len(c.pointclouds()) == len(clouds), what
         assert_encloses(c, members, clouds)
-        poses = [None] * (len(members) - len(clouds)) + clouds  # the clouds come last
-        exact = [answers_for_its_geometry(m, cl) for m, cl in zip(members, poses)]
+        exact = [answers_for_its_geometry(m) for m in members]
         for q in queries_near(c, members, clouds, rng):
             own = [m.collides(q) for m in members]
             got = c.collides(q)

@@ -31,7 +31,8 @@ void collider_add_cylinder(Collider& collider, const Cylinder& cylinder);
 void collider_add_polygon(Collider& collider, ConvexPolygon polygon);
 void collider_add_polytope(Collider& collider, ConvexPolytope polytope);
 void collider_add_segment(Collider& collider, const LineSegment& segment);
-// Item sphere from the box of the points as stored (the zero sphere without points).
+// The cloud's member sphere: its placed box's item sphere while its pose is rigid (the zero
+// sphere without points), else radius +infinity, which the collider's radius then takes.
 void collider_add_pointcloud(Collider& collider, Pointcloud cloud);
 
 // One shape of any kind: the add of its kind; a plane, line or ray is appended to its list,

@@ -39,9 +39,10 @@ struct Collider {
   std::vector<Ray> rays;
   SegmentSet segments;
   PointcloudSet pointclouds;
-  // Encloses the item sphere of every bounded member; radius +infinity once the collider holds
-  // a plane, a line or a ray, or a member whose item sphere is not finite. Its value means
-  // nothing while the collider has no bounded member (collider_has_bounded_member).
+  // Encloses the bounds row of every bounded member; radius +infinity once the collider holds
+  // a plane, a line or a ray, or a member whose row is not finite (a point cloud whose pose is not
+  // rigid among them). Its value means nothing while the collider has no bounded member
+  // (collider_has_bounded_member).
   Sphere bounding_sphere{{0, 0, 0}, 0.0f};
   ShapeKindMask mask = 0;
 };

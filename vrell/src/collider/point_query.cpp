@@ -68,8 +68,9 @@ bool collider_vs_point(Vec3f p, const Collider& col) {
 bool collider_vs_pointcloud(const Pointcloud& cloud, const Collider& col) {
   const ShapeKindMask m = col.mask;
   if (m == 0) return false;
-  // The cloud's sphere where it is placed, as the collider's point-cloud set bounds its clouds.
-  const Sphere bound = item_bounding_sphere(cloud);
+  // The cloud's own bounds row, as the collider's point-cloud set bounds its clouds: every query
+  // that the cloud can touch passes it.
+  const Sphere bound = member_bounding_sphere(cloud);
   if ((m & kMaskSpheres) &&
       query_kernels::over_spheres(spheres_vs_sphere_instances, col.spheres, bound.center, bound.radius)) {
     const SphereColumns c = sphere_columns(col.spheres);

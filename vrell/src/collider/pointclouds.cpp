@@ -52,7 +52,7 @@ bool pointclouds_vs_polygon(const PointcloudSet& set, const ConvexPolygon& polyg
 }
 
 bool pointclouds_vs_pointcloud(const PointcloudSet& set, const Pointcloud& cloud) {
-  return clouds_near(set, item_bounding_sphere(cloud), [&](const Pointcloud& p) {
+  return clouds_near(set, member_bounding_sphere(cloud), [&](const Pointcloud& p) {
     if (p.spheres.count == 0 || cloud.spheres.count == 0) return false;
     return pointcloud_vs_pointcloud(cloud, p);  // ties search the member's tree
   });

@@ -7,8 +7,22 @@
 
 namespace vrell {
 
+namespace {
+
+// Some bounds row has radius +infinity (a point cloud whose pose is not rigid): like a plane, it
+// leaves no finite sphere, and the walk below would carry the centre to infinity.
+bool has_unbounded_row(const Collider& collider) {
+  bool found = false;
+  const float inf = std::numeric_limits<float>::infinity();
+  for_each_bounds_row(collider, [&](Vec3f, float r) { found = found || r == inf; });
+  return found;
+}
+
+}  // namespace
+
 void collider_refine_bounding(Collider& collider) {
-  if (!collider.planes.empty() || !collider.lines.empty() || !collider.rays.empty()) {
+  const bool unbounded = !collider.planes.empty() || !collider.lines.empty() || !collider.rays.empty();
+  if (unbounded || has_unbounded_row(collider)) {
     collider.bounding_sphere = {{0, 0, 0}, std::numeric_limits<float>::infinity()};
     return;
   }

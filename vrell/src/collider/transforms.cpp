@@ -12,6 +12,7 @@
 #include "geom/stretch.h"
 #include "plane/convex.h"
 #include "plane/rotate.h"
+#include "pointcloud/bounds.h"
 #include "pointcloud/motion.h"
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
@@ -118,6 +119,43 @@ void stretch_radii(SphereSoa& bounds, float stretch) {
   if (stretch != 1.0f) scale_columns(bounds, stretch);
 }
 
+// Row i of a bounds store set to `row`.
+void set_row(SphereSoa& bounds, std::size_t i, const Sphere& row) {
+  const SphereColumns v = sphere_columns(bounds);  // checks the columns against the buffer
+  if (i >= v.n) lanewright::internal_fault("index out of range");
+  float* base = bounds.buffer.data();
+  const std::size_t s = bounds.stride;
+  base[i] = row.center.x, base[s + i] = row.center.y, base[2 * s + i] = row.center.z, base[3 * s + i] = row.radius;
+}
+
+// Whether some row of a bounds store has an infinite radius.
+bool has_unbounded_row(const SphereSoa& bounds) {
+  const SphereColumns rows = sphere_columns(bounds);
+  for (std::size_t i = 0; i < rows.n; ++i)
+    if (rows.r[i] == INFINITY) return true;
+  return false;
+}
+
+// The rows of the moved clouds. Under a map that keeps lengths the finite row of a cloud whose
+// pose is still rigid moves with it (cloud_columns, its radius and bits kept); every other row is
+// the moved cloud's own (member_bounding_sphere), as an add or a pickle state gives it. Returns
+// whether some row has an infinite radius, which the collider's sphere must then take.
+template <class Motion>
+bool place_cloud_rows(PointcloudSet& set, const Motion& m) {
+  const bool rigid_map = m.cloud_stretch == 1.0f;
+  if (rigid_map) m.cloud_columns(set.bounds);
+  const SphereColumns rows = sphere_columns(set.bounds);
+  bool unbounded = false;
+  for (std::size_t i = 0; i < set.items.size(); ++i) {
+    const Pointcloud& cloud = set.items[i];
+    if (rigid_map && i < rows.n && std::isfinite(rows.r[i]) && pointcloud_pose_rigid(cloud)) continue;
+    const Sphere row = member_bounding_sphere(cloud);
+    set_row(set.bounds, i, row);
+    unbounded = unbounded || !std::isfinite(row.radius);
+  }
+  return unbounded;
+}
+
 template <class Kind, class Change>
 CapsuleSet rebuilt_axis_set(const CapsuleSoa& store, const Change& change) {
   std::vector<AxisShape<Kind>> records;
@@ -181,19 +219,25 @@ Collider moved(const Collider& source, const Motion& m) {
     m.columns(c.segments.bounds);
     stretch_radii(c.segments.bounds, m.stretch);
   }
+  bool unbounded_cloud = false, was_unbounded_cloud = false;
   if (mask & kMaskPointclouds) {
+    was_unbounded_cloud = has_unbounded_row(c.pointclouds.bounds);
     for (Pointcloud& p : c.pointclouds.items) p = m.cloud(p);
-    m.cloud_columns(c.pointclouds.bounds);
-    stretch_radii(c.pointclouds.bounds, m.cloud_stretch);
+    unbounded_cloud = place_cloud_rows(c.pointclouds, m);
   }
   // A map that keeps lengths moves the sphere's centre and keeps its radius; under any other the
   // sphere is folded again from the rows. Without a bounded member, or with an infinite radius,
-  // only the centre moves.
+  // only the centre moves, unless the radius was infinite for a cloud row that the map made
+  // finite again (a pose brought back to a rigid one): then the rows are folded, as a decoded
+  // state folds them.
   const bool rigid = m.stretch == 1.0f && (m.cloud_stretch == 1.0f || !(mask & kMaskPointclouds));
-  if (!rigid && collider_has_bounded_member(c) && std::isfinite(c.bounding_sphere.radius))
+  const bool bounded_again = was_unbounded_cloud && !unbounded_cloud;
+  if ((!rigid || bounded_again) && collider_has_bounded_member(c) &&
+      (bounded_again || std::isfinite(c.bounding_sphere.radius)))
     c.bounding_sphere = collider_sphere_of_rows(c);
   else
     c.bounding_sphere.center = m.point(c.bounding_sphere.center);
+  if (unbounded_cloud) c.bounding_sphere.radius = INFINITY;
   return c;
 }
 

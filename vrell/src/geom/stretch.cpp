@@ -86,6 +86,11 @@ float stretch_bound(const Mat3f& m) {
   return stretch_of_columns(columns);
 }
 
+bool keeps_lengths(const Mat3f& m) {
+  const Vec3f columns[3] = {m.c0, m.c1, m.c2};
+  return keeps_lengths(columns);
+}
+
 float stretch_bound(Vec3f u, Vec3f v) {
   const Vec3f columns[2] = {u, v};
   return stretch_of_columns(columns);

@@ -14,6 +14,9 @@ namespace vrell {
 // the zero matrix, +infinity when an entry is infinite and NaN when one is NaN.
 float stretch_bound(const Mat3f& m);
 
+// The rigidity rule above alone: whether stretch_bound(m) is exactly 1.
+bool keeps_lengths(const Mat3f& m);
+
 // The same for the 3x2 frame (u, v), the map (x, y) -> x u + y v, taken with a third, unit column
 // orthogonal to both (so never below 1).
 float stretch_bound(Vec3f u, Vec3f v);

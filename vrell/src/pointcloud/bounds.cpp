@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geom/affine_inverse.h"
+#include "geom/stretch.h"
 #include "pointcloud/points_aabb.h"
 #include "shapes/bounding.h"
 #include "soa/sphere_columns.h"
@@ -41,6 +42,15 @@ Sphere pointcloud_broadphase(const Pointcloud& cloud) {
 Sphere item_bounding_sphere(const Pointcloud& cloud) {
   const Aabb b = pointcloud_placed_aabb(cloud);
   return pointcloud_box_sphere(b.lo, b.hi, cloud.point_radius, cloud.spheres.count);
+}
+
+bool pointcloud_pose_rigid(const Pointcloud& cloud) {
+  return !cloud.inverse_transform || keeps_lengths(cloud.inverse_transform->m);
+}
+
+Sphere member_bounding_sphere(const Pointcloud& cloud) {
+  if (cloud.spheres.count == 0 || pointcloud_pose_rigid(cloud)) return item_bounding_sphere(cloud);
+  return {{0, 0, 0}, INFINITY};
 }
 
 }  // namespace vrell

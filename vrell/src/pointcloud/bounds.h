@@ -4,6 +4,7 @@
 
 #include "pointcloud/aabb.h"
 #include "pointcloud/pointcloud.h"
+#include "shapes/bounding.h"
 #include "shapes/records.h"
 
 namespace vrell {
@@ -21,8 +22,21 @@ Cuboid pointcloud_aabb(const Pointcloud& cloud);
 // d = hi - lo; the zero sphere without points.
 Sphere pointcloud_broadphase(const Pointcloud& cloud);
 
-// A collider's item sphere of the cloud: the placed box's middle, half its diagonal
-// (sqrt((dx^2 + dy^2) + dz^2)) plus the point radius; the zero sphere without points.
+// The placed box's middle, half its diagonal (sqrt((dx^2 + dy^2) + dz^2)) plus the point radius;
+// the zero sphere without points.
 Sphere item_bounding_sphere(const Pointcloud& cloud);
+
+// Whether the cloud's pose keeps lengths: no inverse transform, or one whose matrix passes the
+// rigidity rule of stretch_bound (keeps_lengths, geom/stretch.h).
+bool pointcloud_pose_rigid(const Pointcloud& cloud);
+
+// A cloud reads each query in its own frame with the query's radius kept, so under a pose that is
+// not rigid the queries it accepts are not those that reach its placed points grown by the point
+// radius: a pose that lengthens lets a query of radius r reach about (r + point_radius) times the
+// stretch, past any sphere compared with r, and the mapped records of some kinds (polytope planes
+// turned by the matrix itself) accept queries away from the points altogether. Its bounds row in a
+// collider (member_bounding_sphere, shapes/bounding.h) is therefore the item sphere above for a
+// rigid pose or a cloud without points, and for any other the sphere of centre (0, 0, 0) and
+// radius +infinity, which every query passes.
 
 }  // namespace vrell

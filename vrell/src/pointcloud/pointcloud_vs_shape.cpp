@@ -4,6 +4,7 @@
 
 #include "convex_polytope/transform.h"
 #include "plane/polygon_ref.h"
+#include "pointcloud/bounds.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
 #include "shapes/transform.h"
@@ -71,6 +72,13 @@ bool prefiltered_kernel_in_frame(const Pointcloud& cloud, const Shape& shape) {
   return !tree_rules_out(cloud, item_bounding_sphere(moved)) && Kernel(cloud, p, moved);
 }
 
+// The collider's test: the kernel alone under a rigid pose, the prefiltered one under any other.
+template <class Shape, bool (*Kernel)(const Pointcloud&, const PointColumns&, const Shape&)>
+bool collider_kernel_in_frame(const Pointcloud& cloud, const Shape& shape) {
+  if (pointcloud_pose_rigid(cloud)) return kernel_in_frame<Shape, Kernel>(cloud, shape);
+  return prefiltered_kernel_in_frame<Shape, Kernel>(cloud, shape);
+}
+
 // Kernel, then (for a nonzero point radius) the confirmation of its candidates.
 bool polytope_in_frame(const Pointcloud& cloud, const PointColumns& p, const ConvexPolytopeRef& poly) {
   const float r = cloud.point_radius;
@@ -91,21 +99,21 @@ bool polytope_moved(const Pointcloud& cloud, const ConvexPolytope& polytope) {
 }  // namespace
 
 bool pointcloud_vs_capsule(const Pointcloud& cloud, const Capsule& capsule) {
-  return kernel_in_frame<Capsule, capsule_kernel>(cloud, capsule);
+  return collider_kernel_in_frame<Capsule, capsule_kernel>(cloud, capsule);
 }
 bool pointcloud_vs_capsule_standalone(const Pointcloud& cloud, const Capsule& capsule) {
   return prefiltered_kernel_in_frame<Capsule, capsule_kernel>(cloud, capsule);
 }
 
 bool pointcloud_vs_cylinder(const Pointcloud& cloud, const Cylinder& cylinder) {
-  return kernel_in_frame<Cylinder, cylinder_kernel>(cloud, cylinder);
+  return collider_kernel_in_frame<Cylinder, cylinder_kernel>(cloud, cylinder);
 }
 bool pointcloud_vs_cylinder_standalone(const Pointcloud& cloud, const Cylinder& cylinder) {
   return prefiltered_kernel_in_frame<Cylinder, cylinder_kernel>(cloud, cylinder);
 }
 
 bool pointcloud_vs_cuboid(const Pointcloud& cloud, const Cuboid& cuboid) {
-  return kernel_in_frame<Cuboid, cuboid_kernel>(cloud, cuboid);
+  return collider_kernel_in_frame<Cuboid, cuboid_kernel>(cloud, cuboid);
 }
 bool pointcloud_vs_cuboid_standalone(const Pointcloud& cloud, const Cuboid& cuboid) {
   return prefiltered_kernel_in_frame<Cuboid, cuboid_kernel>(cloud, cuboid);
@@ -122,6 +130,7 @@ bool pointcloud_vs_polytope_standalone_in_frame(const Pointcloud& cloud, const C
 }
 
 bool pointcloud_vs_polytope(const Pointcloud& cloud, const ConvexPolytope& polytope) {
+  if (!pointcloud_pose_rigid(cloud)) return pointcloud_vs_polytope_standalone(cloud, polytope);
   return polytope_moved<&pointcloud_vs_polytope_in_frame>(cloud, polytope);
 }
 

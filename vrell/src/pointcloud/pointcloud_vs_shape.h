@@ -4,13 +4,17 @@
 // z_aligned and axis_aligned again; a plane's normal n' = A n with the offset d + dot(n', b)); the
 // points and the tree never move.
 //
-// The collider's operations (plain names) run the kind's point kernel over every point. The
-// standalone ones, used by the shape classes' collides, first ask the tree about the moved
-// shape's bounding sphere (centre c, reach R) when the cloud's range covers R + point_radius:
-// when no point lies within R + point_radius of c the answer is false; otherwise, and whenever
-// the range does not cover that reach, the kernel decides. Both answer alike except for rounding
-// at the surface of the bounding sphere. Lines, rays, segments, planes and polygons have one
-// operation for both paths. Everything reads only; a moved polytope is copied for the call.
+// The collider's operations (plain names) run the kind's point kernel over every point while the
+// cloud's pose is rigid. The standalone ones, the cloud's own tests (Pointcloud.collides and the
+// shape classes' collides), first ask the tree about the moved shape's bounding sphere (centre c,
+// reach R) when the cloud's range covers R + point_radius: when no point lies within
+// R + point_radius of c the answer is false; otherwise, and whenever the range does not cover
+// that reach, the kernel decides. Under a rigid pose both answer alike except for rounding at the
+// surface of the bounding sphere. Under a pose that is not rigid the moved record need not lie in
+// its bounding sphere as the kernel reads it (a box whose axes came out shorter than 1 reaches
+// past it), so there the collider's operations are the standalone ones, and a collider answers as
+// its clouds do. Lines, rays, segments, planes and polygons have one operation for both paths.
+// Everything reads only; a moved polytope is copied for the call.
 #pragma once
 
 #include "convex_polytope/polytope_ref.h"

@@ -20,7 +20,8 @@ PolygonSet polygon_set_from_records(std::vector<ConvexPolygon> records);
 PolytopeSet polytope_set_from_records(std::vector<ConvexPolytope> records);
 PointListSet point_list_set_from_records(std::vector<Vec3f> points);
 SegmentSet segment_set_from_records(std::vector<LineSegment> records);
-// Item sphere of a cloud from the box of its points as stored (the zero sphere without points).
+// Each cloud's member sphere (its placed box's item sphere while its pose is rigid or it has no
+// points, radius +infinity otherwise).
 PointcloudSet pointcloud_set_from_records(std::vector<Pointcloud> records);
 
 // Pushes the present parts in slot order with their bounds; the first absent slot ends it.

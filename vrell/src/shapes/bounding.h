@@ -72,7 +72,12 @@ inline Sphere member_bounding_sphere(const ConvexPolygon& p) {
   return k == 1.0f ? item_bounding_sphere(p) : Sphere{p.center, p.bounding_radius * k};
 }
 
-// Spheres, segments, points and point clouds: the item sphere.
+// A point cloud: its item sphere while its pose is rigid or it has no points, else the sphere
+// of radius +infinity (pointcloud/bounds.h says why).
+struct Pointcloud;
+Sphere member_bounding_sphere(const Pointcloud& cloud);
+
+// Spheres, segments and points: the item sphere.
 template <class Record>
 Sphere member_bounding_sphere(const Record& r) {
   return item_bounding_sphere(r);
