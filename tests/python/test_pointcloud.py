@@ -198,6 +198,34 @@ def test_a_moved_cloud_is_bounded_where_it_is_placed():
     np.testing.assert_allclose(tuple(box.half_extents), (hi - lo) / 2, atol=1e-6)
 
 
+def test_a_map_that_is_not_rigid_carries_the_queries_not_the_points():
+    """Under a scale of 2 the points stay in their frame and each query is read there with its
+    radius kept, so a sphere reaches twice its radius plus twice the point radius from the moved
+    points, where `scaled` (which moves the points and scales the point radius) reaches its radius
+    plus twice the point radius; a plane's normal is carried by the map's matrix, so a point moved
+    to x = 2 touches the half-space x <= 1.5."""
+    rng = np.random.default_rng(5)
+    points = rng.uniform(-1, 1, (40, 3))
+    c = k.Pointcloud(points.tolist(), (0.0, 4.0), 0.05)
+    mapped, scaled = c.rotated_mat(k.Mat3((2, 0, 0), (0, 2, 0), (0, 0, 2))), c.scaled(2.0)
+    placed = 2 * points.astype(np.float32).astype(np.float64)
+    hits = {(True, True): 0, (True, False): 0, (False, False): 0}
+    for _ in range(400):
+        center, r = rng.uniform(-3, 3, 3), float(rng.uniform(0.01, 1.0))
+        gap = np.linalg.norm(placed - center, axis=1).min()
+        if min(abs(gap - 2 * (r + 0.05)), abs(gap - (r + 0.1))) < 1e-4:
+            continue  # too near either reach for f32
+        q = k.Sphere(tuple(center), r)
+        assert mapped.collides(q) is bool(gap <= 2 * (r + 0.05))
+        assert scaled.collides(q) is bool(gap <= r + 0.1)
+        hits[mapped.collides(q), scaled.collides(q)] += 1
+    assert min(hits.values()) > 20, hits
+    one = k.Pointcloud([(1, 0, 0)], (0.0, 1.0)).rotated_mat(k.Mat3((2, 0, 0), (0, 1, 0), (0, 0, 1)))
+    assert tuple(one.aabb().center) == (2, 0, 0)
+    assert one.collides(k.Plane((1, 0, 0), 1.5))
+    assert not k.Pointcloud([(2, 0, 0)], (0.0, 1.0)).collides(k.Plane((1, 0, 0), 1.5))
+
+
 def test_abs_diff_eq_compares_points_and_radius_only():
     c = k.Pointcloud([[0, 0, 0], [1, 2, 3]])
     assert c.abs_diff_eq(c.translated((5, 0, 0)), 0.0)
