@@ -31,9 +31,11 @@ struct RangeArg {
 };
 // `points` of the constructor and of from_list: a sequence (not a str) of sequences of exactly
 // three numbers, narrowed to f32, read as every point list is (item by item, each item held
-// while it is read), and never beyond one point more than a tree can hold.
+// while it is read), and never beyond one point more than a tree can hold; one whose len() is
+// more than a tree can hold is not read (`longer`).
 struct PointsArg {
     std::vector<Vec3f> points;
+    bool longer = false;
 };
 
 }  // namespace
@@ -56,7 +58,9 @@ struct Arg<RangeArg> {
 
 template <>
 struct Arg<PointsArg> {
-    static bool get(PyObject* o, PointsArg& out) { return read_points_3d(o, out.points, vrell::kCaptMaxPoints); }
+    static bool get(PyObject* o, PointsArg& out) {
+        return read_points_3d(o, out.points, vrell::kCaptMaxPoints, out.longer);
+    }
 };
 
 namespace {
@@ -69,6 +73,14 @@ Pointcloud build(const std::vector<Vec3f>& points, const RangeArg& range, double
     auto made = vrell::pointcloud_new(points, f32(range.min), f32(range.max), f32(point_radius));
     if (auto* failure = std::get_if<vrell::CaptFailure>(&made)) raise(PyExc_ValueError, vrell::capt_failure_message(*failure));
     return std::move(std::get<Pointcloud>(made));
+}
+
+// The cloud of a points argument: one longer than any tree holds is refused as the build refuses
+// the one point too many that a list is read up to.
+Pointcloud build(const PointsArg& points, const RangeArg& range, double point_radius) {
+    if (points.longer)
+        raise(PyExc_ValueError, vrell::capt_failure_message(*vrell::capt_count_refusal(vrell::kCaptMaxPoints + 1)));
+    return build(points.points, range, point_radius);
 }
 
 template <class T>
@@ -111,7 +123,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         return new_of_type_moved(type, std::move(rec));
     }
     if (!points) raise(PyExc_ValueError, "Pointcloud requires points argument");
-    return new_of_type_moved(type, build(points->points, or_default(range, RangeArg{}), or_default(point_radius, 0.0)));
+    return new_of_type_moved(type, build(*points, or_default(range, RangeArg{}), or_default(point_radius, 0.0)));
 }
 
 // from_list(points, point_radius=0.033, r_range=...).
@@ -129,7 +141,7 @@ PyObject* from_list(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
     }
     if (!convert_optional(bound[1], "point_radius", point_radius) || !convert_optional(bound[2], "r_range", range))
         return nullptr;
-    return to_python(build(points.points, or_default(range, RangeArg{}), or_default(point_radius, kListRadius)));
+    return to_python(build(points, or_default(range, RangeArg{}), or_default(point_radius, kListRadius)));
 }
 
 // A reference to `obj` as a two-dimensional float64 array: a native float64 array of two
@@ -177,6 +189,9 @@ PyObject* from_numpy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
         return nullptr;
     if (PyArray_DIM(a, 1) != 3) raise(PyExc_ValueError, "points must be (N, 3)");
     const std::uint64_t n = static_cast<std::uint64_t>(PyArray_DIM(a, 0));
+    // More rows than any tree holds are refused from the row count, before a row is read.
+    if (const auto refused = vrell::capt_count_refusal(n))
+        raise(PyExc_ValueError, vrell::capt_failure_message(*refused));
     const npy_intp s0 = PyArray_STRIDE(a, 0), s1 = PyArray_STRIDE(a, 1);
     const char* base = static_cast<const char*>(PyArray_DATA(a));
     const auto row = [&](std::uint64_t i) {
@@ -185,9 +200,9 @@ PyObject* from_numpy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
         return Vec3f{f32(v[0]), f32(v[1]), f32(v[2])};
     };
     const RangeArg r = or_default(range, RangeArg{});
-    // A cloud too large for any tree, or whose unbounded range the point count alone refuses,
-    // fails before its points are copied.
-    if (n > vrell::kCaptMaxPoints || vrell::capt_unbounded_rows(n, f32(r.min), f32(r.max)) > vrell::kCaptMaxRows)
+    // A cloud whose unbounded range the point count refuses fails before its points are copied
+    // (the refusal reads each row once: a non-finite point still says NonFinite).
+    if (vrell::capt_unbounded_rows(n, f32(r.min), f32(r.max)) > vrell::kCaptMaxRows)
         if (const auto refused = vrell::capt_refusal(n, f32(r.min), f32(r.max), row))
             raise(PyExc_ValueError, vrell::capt_failure_message(*refused));
     std::vector<Vec3f> points(n);

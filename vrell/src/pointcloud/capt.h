@@ -70,12 +70,20 @@ std::variant<CaptTree, CaptFailure> capt_build(std::span<const Vec3f> points, fl
 inline constexpr float kCaptSplitSafe = 0x1p126f;
 std::uint64_t capt_unbounded_rows(std::uint64_t n, float r_min, float r_max);
 
-// How a build over n points must fail, told from one pass over them (row(i) gives point i)
-// without copying them: NonFinite at a NaN or infinite coordinate; TooManyPoints for more than
-// kCaptMaxPoints points, or for more rows than kCaptMaxRows by capt_unbounded_rows; nothing
-// when only the build can tell.
+// The refusal that the point count alone decides: TooManyPoints, with 8 rows a point, for more
+// than kCaptMaxPoints points.
+inline std::optional<CaptFailure> capt_count_refusal(std::uint64_t n) {
+  if (n > kCaptMaxPoints) return CaptFailure{CaptError::TooManyPoints, n * 8};
+  return std::nullopt;
+}
+
+// How a build over n points must fail, told from the count and then one pass over the points
+// (row(i) gives point i) without copying them: capt_count_refusal's failure, before any point is
+// read; NonFinite at a NaN or infinite coordinate; TooManyPoints for more rows than kCaptMaxRows
+// by capt_unbounded_rows; nothing when only the build can tell.
 template <class Row>
 std::optional<CaptFailure> capt_refusal(std::uint64_t n, float r_min, float r_max, Row&& row) {
+  if (auto refused = capt_count_refusal(n)) return refused;
   bool split_safe = true;
   for (std::uint64_t i = 0; i < n; ++i) {
     const Vec3f p = row(i);
@@ -83,7 +91,6 @@ std::optional<CaptFailure> capt_refusal(std::uint64_t n, float r_min, float r_ma
     split_safe = split_safe && std::fabs(p.x) <= kCaptSplitSafe && std::fabs(p.y) <= kCaptSplitSafe &&
                  std::fabs(p.z) <= kCaptSplitSafe;
   }
-  if (n > kCaptMaxPoints) return CaptFailure{CaptError::TooManyPoints, n * 8};
   if (const std::uint64_t rows = split_safe ? capt_unbounded_rows(n, r_min, r_max) : 0; rows > kCaptMaxRows)
     return CaptFailure{CaptError::TooManyPoints, rows, true};
   return std::nullopt;
