@@ -3,6 +3,7 @@
 #include "convert/structural.h"
 #include "convex_polytope/box_fit.h"
 #include "frame/errors.h"
+#include "frame/signals.h"
 #include "geom/narrow.h"
 #include "math_wrappers/vec3.h"
 #include "shapes/derive.h"
@@ -103,7 +104,8 @@ bool is_list_argument(PyObject* obj, Mode mode) {
 }
 
 // The items of a list argument read with read_item(item, value, mode) in iteration order, at
-// most max_items + 1 of them, the first allocation sized by `hint`.
+// most max_items + 1 of them, the first allocation sized by `hint`; the signal handlers run
+// every so many items.
 template <class T, class ReadItem>
 bool read_items(PyObject* obj, Py_ssize_t hint, std::vector<T>& out, Mode mode, ReadItem read_item,
                 std::size_t max_items) {
@@ -112,6 +114,7 @@ bool read_items(PyObject* obj, Py_ssize_t hint, std::vector<T>& out, Mode mode, 
     std::vector<T> items;
     items.reserve(static_cast<std::size_t>(std::min(hint, max_reserved_items)));
     bool ok = true;
+    ItemWalk walk;
     while (items.size() <= max_items) {
         PyObject* item = PyIter_Next(it);
         if (!item) break;
@@ -120,6 +123,7 @@ bool read_items(PyObject* obj, Py_ssize_t hint, std::vector<T>& out, Mode mode, 
         Py_DECREF(item);
         if (!ok) break;
         items.push_back(value);
+        if (!(ok = walk_on(walk))) break;
     }
     Py_DECREF(it);
     if (!ok || PyErr_Occurred()) return false;

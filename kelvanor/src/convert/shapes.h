@@ -35,7 +35,8 @@ bool extract_convex_polygon(PyObject* obj, vrell::ConvexPolygon& out, Mode mode 
 bool extract_pointcloud(PyObject* obj, vrell::Pointcloud& out, Mode mode = Mode::report);  // __getnewargs_ex__
 
 // Lists of a polytope's and a polygon's defining data. Each is a sequence other than a str,
-// read item by item through iter() (its length only sizes the first allocation): planes are
+// read item by item through iter() (its length only sizes the first allocation; the signal
+// handlers run every so many items, frame/signals.h): planes are
 // tuples (a subclass too) of exactly two items, a sequence of exactly three numbers and a
 // number; points are sequences of exactly three (or two) numbers. Every number narrowed to f32.
 bool read_planes(PyObject* obj, std::vector<vrell::Plane>& out, Mode mode = Mode::report);

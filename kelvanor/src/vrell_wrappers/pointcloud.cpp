@@ -1,5 +1,6 @@
 #include "vrell_wrappers/pointcloud.h"
 
+#include "frame/signals.h"
 #include "numpy_api.h"
 #include "pickle_state/pointcloud_state.h"
 #include "pointcloud/bounds.h"
@@ -67,10 +68,14 @@ namespace {
 
 constexpr double kListRadius = 0.033;
 
+// The poll's units (about a nanosecond each) of reading an array row.
+constexpr std::uint64_t kRowUnits = 4;
+
 // The cloud of the points, or ValueError naming the tree build's failure (NonFinite, or
-// TooManyPoints with the rows it would have needed).
+// TooManyPoints with the rows it would have needed). The build runs the signal handlers.
 Pointcloud build(const std::vector<Vec3f>& points, const RangeArg& range, double point_radius) {
-    auto made = vrell::pointcloud_new(points, f32(range.min), f32(range.max), f32(point_radius));
+    lanewright::PollMeter meter = signal_meter();
+    auto made = vrell::pointcloud_new(points, f32(range.min), f32(range.max), f32(point_radius), meter);
     if (auto* failure = std::get_if<vrell::CaptFailure>(&made)) raise(PyExc_ValueError, vrell::capt_failure_message(*failure));
     return std::move(std::get<Pointcloud>(made));
 }
@@ -94,9 +99,15 @@ PyObject* new_of_type_moved(PyTypeObject* type, Pointcloud&& rec) {
     return obj;
 }
 
-// The whole record from state bytes, or ValueError "pickle decode failed: {}".
+// The whole record from state bytes, or ValueError "pickle decode failed: {}" (or a signal
+// handler's exception).
 bool decode(std::span<const std::uint8_t> bytes, Pointcloud& out) {
-    if (auto error = kelvanor::pickle::decode_record_state(bytes, out)) {
+    std::optional<kelvanor::pickle::DecodeError> error;
+    if (!run_with_signals([&](lanewright::PollMeter& meter) {
+            error = kelvanor::pickle::decode_record_state(bytes, out, meter);
+        }))
+        return false;
+    if (error) {
         PyErr_SetString(PyExc_ValueError, error->message().c_str());
         return false;
     }
@@ -201,19 +212,26 @@ PyObject* from_numpy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     };
     const RangeArg r = or_default(range, RangeArg{});
     // A cloud whose unbounded range the point count refuses fails before its points are copied
-    // (the refusal reads each row once: a non-finite point still says NonFinite).
+    // (the refusal reads each row once: a non-finite point still says NonFinite). Reading the
+    // rows runs the signal handlers.
+    lanewright::PollMeter meter = signal_meter();
     if (vrell::capt_unbounded_rows(n, f32(r.min), f32(r.max)) > vrell::kCaptMaxRows)
-        if (const auto refused = vrell::capt_refusal(n, f32(r.min), f32(r.max), row))
+        if (const auto refused = vrell::capt_refusal(n, f32(r.min), f32(r.max), row, meter))
             raise(PyExc_ValueError, vrell::capt_failure_message(*refused));
-    std::vector<Vec3f> points(n);
-    for (std::uint64_t i = 0; i < n; ++i) points[i] = row(i);
+    std::vector<Vec3f> points;
+    points.reserve(n);
+    lanewright::poll_chunks(meter, n, kRowUnits, [&](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t i = begin; i < end; ++i) points.push_back(row(i));
+        return true;
+    });
     return to_python(build(points, r, or_default(point_radius, kListRadius)));
 }
 
 PyObject* repr(PyObject*) { return PyUnicode_FromString("Pointcloud(...)"); }
 
 Pointcloud scaled(const Pointcloud& c, double factor) {
-    auto made = vrell::pointcloud_scaled(c, f32(factor));
+    lanewright::PollMeter meter = signal_meter();
+    auto made = vrell::pointcloud_scaled(c, f32(factor), meter);
     if (auto* failure = std::get_if<vrell::CaptFailure>(&made)) raise(PyExc_ValueError, vrell::capt_failure_message(*failure));
     return std::move(std::get<Pointcloud>(made));
 }
@@ -298,13 +316,15 @@ bool extract_pointcloud(PyObject* obj, Pointcloud& out, Mode mode) {
     const bool read = state_arg_bytes(state, bytes);
     Py_DECREF(state);
     Py_DECREF(result);
+    // Quietly, the errors of a state that does not read are dropped; a KeyboardInterrupt and a
+    // signal handler's exception stay.
     if (!read) {
-        if (mode == Mode::quiet) PyErr_Clear();
+        if (mode == Mode::quiet) discard_probe_error();
         return false;
     }
     Pointcloud rec;
     if (!decode(bytes, rec)) {
-        if (mode == Mode::quiet) PyErr_Clear();
+        if (mode == Mode::quiet) discard_probe_error();
         return false;
     }
     out = std::move(rec);
