@@ -3,6 +3,7 @@
 #include "convert/structural.h"
 #include "convex_polytope/box_fit.h"
 #include "frame/errors.h"
+#include "frame/signals.h"
 #include "geom/narrow.h"
 #include "math_wrappers/vec3.h"
 #include "shapes/derive.h"
@@ -89,11 +90,8 @@ bool copy_exact(PyObject* obj, R& out) {
 // A reported length only sizes the first allocation.
 constexpr Py_ssize_t max_reserved_items = 1 << 16;
 
-// A list argument read item by item with read_item(item, value, mode), at most max_items + 1
-// of them.
-template <class T, class ReadItem>
-bool read_list(PyObject* obj, std::vector<T>& out, Mode mode, ReadItem read_item,
-               std::size_t max_items = std::numeric_limits<std::size_t>::max() - 1) {
+// A list argument: a sequence other than a str (false with the error set in report mode).
+bool is_list_argument(PyObject* obj, Mode mode) {
     if (PyUnicode_Check(obj)) {
         if (mode == Mode::report) PyErr_SetString(PyExc_TypeError, "a str cannot be read as a list");
         return false;
@@ -102,16 +100,21 @@ bool read_list(PyObject* obj, std::vector<T>& out, Mode mode, ReadItem read_item
         if (mode == Mode::report) raise_type_mismatch(obj, "Sequence");
         return false;
     }
-    Py_ssize_t hint = PyObject_LengthHint(obj, 0);
-    if (hint < 0) {
-        if (!discard_probe_error()) return false;
-        hint = 0;
-    }
+    return true;
+}
+
+// The items of a list argument read with read_item(item, value, mode) in iteration order, at
+// most max_items + 1 of them, the first allocation sized by `hint`; the signal handlers run
+// every so many items.
+template <class T, class ReadItem>
+bool read_items(PyObject* obj, Py_ssize_t hint, std::vector<T>& out, Mode mode, ReadItem read_item,
+                std::size_t max_items) {
     PyObject* it = PyObject_GetIter(obj);
     if (!it) return false;
     std::vector<T> items;
     items.reserve(static_cast<std::size_t>(std::min(hint, max_reserved_items)));
     bool ok = true;
+    ItemWalk walk;
     while (items.size() <= max_items) {
         PyObject* item = PyIter_Next(it);
         if (!item) break;
@@ -120,11 +123,31 @@ bool read_list(PyObject* obj, std::vector<T>& out, Mode mode, ReadItem read_item
         Py_DECREF(item);
         if (!ok) break;
         items.push_back(value);
+        if (!(ok = walk_on(walk))) break;
     }
     Py_DECREF(it);
     if (!ok || PyErr_Occurred()) return false;
     out = std::move(items);
     return true;
+}
+
+// A list argument read item by item (its length hint sizes the first allocation).
+template <class T, class ReadItem>
+bool read_list(PyObject* obj, std::vector<T>& out, Mode mode, ReadItem read_item) {
+    if (!is_list_argument(obj, mode)) return false;
+    Py_ssize_t hint = PyObject_LengthHint(obj, 0);
+    if (hint < 0) {
+        if (!discard_probe_error()) return false;
+        hint = 0;
+    }
+    return read_items(obj, hint, out, mode, read_item, std::numeric_limits<std::size_t>::max() - 1);
+}
+
+// Whether the object's type has a length (a sequence's or a mapping's len()).
+bool has_length(PyObject* obj) {
+    const PyTypeObject* type = Py_TYPE(obj);
+    return (type->tp_as_sequence && type->tp_as_sequence->sq_length) ||
+           (type->tp_as_mapping && type->tp_as_mapping->mp_length);
 }
 
 bool read_plane_item(PyObject* item, vrell::Plane& out, Mode mode) {
@@ -331,8 +354,24 @@ bool read_points_3d(PyObject* obj, std::vector<vrell::Vec3f>& out, Mode mode) {
     return read_list(obj, out, mode, &read_point_3d_item);
 }
 
-bool read_points_3d(PyObject* obj, std::vector<vrell::Vec3f>& out, std::size_t max_items) {
-    return read_list(obj, out, Mode::report, &read_point_3d_item, max_items);
+// A sized sequence is measured by len() before any item is read (a len() that fails with an
+// Exception measures nothing); one without a length gives its length hint and is read up to one
+// item past the limit.
+bool read_points_3d(PyObject* obj, std::vector<vrell::Vec3f>& out, std::size_t max_items, bool& longer) {
+    longer = false;
+    if (!is_list_argument(obj, Mode::report)) return false;
+    const bool sized = has_length(obj);
+    Py_ssize_t len = sized ? PyObject_Size(obj) : PyObject_LengthHint(obj, 0);
+    if (len < 0) {
+        if (!discard_probe_error()) return false;
+        len = 0;
+    }
+    if (sized && static_cast<std::size_t>(len) > max_items) {
+        out.clear();
+        longer = true;
+        return true;
+    }
+    return read_items(obj, len, out, Mode::report, &read_point_3d_item, max_items);
 }
 
 bool read_points_2d(PyObject* obj, std::vector<vrell::Vec2f>& out, Mode mode) {

@@ -35,14 +35,17 @@ bool extract_convex_polygon(PyObject* obj, vrell::ConvexPolygon& out, Mode mode 
 bool extract_pointcloud(PyObject* obj, vrell::Pointcloud& out, Mode mode = Mode::report);  // __getnewargs_ex__
 
 // Lists of a polytope's and a polygon's defining data. Each is a sequence other than a str,
-// read item by item through iter() (its length only sizes the first allocation): planes are
+// read item by item through iter() (its length only sizes the first allocation; the signal
+// handlers run every so many items, frame/signals.h): planes are
 // tuples (a subclass too) of exactly two items, a sequence of exactly three numbers and a
 // number; points are sequences of exactly three (or two) numbers. Every number narrowed to f32.
 bool read_planes(PyObject* obj, std::vector<vrell::Plane>& out, Mode mode = Mode::report);
 bool read_points_3d(PyObject* obj, std::vector<vrell::Vec3f>& out, Mode mode = Mode::report);
 // Points read so, but never more than max_items + 1 of them: a sequence that goes on longer
-// (one that never ends, say) gives one point more than any caller means, for it to refuse.
-bool read_points_3d(PyObject* obj, std::vector<vrell::Vec3f>& out, std::size_t max_items);
+// (one that never ends, say) gives one point more than any caller means, for it to refuse. A
+// sequence whose len() exceeds max_items is not read at all: `longer` is set and `out` left
+// empty, for the caller to refuse it as it refuses max_items + 1 points.
+bool read_points_3d(PyObject* obj, std::vector<vrell::Vec3f>& out, std::size_t max_items, bool& longer);
 bool read_points_2d(PyObject* obj, std::vector<vrell::Vec2f>& out, Mode mode = Mode::report);
 
 // A shape argument for the length of one call. The record of an exact instance is read in place

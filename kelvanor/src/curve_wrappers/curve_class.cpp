@@ -2,6 +2,7 @@
 
 #include "convert/number.h"
 #include "frame/errors.h"
+#include "frame/signals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,12 +39,14 @@ bool read_points(PyObject* obj, std::vector<Vec3f>& out) {
     std::vector<Vec3f> points;
     points.reserve(static_cast<std::size_t>(std::min(hint, max_reserved_points)));
     bool ok = true;
+    ItemWalk walk;
     while (PyObject* item = PyIter_Next(it)) {
         vmath::Vec3 v;
         ok = extract_vec3(item, v);
         Py_DECREF(item);
         if (!ok) break;
         points.push_back(vrell::narrow(v));
+        if (!(ok = walk_on(walk))) break;
     }
     Py_DECREF(it);
     if (!ok || PyErr_Occurred()) return false;

@@ -12,6 +12,7 @@
 #include "vrell_wrappers/cuboid.h"
 #include "frame/binding.h"
 #include "frame/bound.h"
+#include "frame/signals.h"
 #include "geom/narrow.h"
 #include "math_wrappers/affine3.h"
 #include "math_wrappers/mat3.h"
@@ -59,14 +60,18 @@ T defined_at_distance(std::optional<T> v) {
 }
 
 // The record read from a `__pickle_state__` argument. False with the error set: the state's
-// conversion error (noted) or ValueError "pickle decode failed: {}".
+// conversion error (noted), ValueError "pickle decode failed: {}" or a signal handler's exception.
 bool decode_state_error(const kelvanor::pickle::DecodeError& err);
 template <class R>
 bool read_state(PyObject* state, R& out) {
     std::vector<std::uint8_t> bytes;
     if (!state_arg_bytes(state, bytes)) return false;
-    if (auto err = kelvanor::pickle::decode_record_state(std::span<const std::uint8_t>(bytes), out))
-        return decode_state_error(*err);
+    std::optional<kelvanor::pickle::DecodeError> err;
+    if (!run_with_signals([&](lanewright::PollMeter& meter) {
+            err = kelvanor::pickle::decode_record_state(std::span<const std::uint8_t>(bytes), out, meter);
+        }))
+        return false;
+    if (err) return decode_state_error(*err);
     return true;
 }
 

@@ -15,6 +15,10 @@ PyObject* translate_exception() noexcept {
         return nullptr;
     } catch (const Panic& p) {
         return raise_panic(p.message);
+    } catch (const lanewright::WorkStopped&) {
+        // The poll that stopped the work left the handler's exception pending.
+        if (PyErr_Occurred()) return nullptr;
+        return raise_panic("native work stopped without a pending exception");
     } catch (const std::bad_alloc&) {
         return PyErr_NoMemory();
     } catch (const std::exception& e) {

@@ -1,12 +1,25 @@
 // The entries the interpreter calls, one shape per kind of Python signature. Each hands the call
 // to the body and turns a C++ exception escaping it into a Python exception: a Panic into the
-// module's panic exception, an allocation failure into MemoryError.
+// module's panic exception, an allocation failure into MemoryError, native work that a signal
+// handler stopped into the exception the handler raised (already pending). A call that fails
+// ends the memory of a handler's exception (frame/signals.h).
 #pragma once
 #include "frame/python.h"
+#include "frame/signals.h"
 
 namespace kv {
 
 PyObject* translate_exception() noexcept;  // call inside a catch block
+
+// The result of a call that has ended: a failure (nullptr) forgets the handler's exception.
+inline PyObject* ended(PyObject* result) {
+    if (!result) [[unlikely]] forget_signal_exception();
+    return result;
+}
+inline Py_ssize_t ended_size(Py_ssize_t result) {
+    if (result == -1) [[unlikely]] forget_signal_exception();
+    return result;
+}
 
 using FastBody = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
 using NoArgsBody = PyObject* (*)(PyObject*);
@@ -20,9 +33,9 @@ using GetterBody = PyObject* (*)(PyObject*);
 template <FastBody Body>
 PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     try {
-        return Body(self, args, nargs, kwnames);
+        return ended(Body(self, args, nargs, kwnames));
     } catch (...) {
-        return translate_exception();
+        return ended(translate_exception());
     }
 }
 
@@ -30,74 +43,74 @@ PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 template <NoArgsBody Body>
 PyObject* noargs_entry(PyObject* self, PyObject*) noexcept {
     try {
-        return Body(self);
+        return ended(Body(self));
     } catch (...) {
-        return translate_exception();
+        return ended(translate_exception());
     }
 }
 
 template <NoArgsBody Body>
 PyObject* unary_entry(PyObject* self) noexcept {
     try {
-        return Body(self);
+        return ended(Body(self));
     } catch (...) {
-        return translate_exception();
+        return ended(translate_exception());
     }
 }
 
 template <BinaryBody Body>
 PyObject* binary_entry(PyObject* a, PyObject* b) noexcept {
     try {
-        return Body(a, b);
+        return ended(Body(a, b));
     } catch (...) {
-        return translate_exception();
+        return ended(translate_exception());
     }
 }
 
 template <CompareBody Body>
 PyObject* compare_entry(PyObject* a, PyObject* b, int op) noexcept {
     try {
-        return Body(a, b, op);
+        return ended(Body(a, b, op));
     } catch (...) {
-        return translate_exception();
+        return ended(translate_exception());
     }
 }
 
 template <LenBody Body>
 Py_ssize_t len_entry(PyObject* self) noexcept {
     try {
-        return Body(self);
+        return ended_size(Body(self));
     } catch (...) {
         translate_exception();
-        return -1;
+        return ended_size(-1);
     }
 }
 
 template <HashBody Body>
 Py_hash_t hash_entry(PyObject* self) noexcept {
     try {
-        return Body(self);
+        return ended_size(Body(self));
     } catch (...) {
         translate_exception();
-        return -1;
+        return ended_size(-1);
     }
 }
 
 template <NewBody Body>
 PyObject* new_entry(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
     try {
-        return Body(type, args, kwargs);
+        return ended(Body(type, args, kwargs));
     } catch (...) {
-        return translate_exception();
+        return ended(translate_exception());
     }
 }
 
 template <GetterBody Body>
 PyObject* getter_entry(PyObject* self, void*) noexcept {
     try {
-        return Body(self);
+        return ended(Body(self));
     } catch (...) {
-        return translate_exception();
+        return ended(translate_exception());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "frame/errors.h"
 
 #include "frame/once.h"
+#include "frame/signals.h"
 
 #include <atomic>
 #include <cstdio>
@@ -66,7 +67,7 @@ void add_param_note(const char* param) {
 bool discard_probe_error() {
     PyObject* exc = PyErr_GetRaisedException();
     if (!exc) return true;
-    if (PyErr_GivenExceptionMatches(exc, PyExc_Exception)) {
+    if (PyErr_GivenExceptionMatches(exc, PyExc_Exception) && !is_signal_exception(exc)) {
         Py_DECREF(exc);
         return true;
     }

@@ -43,7 +43,8 @@ void add_param_note(const char* param);
 
 // For paths that try a reading and fall back when it fails: clears the pending error and returns
 // true when it is an Exception; leaves it pending and returns false when it is not (for example
-// KeyboardInterrupt or SystemExit), so the caller propagates it.
+// KeyboardInterrupt or SystemExit) or when a signal handler raised it (frame/signals.h), so the
+// caller propagates it.
 bool discard_probe_error();
 
 // The texts of a refused borrow (frame/borrow.h): a shared borrow during the exclusive one, and

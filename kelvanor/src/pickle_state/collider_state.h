@@ -136,10 +136,11 @@ inline std::vector<std::uint8_t> encode_collider_state(const vrell::Collider& c)
 }
 
 // The collider of a state: every set built from its records, then the mask and the bounding
-// sphere. On failure `out` is left as it was.
-inline std::optional<DecodeError> decode_collider_state(std::span<const std::uint8_t> state, vrell::Collider& out) {
+// sphere. On failure `out` is left as it was; the decode asks the meter's poll.
+inline std::optional<DecodeError> decode_collider_state(std::span<const std::uint8_t> state, vrell::Collider& out,
+                                                        lanewright::PollMeter& meter) {
     collider_state::Helper h;
-    if (auto error = decode_record_state(state, h)) return error;
+    if (auto error = decode_record_state(state, h, meter)) return error;
     vrell::Collider c;
     c.capsules = vrell::capsule_set_from_records(std::move(h.capsules));
     c.cuboids = vrell::cuboid_set_from_records(std::move(h.cuboids));

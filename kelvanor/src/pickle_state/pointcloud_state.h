@@ -123,7 +123,7 @@ struct Tree {
     static bool read(Reader& r, Slot s, vrell::CaptTree& out) {
         vrell::CaptData data;
         if (!read_record(r, s, data)) return false;
-        auto rebuilt = vrell::capt_from_data(std::move(data));
+        auto rebuilt = vrell::capt_from_data(std::move(data), r.meter());
         if (auto* error = std::get_if<std::string>(&rebuilt)) return r.fail(std::move(*error));
         out = std::move(std::get<vrell::CaptTree>(rebuilt));
         return true;

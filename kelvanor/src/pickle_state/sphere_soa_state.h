@@ -90,9 +90,13 @@ inline std::vector<std::uint8_t> encode_sphere_soa_state(const vrell::SphereSoa&
     return w.take();
 }
 
-inline std::optional<DecodeError> decode_sphere_soa_state(std::span<const std::uint8_t> state,
-                                                          vrell::SphereSoa& out) {
-    return decode_state(state, [&](Reader& r, Slot root) { return deserialize_sphere_soa(r, root, out); });
+inline std::optional<DecodeError> decode_sphere_soa_state(std::span<const std::uint8_t> state, vrell::SphereSoa& out,
+                                                          lanewright::PollMeter& meter) {
+    return decode_state(state, [&](Reader& r, Slot root) { return deserialize_sphere_soa(r, root, out); }, meter);
+}
+inline std::optional<DecodeError> decode_sphere_soa_state(std::span<const std::uint8_t> state, vrell::SphereSoa& out) {
+    lanewright::PollMeter never;
+    return decode_sphere_soa_state(state, out, never);
 }
 
 }  // namespace kelvanor::pickle

@@ -1,6 +1,7 @@
 #include "pickle_state/state_arg.h"
 
 #include "frame/errors.h"
+#include "frame/signals.h"
 
 #include <algorithm>
 
@@ -20,6 +21,7 @@ bool bytes_from_sequence(PyObject* state, std::vector<std::uint8_t>& out) {
     out.reserve(static_cast<std::size_t>(std::min(hint, max_reserved_state)));
     PyObject* it = PyObject_GetIter(state);
     if (!it) return false;
+    ItemWalk walk;
     while (PyObject* item = PyIter_Next(it)) {
         const long v = PyLong_AsLong(item);
         Py_DECREF(item);
@@ -32,6 +34,7 @@ bool bytes_from_sequence(PyObject* state, std::vector<std::uint8_t>& out) {
             break;
         }
         out.push_back(static_cast<std::uint8_t>(v));
+        if (!walk_on(walk)) break;
     }
     Py_DECREF(it);
     return !PyErr_Occurred();

@@ -10,14 +10,15 @@
 namespace kv {
 
 // Accepts bytes (or a subclass), a bytearray (copied inside its critical section) or any other
-// non-str sequence of integers 0 to 255. False with the error set, noted with
-// "while processing '__pickle_state__'".
+// non-str sequence of integers 0 to 255 (read item by item, the signal handlers run every so
+// many items). False with the error set, noted with "while processing '__pickle_state__'".
 bool state_arg_bytes(PyObject* state, std::vector<std::uint8_t>& out);
 
 // ((), {"__pickle_state__": bytes(state)}), or nullptr with the error set.
 PyObject* getnewargs_ex(std::span<const std::uint8_t> state);
 
-// The N doubles of a value-class state; false with ValueError "pickle decode failed: {}" set.
+// The N doubles of a value-class state; false with ValueError "pickle decode failed: {}" (or a
+// signal handler's exception) set.
 bool read_value_state(std::span<const std::uint8_t> state, std::span<double> out);
 
 // The protocol-3 state of a value class: a tuple of its doubles.

@@ -10,6 +10,7 @@
 #include "frame/binding.h"
 #include "frame/errors.h"
 #include "frame/interned.h"
+#include "frame/signals.h"
 #include "geom/narrow.h"
 #include "math_wrappers/affine3.h"
 #include "math_wrappers/mat3.h"
@@ -48,11 +49,11 @@ using vrell::Collider;
 // --- the converter ------------------------------------------------------------------------------
 
 // An error that a reading which does not fit must not hide: a refused borrow (the object may be
-// readable, only not now, and an answer without its members would be wrong), a MemoryError and
-// what is no Exception (KeyboardInterrupt, SystemExit).
+// readable, only not now, and an answer without its members would be wrong), a MemoryError, a
+// signal handler's exception and what is no Exception (KeyboardInterrupt, SystemExit).
 bool passes_through(PyObject* exc) {
     return !PyErr_GivenExceptionMatches(exc, PyExc_Exception) || PyErr_GivenExceptionMatches(exc, PyExc_MemoryError) ||
-           is_borrow_refusal(exc);
+           is_borrow_refusal(exc) || is_signal_exception(exc);
 }
 
 // Drops the pending error of a reading that did not fit (true), unless it passes through (false,
@@ -92,7 +93,8 @@ PyObject* call_accessor(PyObject* obj, const char* name) {
     return result;
 }
 
-// Every item of a non-str sequence read by `extract`, in iteration order.
+// Every item of a non-str sequence read by `extract`, in iteration order (the signal handlers run
+// every so many items).
 template <class R, bool (*Extract)(PyObject*, R&, Mode)>
 bool read_list(PyObject* seq, std::vector<R>& out) {
     if (PyUnicode_Check(seq)) {
@@ -106,15 +108,19 @@ bool read_list(PyObject* seq, std::vector<R>& out) {
     PyObject* it = PyObject_GetIter(seq);
     if (!it) return false;
     std::vector<R> items;
+    ItemWalk walk;
     while (PyObject* item = PyIter_Next(it)) {
         R rec{};
-        const bool ok = Extract(item, rec, Mode::report);
+        bool ok = Extract(item, rec, Mode::report);
         Py_DECREF(item);
+        if (ok) {
+            items.push_back(std::move(rec));
+            ok = walk_on(walk);
+        }
         if (!ok) {
             Py_DECREF(it);
             return false;
         }
-        items.push_back(std::move(rec));
     }
     Py_DECREF(it);
     if (PyErr_Occurred()) return false;
@@ -174,7 +180,7 @@ bool read_accessor(PyObject* obj, const char* name, Collider& c, bool& failed) {
 
 // spheres(): fails the conversion only with an error discard_unfit keeps. A SphereCollection's
 // rows; else a list of spheres, all or nothing; else __len__ and __getitem__, skipping the items
-// that do not read, up to the first IndexError.
+// that do not read, up to the first IndexError (the signal handlers run every so many indices).
 bool read_spheres_accessor(PyObject* obj, Collider& c, bool& failed) {
     PyObject* result = call_accessor(obj, "spheres");
     if (!result) {
@@ -207,7 +213,12 @@ bool read_spheres_accessor(PyObject* obj, Collider& c, bool& failed) {
     if (!has_len) return done(discard_unfit());
     PyObject* getitem = PyUnicode_FromString("__getitem__");
     if (!getitem) return done(false);
+    ItemWalk walk;
     for (std::uint64_t i = 0; i < n.v; ++i) {
+        if (!walk_on(walk)) {
+            Py_DECREF(getitem);
+            return done(false);
+        }
         PyObject* index = PyLong_FromUnsignedLongLong(i);
         PyObject* item = index ? PyObject_CallMethodOneArg(result, getitem, index) : nullptr;
         Py_XDECREF(index);
@@ -259,7 +270,9 @@ bool read_accessors(PyObject* obj, Collider& c) {
     return false;
 }
 
+// The items of an iterable in order (the signal handlers run every so many items).
 bool read_iterable(PyObject* it, Collider& c) {
+    ItemWalk walk;
     while (PyObject* item = PyIter_Next(it)) {
         bool ok = true;
         if (is_exact(item, collider_class)) {
@@ -277,7 +290,7 @@ bool read_iterable(PyObject* it, Collider& c) {
             }
         }
         Py_DECREF(item);
-        if (!ok) return false;
+        if (!ok || !walk_on(walk)) return false;
     }
     return !PyErr_Occurred();
 }
@@ -321,7 +334,12 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     if (bound[0] && bound[0] != Py_None) {
         std::vector<std::uint8_t> bytes;
         if (!state_arg_bytes(bound[0], bytes)) return nullptr;
-        if (auto error = kelvanor::pickle::decode_collider_state(bytes, c)) {
+        std::optional<kelvanor::pickle::DecodeError> error;
+        if (!run_with_signals([&](lanewright::PollMeter& meter) {
+                error = kelvanor::pickle::decode_collider_state(bytes, c, meter);
+            }))
+            return nullptr;
+        if (error) {
             PyErr_SetString(PyExc_ValueError, error->message().c_str());
             return nullptr;
         }
@@ -465,14 +483,16 @@ PyObject* refine_bounding(Record& c) {
 
 // Member point clouds scale as Pointcloud.scaled does, and a factor it refuses is refused here.
 Record scaled(const Record& c, double factor) {
-    auto made = vrell::collider_scaled(c.collider, static_cast<float>(factor));
+    lanewright::PollMeter meter = signal_meter();
+    auto made = vrell::collider_scaled(c.collider, static_cast<float>(factor), meter);
     if (auto* failure = std::get_if<vrell::CaptFailure>(&made))
         raise(PyExc_ValueError, vrell::capt_failure_message(*failure));
     return Record{std::move(std::get<Collider>(made)), {}};
 }
 // The collider swept along the translation, or None when it holds a point cloud.
 PyObject* try_stretch_d(const Record& c, const vmath::Vec3& translation) {
-    std::optional<Collider> swept = vrell::collider_stretch(c.collider, vrell::narrow(translation));
+    lanewright::PollMeter meter = signal_meter();
+    std::optional<Collider> swept = vrell::collider_stretch(c.collider, vrell::narrow(translation), meter);
     if (!swept) Py_RETURN_NONE;
     return to_python(Record{std::move(*swept), {}});
 }

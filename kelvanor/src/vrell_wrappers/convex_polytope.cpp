@@ -4,6 +4,7 @@
 #include "convex_polytope/compare.h"
 #include "convex_polytope/stretch.h"
 #include "convex_polytope/transform.h"
+#include "frame/signals.h"
 #include "pickle_state/convex_states.h"
 #include "shapes/bounding.h"
 #include "shapes/bounds.h"
@@ -130,15 +131,17 @@ PyObject* swept(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObjec
         add_param_note("plane_offset");
         return nullptr;
     }
-    ConvexPolytope out = vrell::polytope_stretch(p, vrell::narrow(translation));
+    lanewright::PollMeter meter = signal_meter();
+    ConvexPolytope out = vrell::polytope_stretch(p, vrell::narrow(translation), meter);
     const float o = f32(offset);
     for (Plane& plane : out.planes) plane.d = plane.d - o;
     return to_python(std::move(out));
 }
 
 PyObject* stretch(const ConvexPolytope& p, const vmath::Vec3& translation) {
+    lanewright::PollMeter meter = signal_meter();
     std::vector<vrell::AnyShape> shapes;
-    shapes.emplace_back(vrell::polytope_stretch(p, vrell::narrow(translation)));
+    shapes.emplace_back(vrell::polytope_stretch(p, vrell::narrow(translation), meter));
     return shape_list(std::move(shapes));
 }
 

@@ -1,5 +1,6 @@
 #include "vrell_wrappers/pointcloud.h"
 
+#include "frame/signals.h"
 #include "numpy_api.h"
 #include "pickle_state/pointcloud_state.h"
 #include "pointcloud/bounds.h"
@@ -31,9 +32,11 @@ struct RangeArg {
 };
 // `points` of the constructor and of from_list: a sequence (not a str) of sequences of exactly
 // three numbers, narrowed to f32, read as every point list is (item by item, each item held
-// while it is read), and never beyond one point more than a tree can hold.
+// while it is read), and never beyond one point more than a tree can hold; one whose len() is
+// more than a tree can hold is not read (`longer`).
 struct PointsArg {
     std::vector<Vec3f> points;
+    bool longer = false;
 };
 
 }  // namespace
@@ -56,19 +59,33 @@ struct Arg<RangeArg> {
 
 template <>
 struct Arg<PointsArg> {
-    static bool get(PyObject* o, PointsArg& out) { return read_points_3d(o, out.points, vrell::kCaptMaxPoints); }
+    static bool get(PyObject* o, PointsArg& out) {
+        return read_points_3d(o, out.points, vrell::kCaptMaxPoints, out.longer);
+    }
 };
 
 namespace {
 
 constexpr double kListRadius = 0.033;
 
+// The poll's units (about a nanosecond each) of reading an array row.
+constexpr std::uint64_t kRowUnits = 4;
+
 // The cloud of the points, or ValueError naming the tree build's failure (NonFinite, or
-// TooManyPoints with the rows it would have needed).
+// TooManyPoints with the rows it would have needed). The build runs the signal handlers.
 Pointcloud build(const std::vector<Vec3f>& points, const RangeArg& range, double point_radius) {
-    auto made = vrell::pointcloud_new(points, f32(range.min), f32(range.max), f32(point_radius));
+    lanewright::PollMeter meter = signal_meter();
+    auto made = vrell::pointcloud_new(points, f32(range.min), f32(range.max), f32(point_radius), meter);
     if (auto* failure = std::get_if<vrell::CaptFailure>(&made)) raise(PyExc_ValueError, vrell::capt_failure_message(*failure));
     return std::move(std::get<Pointcloud>(made));
+}
+
+// The cloud of a points argument: one longer than any tree holds is refused as the build refuses
+// the one point too many that a list is read up to.
+Pointcloud build(const PointsArg& points, const RangeArg& range, double point_radius) {
+    if (points.longer)
+        raise(PyExc_ValueError, vrell::capt_failure_message(*vrell::capt_count_refusal(vrell::kCaptMaxPoints + 1)));
+    return build(points.points, range, point_radius);
 }
 
 template <class T>
@@ -82,9 +99,15 @@ PyObject* new_of_type_moved(PyTypeObject* type, Pointcloud&& rec) {
     return obj;
 }
 
-// The whole record from state bytes, or ValueError "pickle decode failed: {}".
+// The whole record from state bytes, or ValueError "pickle decode failed: {}" (or a signal
+// handler's exception).
 bool decode(std::span<const std::uint8_t> bytes, Pointcloud& out) {
-    if (auto error = kelvanor::pickle::decode_record_state(bytes, out)) {
+    std::optional<kelvanor::pickle::DecodeError> error;
+    if (!run_with_signals([&](lanewright::PollMeter& meter) {
+            error = kelvanor::pickle::decode_record_state(bytes, out, meter);
+        }))
+        return false;
+    if (error) {
         PyErr_SetString(PyExc_ValueError, error->message().c_str());
         return false;
     }
@@ -111,7 +134,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         return new_of_type_moved(type, std::move(rec));
     }
     if (!points) raise(PyExc_ValueError, "Pointcloud requires points argument");
-    return new_of_type_moved(type, build(points->points, or_default(range, RangeArg{}), or_default(point_radius, 0.0)));
+    return new_of_type_moved(type, build(*points, or_default(range, RangeArg{}), or_default(point_radius, 0.0)));
 }
 
 // from_list(points, point_radius=0.033, r_range=...).
@@ -129,7 +152,7 @@ PyObject* from_list(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
     }
     if (!convert_optional(bound[1], "point_radius", point_radius) || !convert_optional(bound[2], "r_range", range))
         return nullptr;
-    return to_python(build(points.points, or_default(range, RangeArg{}), or_default(point_radius, kListRadius)));
+    return to_python(build(points, or_default(range, RangeArg{}), or_default(point_radius, kListRadius)));
 }
 
 // A reference to `obj` as a two-dimensional float64 array: a native float64 array of two
@@ -177,6 +200,9 @@ PyObject* from_numpy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
         return nullptr;
     if (PyArray_DIM(a, 1) != 3) raise(PyExc_ValueError, "points must be (N, 3)");
     const std::uint64_t n = static_cast<std::uint64_t>(PyArray_DIM(a, 0));
+    // More rows than any tree holds are refused from the row count, before a row is read.
+    if (const auto refused = vrell::capt_count_refusal(n))
+        raise(PyExc_ValueError, vrell::capt_failure_message(*refused));
     const npy_intp s0 = PyArray_STRIDE(a, 0), s1 = PyArray_STRIDE(a, 1);
     const char* base = static_cast<const char*>(PyArray_DATA(a));
     const auto row = [&](std::uint64_t i) {
@@ -185,20 +211,27 @@ PyObject* from_numpy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
         return Vec3f{f32(v[0]), f32(v[1]), f32(v[2])};
     };
     const RangeArg r = or_default(range, RangeArg{});
-    // A cloud too large for any tree, or whose unbounded range the point count alone refuses,
-    // fails before its points are copied.
-    if (n > vrell::kCaptMaxPoints || vrell::capt_unbounded_rows(n, f32(r.min), f32(r.max)) > vrell::kCaptMaxRows)
-        if (const auto refused = vrell::capt_refusal(n, f32(r.min), f32(r.max), row))
+    // A cloud whose unbounded range the point count refuses fails before its points are copied
+    // (the refusal reads each row once: a non-finite point still says NonFinite). Reading the
+    // rows runs the signal handlers.
+    lanewright::PollMeter meter = signal_meter();
+    if (vrell::capt_unbounded_rows(n, f32(r.min), f32(r.max)) > vrell::kCaptMaxRows)
+        if (const auto refused = vrell::capt_refusal(n, f32(r.min), f32(r.max), row, meter))
             raise(PyExc_ValueError, vrell::capt_failure_message(*refused));
-    std::vector<Vec3f> points(n);
-    for (std::uint64_t i = 0; i < n; ++i) points[i] = row(i);
+    std::vector<Vec3f> points;
+    points.reserve(n);
+    lanewright::poll_chunks(meter, n, kRowUnits, [&](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t i = begin; i < end; ++i) points.push_back(row(i));
+        return true;
+    });
     return to_python(build(points, r, or_default(point_radius, kListRadius)));
 }
 
 PyObject* repr(PyObject*) { return PyUnicode_FromString("Pointcloud(...)"); }
 
 Pointcloud scaled(const Pointcloud& c, double factor) {
-    auto made = vrell::pointcloud_scaled(c, f32(factor));
+    lanewright::PollMeter meter = signal_meter();
+    auto made = vrell::pointcloud_scaled(c, f32(factor), meter);
     if (auto* failure = std::get_if<vrell::CaptFailure>(&made)) raise(PyExc_ValueError, vrell::capt_failure_message(*failure));
     return std::move(std::get<Pointcloud>(made));
 }
@@ -283,13 +316,15 @@ bool extract_pointcloud(PyObject* obj, Pointcloud& out, Mode mode) {
     const bool read = state_arg_bytes(state, bytes);
     Py_DECREF(state);
     Py_DECREF(result);
+    // Quietly, the errors of a state that does not read are dropped; a KeyboardInterrupt and a
+    // signal handler's exception stay.
     if (!read) {
-        if (mode == Mode::quiet) PyErr_Clear();
+        if (mode == Mode::quiet) discard_probe_error();
         return false;
     }
     Pointcloud rec;
     if (!decode(bytes, rec)) {
-        if (mode == Mode::quiet) PyErr_Clear();
+        if (mode == Mode::quiet) discard_probe_error();
         return false;
     }
     out = std::move(rec);

@@ -7,6 +7,7 @@
 #include "frame/binding.h"
 #include "frame/bound.h"
 #include "frame/errors.h"
+#include "frame/signals.h"
 #include "geom/narrow.h"
 #include "math_wrappers/affine3.h"
 #include "math_wrappers/mat3.h"
@@ -40,8 +41,8 @@ bool convert_optional(PyObject* given, const char* param, std::optional<T>& out)
 }
 
 // The `__pickle_state__` argument: absent or None gives nullopt; otherwise its bytes, decoded
-// as the record (the whole byte string consumed). False with the argument's error (noted) or
-// ValueError "pickle decode failed: {}" set.
+// as the record (the whole byte string consumed). False with the argument's error (noted),
+// ValueError "pickle decode failed: {}" or a signal handler's exception set.
 template <class R>
 bool read_state(PyObject* state, std::optional<R>& out) {
     out.reset();
@@ -49,7 +50,12 @@ bool read_state(PyObject* state, std::optional<R>& out) {
     std::vector<std::uint8_t> bytes;
     if (!state_arg_bytes(state, bytes)) return false;
     R rec{};
-    if (auto error = kelvanor::pickle::decode_record_state(bytes, rec)) {
+    std::optional<kelvanor::pickle::DecodeError> error;
+    if (!run_with_signals([&](lanewright::PollMeter& meter) {
+            error = kelvanor::pickle::decode_record_state(bytes, rec, meter);
+        }))
+        return false;
+    if (error) {
         PyErr_SetString(PyExc_ValueError, error->message().c_str());
         return false;
     }

@@ -4,6 +4,7 @@
 #include "convert/shapes.h"
 #include "frame/binding.h"
 #include "frame/errors.h"
+#include "frame/signals.h"
 #include "pickle_state/sphere_soa_state.h"
 #include "pickle_state/state_arg.h"
 #include "soa/column_buffer.h"
@@ -48,15 +49,19 @@ struct Arg<SphereList> {
         PyObject* it = PyObject_GetIter(o);
         if (!it) return false;
         std::vector<Sphere> items;
+        ItemWalk walk;
         while (PyObject* item = PyIter_Next(it)) {
             Sphere s{};
-            const bool ok = extract_sphere(item, s);
+            bool ok = extract_sphere(item, s);
             Py_DECREF(item);
+            if (ok) {
+                items.push_back(s);
+                ok = walk_on(walk);
+            }
             if (!ok) {
                 Py_DECREF(it);
                 return false;
             }
-            items.push_back(s);
         }
         Py_DECREF(it);
         if (PyErr_Occurred()) return false;
@@ -92,7 +97,12 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     if (bound[0] && bound[0] != Py_None) {
         std::vector<std::uint8_t> bytes;
         if (!state_arg_bytes(bound[0], bytes)) return nullptr;
-        if (auto error = kelvanor::pickle::decode_sphere_soa_state(bytes, store)) {
+        std::optional<kelvanor::pickle::DecodeError> error;
+        if (!run_with_signals([&](lanewright::PollMeter& meter) {
+                error = kelvanor::pickle::decode_sphere_soa_state(bytes, store, meter);
+            }))
+            return nullptr;
+        if (error) {
             PyErr_SetString(PyExc_ValueError, error->message().c_str());
             return nullptr;
         }

@@ -250,22 +250,38 @@ TEST(ExtractShape, ShapeToPython) {
 }
 
 // A point list read with a limit stops one item past it, so that a sequence whose __getitem__
-// never ends still ends its read; without one it reads to the end.
+// never ends still ends its read; a sized one longer than the limit is not read at all (its
+// items would fail); without a limit it reads to the end.
 TEST(PointLists, ReadingStopsOneItemPastTheLimit) {
     const Objects o(R"(
 class Endless:
     def __getitem__(self, i):
         return (i, 0, 0)
 
+class Huge:
+    def __len__(self):
+        return 10**15
+    def __getitem__(self, i):
+        raise AssertionError("an item was read")
+
 endless = Endless()
+huge = Huge()
 points = [(i, 0, 0) for i in range(9)]
 )");
     std::vector<vrell::Vec3f> points;
-    ASSERT_TRUE(kv::read_points_3d(o["endless"], points, std::size_t{5})) << take_error();
+    bool longer = true;
+    ASSERT_TRUE(kv::read_points_3d(o["endless"], points, std::size_t{5}, longer)) << take_error();
     ASSERT_EQ(points.size(), 6u);
     EXPECT_EQ(points[5].x, 5.0f);
-    ASSERT_TRUE(kv::read_points_3d(o["points"], points, std::size_t{8})) << take_error();
+    EXPECT_FALSE(longer);
+    ASSERT_TRUE(kv::read_points_3d(o["points"], points, std::size_t{9}, longer)) << take_error();
     EXPECT_EQ(points.size(), 9u);
+    EXPECT_FALSE(longer);
+    for (const char* name : {"points", "huge"}) {
+        ASSERT_TRUE(kv::read_points_3d(o[name], points, std::size_t{8}, longer)) << name << ": " << take_error();
+        EXPECT_TRUE(points.empty()) << name;
+        EXPECT_TRUE(longer) << name;
+    }
     ASSERT_TRUE(kv::read_points_3d(o["points"], points)) << take_error();
     EXPECT_EQ(points.size(), 9u);
 }

@@ -6,11 +6,13 @@
 
 #include "collider/collider.h"
 #include "geom/vec3f.h"
+#include "varying/poll.h"
 
 namespace vrell {
 
 // No collider when `collider` holds a point cloud; points become segments from p to p + t.
 // The input is only read. The new collider's mask and bounding sphere are rebuilt from its sets.
-std::optional<Collider> collider_stretch(const Collider& collider, Vec3f t);
+// Every member's sweep asks the meter's poll (a stop ends it with WorkStopped).
+std::optional<Collider> collider_stretch(const Collider& collider, Vec3f t, lanewright::PollMeter& meter);
 
 }  // namespace vrell

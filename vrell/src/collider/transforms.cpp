@@ -273,10 +273,10 @@ Collider collider_rotated(const Collider& c, const Mat3f& m) { return moved(c, M
 Collider collider_rotated(const Collider& c, const Quatf& q) { return moved(c, QuatTurn{q}); }
 Collider collider_transformed(const Collider& c, const Affine3f& a) { return moved(c, AffineMap{a}); }
 
-std::variant<Collider, CaptFailure> collider_scaled(const Collider& source, float f) {
+std::variant<Collider, CaptFailure> collider_scaled(const Collider& source, float f, lanewright::PollMeter& meter) {
   Collider c = source;
   for (Pointcloud& p : c.pointclouds.items) {
-    auto made = pointcloud_scaled(p, f);
+    auto made = pointcloud_scaled(p, f, meter);
     if (auto* failure = std::get_if<CaptFailure>(&made)) return *failure;
     p = std::move(std::get<Pointcloud>(made));
   }

@@ -9,6 +9,7 @@
 
 #include "collider/collider.h"
 #include "geom/vec3f.h"
+#include "varying/poll.h"
 #include "pointcloud/capt.h"
 
 namespace vrell {
@@ -36,7 +37,12 @@ Collider collider_transformed(const Collider& c, const Affine3f& a);
 // origin, the tree built again, the pose taken into the points), their rows derived again. The
 // bounding sphere is then rebuilt from the members (collider_sphere_of_sets), since scaling about
 // anchors other than the sphere's centre can carry members out of the scaled sphere. Fails as
-// the first cloud whose tree build fails.
-std::variant<Collider, CaptFailure> collider_scaled(const Collider& c, float factor);
+// the first cloud whose tree build fails. The clouds' rebuilds ask the meter's poll (a stop ends
+// it with WorkStopped; `c` is only read).
+std::variant<Collider, CaptFailure> collider_scaled(const Collider& c, float factor, lanewright::PollMeter& meter);
+inline std::variant<Collider, CaptFailure> collider_scaled(const Collider& c, float factor) {
+  lanewright::PollMeter never;
+  return collider_scaled(c, factor, never);
+}
 
 }  // namespace vrell

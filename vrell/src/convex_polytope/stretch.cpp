@@ -1,5 +1,6 @@
 #include "convex_polytope/stretch.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "convex_polytope/projections.h"
@@ -8,6 +9,16 @@
 namespace vrell {
 
 namespace {
+
+// The poll's units (about a nanosecond each) of trying a pair of planes, copying a vertex or a
+// plane, projecting a vertex on a candidate normal and comparing a candidate with a plane of the
+// list; and the most candidates one call of swept_planes takes, so that the planes it appends
+// (two a candidate) keep a call's work near what was counted for it.
+constexpr std::uint64_t kPairUnits = 4;
+constexpr std::uint64_t kCopyUnits = 2;
+constexpr std::uint64_t kProjectUnits = 1;
+constexpr std::uint64_t kCompareUnits = 1;
+constexpr std::size_t kMaxCandidatesPerCall = 512;
 
 // Some plane of the list has a normal n with dot(n, m) > 0.9999.
 bool has_near_normal(const std::vector<Plane>& planes, Vec3f m) {
@@ -31,9 +42,10 @@ void swept_planes_with(const Vec3f* vertices, std::size_t n, const Vec3f* normal
 
 // The unit normals of the side planes: one per pair of planes that t sees on opposite sides,
 // along their common edge direction crossed with t.
-std::vector<Vec3f> side_normals(const std::vector<Plane>& planes, Vec3f t) {
+std::vector<Vec3f> side_normals(const std::vector<Plane>& planes, Vec3f t, lanewright::PollMeter& meter) {
   std::vector<Vec3f> normals;
   for (std::size_t j = 0; j < planes.size(); ++j) {
+    lanewright::poll_spend(meter, (planes.size() - j) * kPairUnits);
     for (std::size_t k = j + 1; k < planes.size(); ++k) {
       const Vec3f nj = planes[j].normal, nk = planes[k].normal;
       if (dot(nk, t) * dot(nj, t) >= 0.0f) continue;  // a NaN product is tried
@@ -46,6 +58,21 @@ std::vector<Vec3f> side_normals(const std::vector<Plane>& planes, Vec3f t) {
     }
   }
   return normals;
+}
+
+// swept_planes over the candidates in order, a few at a time with the poll asked in between:
+// each call appends to the same list, so the planes are those of one call over all of them.
+void add_swept_planes(const std::vector<Vec3f>& vertices, const std::vector<Vec3f>& normals,
+                      std::vector<Plane>& planes, lanewright::PollMeter& meter) {
+  for (std::size_t done = 0; done < normals.size();) {
+    const std::uint64_t per_candidate = vertices.size() * kProjectUnits + 2 * planes.size() * kCompareUnits + 1;
+    const std::size_t fit = std::size_t(std::max<std::uint64_t>(1, lanewright::kPollBudget / per_candidate));
+    const std::size_t count = std::min({fit, kMaxCandidatesPerCall, normals.size() - done});
+    lanewright::dispatch(swept_planes_instances, vertices.data(), vertices.size(), normals.data() + done, count,
+                         planes);
+    lanewright::poll_spend(meter, count * per_candidate);
+    done += count;
+  }
 }
 
 }  // namespace
@@ -71,18 +98,26 @@ void swept_planes_avx512(const Vec3f* vertices, std::size_t n, const Vec3f* norm
   swept_planes_with<project_min_max_soa_avx512>(vertices, n, normals, m, planes);
 }
 
-ConvexPolytope polytope_stretch(const ConvexPolytope& polytope, Vec3f t) {
+ConvexPolytope polytope_stretch(const ConvexPolytope& polytope, Vec3f t, lanewright::PollMeter& meter) {
   ConvexPolytope out;
-  out.vertices.reserve(2 * polytope.vertices.size());
-  for (const Vec3f& v : polytope.vertices) {
-    out.vertices.push_back(v);
-    out.vertices.push_back(add(v, t));
-  }
-  out.planes.reserve(polytope.planes.size());
-  for (const Plane& p : polytope.planes) out.planes.push_back({p.normal, p.d + std::fmax(dot(p.normal, t), 0.0f)});
-  const std::vector<Vec3f> normals = side_normals(polytope.planes, t);
-  lanewright::dispatch(swept_planes_instances, out.vertices.data(), out.vertices.size(), normals.data(), normals.size(),
-                       out.planes);
+  const std::vector<Vec3f>& vertices = polytope.vertices;
+  out.vertices.reserve(2 * vertices.size());
+  lanewright::poll_chunks(meter, vertices.size(), kCopyUnits, [&](std::uint64_t begin, std::uint64_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      out.vertices.push_back(vertices[i]);
+      out.vertices.push_back(add(vertices[i], t));
+    }
+    return true;
+  });
+  const std::vector<Plane>& planes = polytope.planes;
+  out.planes.reserve(planes.size());
+  lanewright::poll_chunks(meter, planes.size(), kCopyUnits, [&](std::uint64_t begin, std::uint64_t end) {
+    for (std::size_t i = begin; i < end; ++i)
+      out.planes.push_back({planes[i].normal, planes[i].d + std::fmax(dot(planes[i].normal, t), 0.0f)});
+    return true;
+  });
+  const std::vector<Vec3f> normals = side_normals(planes, t, meter);
+  add_swept_planes(out.vertices, normals, out.planes, meter);
   const Cuboid& box = polytope.obb;
   out.obb = box;
   out.obb.center = add(box.center, scale(t, 0.5f));

@@ -9,14 +9,20 @@
 #include "convex_polytope/record.h"
 #include "geom/vec3f.h"
 #include "varying/kernel_tables.h"
+#include "varying/poll.h"
 
 namespace vrell {
 
 // Vertices v0, v0 + t, v1, v1 + t, ...; each plane (n, d) becomes (n, d + max(n . t, 0)); for
 // every pair of planes j < k with (n_k . t)(n_j . t) < 0, e = n_j x n_k (skipped when
 // |e|^2 < 1e-10) gives the candidate unit(e x t) (skipped when |e x t|^2 < 1e-10), and
-// swept_planes adds its supporting planes; the box moves by t/2 and grows by |a_k . t|/2.
-ConvexPolytope polytope_stretch(const ConvexPolytope& polytope, Vec3f t);
+// swept_planes adds its supporting planes; the box moves by t/2 and grows by |a_k . t|/2. The
+// pairs and the candidates ask the meter's poll (a stop ends the sweep with WorkStopped).
+ConvexPolytope polytope_stretch(const ConvexPolytope& polytope, Vec3f t, lanewright::PollMeter& meter);
+inline ConvexPolytope polytope_stretch(const ConvexPolytope& polytope, Vec3f t) {
+  lanewright::PollMeter never;
+  return polytope_stretch(polytope, t, never);
+}
 
 // For each candidate normal m in order, the vertex interval [lo, hi] on m; when
 // |hi - lo| > 1e-6, appends (m, hi) and then (-m, -lo), each unless a plane already in the

@@ -23,6 +23,7 @@
 #include "geom/vec3f.h"
 #include "pointcloud/aabb.h"
 #include "pointcloud/aligned_floats.h"
+#include "varying/poll.h"
 
 namespace vrell {
 
@@ -59,9 +60,15 @@ std::string capt_failure_message(const CaptFailure& failure);
 
 // Builds the tree over `points` for reaches in (r_min, r_max). It fails with capt_refusal's
 // failure before anything is allocated; otherwise the total row count is computed before the
-// columns are allocated, and more than kCaptMaxRows fails with TooManyPoints.
+// columns are allocated, and more than kCaptMaxRows fails with TooManyPoints. The build asks
+// the meter's poll about once a millisecond and ends with WorkStopped when it says stop.
 std::variant<CaptTree, CaptFailure> capt_build(std::span<const Vec3f> points, float r_min, float r_max,
-                                               float r_point);
+                                               float r_point, lanewright::PollMeter& meter);
+inline std::variant<CaptTree, CaptFailure> capt_build(std::span<const Vec3f> points, float r_min, float r_max,
+                                                      float r_point) {
+  lanewright::PollMeter never;
+  return capt_build(points, r_min, r_max, r_point, never);
+}
 
 // With an unbounded reach range (r_max = +inf, r_min^2 finite or NaN) every real leaf whose
 // cell keeps a face at infinity affords every point, provided no split value overflows, which
@@ -70,23 +77,40 @@ std::variant<CaptTree, CaptFailure> capt_build(std::span<const Vec3f> points, fl
 inline constexpr float kCaptSplitSafe = 0x1p126f;
 std::uint64_t capt_unbounded_rows(std::uint64_t n, float r_min, float r_max);
 
-// How a build over n points must fail, told from one pass over them (row(i) gives point i)
-// without copying them: NonFinite at a NaN or infinite coordinate; TooManyPoints for more than
-// kCaptMaxPoints points, or for more rows than kCaptMaxRows by capt_unbounded_rows; nothing
-// when only the build can tell.
-template <class Row>
-std::optional<CaptFailure> capt_refusal(std::uint64_t n, float r_min, float r_max, Row&& row) {
-  bool split_safe = true;
-  for (std::uint64_t i = 0; i < n; ++i) {
-    const Vec3f p = row(i);
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return CaptFailure{CaptError::NonFinite};
-    split_safe = split_safe && std::fabs(p.x) <= kCaptSplitSafe && std::fabs(p.y) <= kCaptSplitSafe &&
-                 std::fabs(p.z) <= kCaptSplitSafe;
-  }
+// The refusal that the point count alone decides: TooManyPoints, with 8 rows a point, for more
+// than kCaptMaxPoints points.
+inline std::optional<CaptFailure> capt_count_refusal(std::uint64_t n) {
   if (n > kCaptMaxPoints) return CaptFailure{CaptError::TooManyPoints, n * 8};
+  return std::nullopt;
+}
+
+// How a build over n points must fail, told from the count and then one pass over the points
+// (row(i) gives point i) without copying them: capt_count_refusal's failure, before any point is
+// read; NonFinite at a NaN or infinite coordinate; TooManyPoints for more rows than kCaptMaxRows
+// by capt_unbounded_rows; nothing when only the build can tell. The pass asks the meter's poll.
+template <class Row>
+std::optional<CaptFailure> capt_refusal(std::uint64_t n, float r_min, float r_max, Row&& row,
+                                        lanewright::PollMeter& meter) {
+  if (auto refused = capt_count_refusal(n)) return refused;
+  bool split_safe = true;
+  const bool finite = lanewright::poll_chunks(meter, n, 2, [&](std::uint64_t begin, std::uint64_t end) {
+    for (std::uint64_t i = begin; i < end; ++i) {
+      const Vec3f p = row(i);
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+      split_safe = split_safe && std::fabs(p.x) <= kCaptSplitSafe && std::fabs(p.y) <= kCaptSplitSafe &&
+                   std::fabs(p.z) <= kCaptSplitSafe;
+    }
+    return true;
+  });
+  if (!finite) return CaptFailure{CaptError::NonFinite};
   if (const std::uint64_t rows = split_safe ? capt_unbounded_rows(n, r_min, r_max) : 0; rows > kCaptMaxRows)
     return CaptFailure{CaptError::TooManyPoints, rows, true};
   return std::nullopt;
+}
+template <class Row>
+std::optional<CaptFailure> capt_refusal(std::uint64_t n, float r_min, float r_max, Row&& row) {
+  lanewright::PollMeter never;
+  return capt_refusal(n, r_min, r_max, row, never);
 }
 
 // Whether a point of the tree lies within r + r_point of q: (r + r_point)^2 >= |q - p|^2 in f32.

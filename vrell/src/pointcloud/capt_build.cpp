@@ -26,6 +26,11 @@
 // a tree too large refused, before the columns exist; then writing the rows into columns of
 // exactly that length. The first walk keeps each block's entries and leaf bits for the second
 // while they stay small beside the rows counted; otherwise the second walk selects again.
+//
+// Every step counts its work against the caller's poll (the copies, each node's selection,
+// each node's filters, each block), which is asked about once a millisecond between steps; the
+// longest step is the median selection at the root, some 10 ns a point. The builder owns
+// everything it has made, and the tree is handed over only at the end, so a stop leaves nothing.
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -47,6 +52,7 @@
 #include "pointcloud/points_aabb.h"
 #include "varying/dispatch.h"
 #include "varying/fault.h"
+#include "varying/poll.h"
 
 namespace vrell {
 
@@ -278,15 +284,38 @@ struct KeptBlock {
   std::size_t entries_at, count, words, bits_at;
 };
 
+// The poll's units (about a nanosecond each) of the build's steps: copying a point, placing a
+// point by median selection, passing a list entry through a filter, reading an entry into a
+// block, counting a leaf's rows, writing a leaf (its bits and its box) and writing an afforded
+// row.
+constexpr std::uint64_t kCopyUnits = 2;
+constexpr std::uint64_t kSelectUnits = 16;
+constexpr std::uint64_t kFilterUnits = 4;
+constexpr std::uint64_t kBlockEntryUnits = 16;
+constexpr std::uint64_t kCountLeafUnits = 256;
+constexpr std::uint64_t kWriteLeafUnits = 1024;
+constexpr std::uint64_t kRowUnits = 4;
+
+// The units of a block's leaves and rows in the counting walk or the writing one.
+template <bool kWrite>
+std::uint64_t block_units(std::uint64_t leaves, std::uint64_t entries, std::uint64_t rows) {
+  if constexpr (kWrite) return leaves * kWriteLeafUnits + entries * kBlockEntryUnits + rows * kRowUnits;
+  return leaves * kCountLeafUnits + entries * kBlockEntryUnits;
+}
+
 class Builder {
  public:
-  Builder(std::span<const Vec3f> points, float r_min, float r_max)
+  Builder(std::span<const Vec3f> points, float r_min, float r_max, lanewright::PollMeter& meter)
       : n_(points.size()),
         leaves_(n_ < 2 ? 1 : std::bit_ceil(std::uint64_t(n_))),
         rmin2_(r_min * r_min),
-        r_max_(r_max) {
+        r_max_(r_max),
+        meter_(meter) {
     points_.reserve(leaves_);
-    for (const Vec3f& p : points) points_.push_back({p.x, p.y, p.z});
+    lanewright::poll_chunks(meter_, n_, kCopyUnits, [&](std::uint64_t begin, std::uint64_t end) {
+      for (std::uint64_t i = begin; i < end; ++i) points_.push_back({points[i].x, points[i].y, points[i].z});
+      return true;
+    });
     points_.resize(leaves_, kPadding);
     tests_.resize(leaves_ - 1);
     if (leaves_ > kWholeMinimum) node_boxes_.resize(leaves_ / kWholeMinimum);
@@ -295,7 +324,10 @@ class Builder {
     // One column per axis in array order, with room for the four-lane reads past a range.
     for (int c = 0; c < 3; ++c) {
       by_axis_[c].assign(leaves_ + 16, kInf);
-      for (std::uint64_t i = 0; i < leaves_; ++i) by_axis_[c][i] = points_[i][c];
+      lanewright::poll_chunks(meter_, leaves_, kCopyUnits, [&](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t i = begin; i < end; ++i) by_axis_[c][i] = points_[i][c];
+        return true;
+      });
     }
   }
 
@@ -322,6 +354,8 @@ class Builder {
         const KeptBlock& k = kept_[i];
         write_block({k.begin, k.size, kept_entries_.data() + k.entries_at, k.count, k.words, kept_bits_.data() + k.bits_at},
                     false);
+        const std::uint64_t rows = starts_[k.begin + k.size] - starts_[k.begin];
+        lanewright::poll_spend(meter_, block_units<true>(k.size, k.count, rows));
       }
     } else {
       visit<true>(0, 0, 0, leaves_, kWholeSpace, lists_[0]);
@@ -343,6 +377,7 @@ class Builder {
   void partition(std::uint64_t node, unsigned depth, std::uint64_t begin, std::uint64_t end) {
     const std::uint64_t count = end - begin;
     if (count == 1) return;
+    lanewright::poll_spend(meter_, count * kSelectUnits);
     const unsigned k = depth % 3;
     const std::uint64_t mid = begin + count / 2;
     std::nth_element(points_.begin() + begin, points_.begin() + mid, points_.begin() + end,
@@ -439,6 +474,7 @@ class Builder {
       const BlockView block{begin, end - begin, entries_.data(), entries_.size, words_, leaf_bits_.data()};
       if constexpr (kWrite) write_block(block, true);
       else count_block(block);
+      lanewright::poll_spend(meter_, block_units<kWrite>(end - begin, entries_.size, starts_[end] - starts_[begin]));
       return;
     }
     const unsigned k = depth % 3;
@@ -464,6 +500,7 @@ class Builder {
       add_filtered<true>(upper_list, list, k, to_upper, !lower_small);
       add_subtree<true>(upper_list, 2 * node + 1, begin, mid, k, to_upper);
     }
+    lanewright::poll_spend(meter_, (2 * list.size + lower_list.size + upper_list.size) * kFilterUnits);
     visit<kWrite>(2 * node + 1, depth + 1, begin, mid, lower, lower_list);
     visit<kWrite>(2 * node + 2, depth + 1, mid, end, upper, upper_list);
   }
@@ -776,6 +813,7 @@ class Builder {
   std::uint64_t leaves_;
   float rmin2_;
   float r_max_;
+  lanewright::PollMeter& meter_;
   std::vector<Point> points_;
   std::vector<float> by_axis_[3];  // the points by axis, in array order
   std::vector<float> tests_;
@@ -849,10 +887,10 @@ std::string capt_failure_message(const CaptFailure& failure) {
 }
 
 std::variant<CaptTree, CaptFailure> capt_build(std::span<const Vec3f> points, float r_min, float r_max,
-                                               float r_point) {
-  if (auto refused = capt_refusal(points.size(), r_min, r_max, [&](std::size_t i) { return points[i]; }))
+                                               float r_point, lanewright::PollMeter& meter) {
+  if (auto refused = capt_refusal(points.size(), r_min, r_max, [&](std::size_t i) { return points[i]; }, meter))
     return *refused;
-  Builder builder(points, r_min, r_max);
+  Builder builder(points, r_min, r_max, meter);
   const std::uint64_t rows = builder.count_rows();
   if (rows > kCaptMaxRows) return CaptFailure{CaptError::TooManyPoints, rows};
   return builder.write_tree(r_point);

@@ -35,14 +35,18 @@ std::string layout_error(const CaptData& d) {
 
 }  // namespace
 
-std::variant<CaptTree, std::string> capt_from_data(CaptData&& data) {
+std::variant<CaptTree, std::string> capt_from_data(CaptData&& data, lanewright::PollMeter& meter) {
   if (std::string error = layout_error(data); !error.empty()) return error;
   const std::size_t alignment = sizeof(float) << (data.lanes_log2 % 64);
   CaptTree tree;
   for (int c = 0; c < 3; ++c) {
     std::vector<float>& list = data.afforded[c];
-    tree.afforded[c] = AlignedFloats(list.size(), alignment);
-    std::copy(list.begin(), list.end(), tree.afforded[c].data());
+    tree.afforded[c] = AlignedFloats::uninitialized(list.size(), alignment);
+    float* const column = tree.afforded[c].data();
+    lanewright::poll_chunks(meter, list.size(), 1, [&](std::uint64_t begin, std::uint64_t end) {
+      std::copy(list.begin() + std::ptrdiff_t(begin), list.begin() + std::ptrdiff_t(end), column + begin);
+      return true;
+    });
     std::vector<float>().swap(list);
   }
   tree.tests = std::move(data.tests);

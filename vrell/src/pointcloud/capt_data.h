@@ -10,6 +10,7 @@
 
 #include "pointcloud/aabb.h"
 #include "pointcloud/capt.h"
+#include "varying/poll.h"
 
 namespace vrell {
 
@@ -31,7 +32,11 @@ inline constexpr std::uint32_t kCaptMaxLanesLog2 = 10;
 // holds 2^d - 1 values, `aabbs` 2^d and `starts` 2^d + 1; the three lists have one length;
 // `starts` never decreases and ends within it. The lists are copied into columns aligned to
 // 4 * 2^s bytes (an empty one allocates nothing); the other fields are kept as stored,
-// lanes_log2 with its full value.
-std::variant<CaptTree, std::string> capt_from_data(CaptData&& data);
+// lanes_log2 with its full value. The copies ask the meter's poll.
+std::variant<CaptTree, std::string> capt_from_data(CaptData&& data, lanewright::PollMeter& meter);
+inline std::variant<CaptTree, std::string> capt_from_data(CaptData&& data) {
+  lanewright::PollMeter never;
+  return capt_from_data(std::move(data), never);
+}
 
 }  // namespace vrell

@@ -42,7 +42,8 @@ Pointcloud pointcloud_rotated(const Pointcloud& cloud, const Quatf& q) { return 
 
 Pointcloud pointcloud_transformed(const Pointcloud& cloud, const Affine3f& a) { return moved(cloud, affine_inverse(a)); }
 
-std::variant<Pointcloud, CaptFailure> pointcloud_scaled(const Pointcloud& cloud, float factor) {
+std::variant<Pointcloud, CaptFailure> pointcloud_scaled(const Pointcloud& cloud, float factor,
+                                                        lanewright::PollMeter& meter) {
   SphereSoa spheres = cloud.spheres;
   const SphereColumns c = sphere_columns(spheres);  // checks the store before it is written
   const std::size_t n = c.n, s = std::size_t(spheres.stride);
@@ -53,16 +54,19 @@ std::variant<Pointcloud, CaptFailure> pointcloud_scaled(const Pointcloud& cloud,
     pose = Affine3f{inv, apply(inv, cloud.inverse_transform->t)};  // y -> A^-1 y - A^-1 b
   }
   std::vector<Vec3f> points(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    Vec3f p{buffer[i] * factor, buffer[s + i] * factor, buffer[2 * s + i] * factor};
-    if (pose) p = sub(apply(pose->m, p), pose->t);
-    buffer[i] = p.x, buffer[s + i] = p.y, buffer[2 * s + i] = p.z;
-    buffer[3 * s + i] = buffer[3 * s + i] * factor;
-    points[i] = p;
-  }
+  lanewright::poll_chunks(meter, n, 4, [&](std::uint64_t begin, std::uint64_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      Vec3f p{buffer[i] * factor, buffer[s + i] * factor, buffer[2 * s + i] * factor};
+      if (pose) p = sub(apply(pose->m, p), pose->t);
+      buffer[i] = p.x, buffer[s + i] = p.y, buffer[2 * s + i] = p.z;
+      buffer[3 * s + i] = buffer[3 * s + i] * factor;
+      points[i] = p;
+    }
+    return true;
+  });
   const float point_radius = cloud.point_radius * factor;
   const RadiusRange r_range{cloud.r_range.min * factor, cloud.r_range.max * factor};
-  auto built = capt_build(points, r_range.min, r_range.max, point_radius);
+  auto built = capt_build(points, r_range.min, r_range.max, point_radius, meter);
   if (auto* failure = std::get_if<CaptFailure>(&built)) return *failure;
   Pointcloud out;
   out.tree = std::move(std::get<CaptTree>(built));

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "geom/vec3f.h"
+#include "varying/poll.h"
 #include "pointcloud/pointcloud.h"
 
 namespace vrell {
@@ -22,7 +23,13 @@ Pointcloud pointcloud_transformed(const Pointcloud& cloud, const Affine3f& a);
 // Every stored row's x, y, z and r times the factor, the point radius and both ends of r_range
 // too; a cloud with a transform (A, b) then has each scaled point y mapped to A^-1 y - A^-1 b (its
 // pose, applied after the scaling) and loses the transform; the tree is built again. Fails as the
-// tree build does (NonFinite for a coordinate the factor makes NaN or infinite).
-std::variant<Pointcloud, CaptFailure> pointcloud_scaled(const Pointcloud& cloud, float factor);
+// tree build does (NonFinite for a coordinate the factor makes NaN or infinite). The rows and the
+// build ask the meter's poll (a stop ends it with WorkStopped; `cloud` is only read).
+std::variant<Pointcloud, CaptFailure> pointcloud_scaled(const Pointcloud& cloud, float factor,
+                                                        lanewright::PollMeter& meter);
+inline std::variant<Pointcloud, CaptFailure> pointcloud_scaled(const Pointcloud& cloud, float factor) {
+  lanewright::PollMeter never;
+  return pointcloud_scaled(cloud, factor, never);
+}
 
 }  // namespace vrell

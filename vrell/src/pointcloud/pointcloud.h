@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "geom/vec3f.h"
+#include "varying/poll.h"
 #include "pointcloud/capt.h"
 #include "soa/spheres/sphere_soa.h"
 
@@ -29,8 +30,14 @@ struct Pointcloud {
 
 // Builds the tree over the points (in their order) for r_range (r_min, r_max) and
 // point_radius, then the sphere store; fails with the tree build's error, making nothing.
-// The values are taken as they are (a negative, reversed or NaN range included).
+// The values are taken as they are (a negative, reversed or NaN range included). Both steps
+// ask the meter's poll (a stop ends the build with WorkStopped, making nothing).
 std::variant<Pointcloud, CaptFailure> pointcloud_new(std::span<const Vec3f> points, float r_min, float r_max,
-                                                     float point_radius);
+                                                     float point_radius, lanewright::PollMeter& meter);
+inline std::variant<Pointcloud, CaptFailure> pointcloud_new(std::span<const Vec3f> points, float r_min, float r_max,
+                                                            float point_radius) {
+  lanewright::PollMeter never;
+  return pointcloud_new(points, r_min, r_max, point_radius, never);
+}
 
 }  // namespace vrell

@@ -178,9 +178,14 @@ bool unescape_raw_unicode(std::string_view s, std::string& out) {
     return true;
 }
 
+// The poll's units (about a nanosecond each) of running an opcode, and of each byte it reads.
+constexpr std::uint64_t kOpcodeUnits = 32;
+constexpr std::uint64_t kBytesPerUnit = 8;
+
 class Parser {
 public:
-    Parser(std::span<const std::uint8_t> data, ParsedPickle& out) : data_(data), out_(out), g_(out.graph) {}
+    Parser(std::span<const std::uint8_t> data, ParsedPickle& out, lanewright::PollMeter& meter)
+        : data_(data), out_(out), g_(out.graph), meter_(meter) {}
 
     std::optional<DecodeError> run() {
         // None, False and True are one node each, however often they occur.
@@ -198,7 +203,9 @@ public:
                 out_.end = pos_;
                 return std::nullopt;
             }
+            const std::size_t start = pos_;
             if (!step(opcode)) return error();
+            lanewright::poll_spend(meter_, kOpcodeUnits + (pos_ - start) / kBytesPerUnit);
         }
     }
 
@@ -742,6 +749,7 @@ private:
     std::span<const std::uint8_t> data_;
     ParsedPickle& out_;
     Graph& g_;
+    lanewright::PollMeter& meter_;
     std::size_t pos_ = 0;
     std::vector<Slot> stack_;
     std::vector<std::size_t> marks_;
@@ -752,9 +760,10 @@ private:
 
 }  // namespace
 
-std::optional<DecodeError> parse_pickle(std::span<const std::uint8_t> bytes, ParsedPickle& out) {
+std::optional<DecodeError> parse_pickle(std::span<const std::uint8_t> bytes, ParsedPickle& out,
+                                        lanewright::PollMeter& meter) {
     out = ParsedPickle{};
-    return Parser(bytes, out).run();
+    return Parser(bytes, out, meter).run();
 }
 
 }  // namespace kelvanor::pickle

@@ -5,10 +5,13 @@
 // Cost is linear in the input: every opcode reads its own bytes and moves at most the items it
 // pops; every length prefix is checked against the bytes that remain before anything is
 // allocated; memo ids live in a hash map, so a large id costs no more than a small one.
+// Every opcode counts its work against the caller's poll (varying/poll.h), whose stop ends the
+// parse with WorkStopped.
 #pragma once
 
 #include "codec/pickle/decode_error.h"
 #include "codec/pickle/value_graph.h"
+#include "varying/poll.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +31,11 @@ struct ParsedPickle {
 
 // Parses one pickle from the start of `bytes`; bytes after its STOP are left to the caller.
 // Errors are "eval error at offset {}: {}".
-std::optional<DecodeError> parse_pickle(std::span<const std::uint8_t> bytes, ParsedPickle& out);
+std::optional<DecodeError> parse_pickle(std::span<const std::uint8_t> bytes, ParsedPickle& out,
+                                        lanewright::PollMeter& meter);
+inline std::optional<DecodeError> parse_pickle(std::span<const std::uint8_t> bytes, ParsedPickle& out) {
+    lanewright::PollMeter never;
+    return parse_pickle(bytes, out, never);
+}
 
 }  // namespace kelvanor::pickle

@@ -407,8 +407,14 @@ std::vector<std::uint8_t> encode_record_state(const Record& rec) {
 }
 
 template <class Record>
+std::optional<DecodeError> decode_record_state(std::span<const std::uint8_t> state, Record& out,
+                                               lanewright::PollMeter& meter) {
+    return decode_state(state, [&](Reader& r, Slot root) { return read_record(r, root, out); }, meter);
+}
+template <class Record>
 std::optional<DecodeError> decode_record_state(std::span<const std::uint8_t> state, Record& out) {
-    return decode_state(state, [&](Reader& r, Slot root) { return read_record(r, root, out); });
+    lanewright::PollMeter never;
+    return decode_record_state(state, out, never);
 }
 
 }  // namespace kelvanor::pickle

@@ -10,8 +10,11 @@ constexpr std::uint8_t on_path = 1;
 constexpr std::uint8_t checked = 2;
 }  // namespace
 
-Reader::Reader(const Graph& graph, std::size_t state_size)
-    : g_(graph), budget_(work_allowance + work_per_byte * static_cast<std::uint64_t>(state_size)),
+// The poll's units (about a nanosecond each) of entering a value.
+constexpr std::uint64_t kValueUnits = 16;
+
+Reader::Reader(const Graph& graph, std::size_t state_size, lanewright::PollMeter& meter)
+    : g_(graph), meter_(meter), budget_(work_allowance + work_per_byte * static_cast<std::uint64_t>(state_size)),
       state_(graph.nodes.size(), unchecked) {}
 
 bool Reader::fail(std::string text) {
@@ -31,6 +34,7 @@ bool Reader::invalid_length(std::size_t n, std::string_view expected) {
 
 bool Reader::enter(Slot s, const Node*& node) {
     if (++work_ > budget_) return fail("invalid value: shared values expand beyond the size of the state");
+    lanewright::poll_spend(meter_, kValueUnits);
     if (s.shared && !check_value(s.node)) return false;
     node = &g_.nodes[s.node];
     return true;
@@ -174,10 +178,10 @@ bool match_field(Reader& r, Slot key, std::span<const std::string_view> names, i
 }
 
 std::optional<DecodeError> decode_state(std::span<const std::uint8_t> state,
-                                        const std::function<bool(Reader&, Slot)>& read) {
+                                        const std::function<bool(Reader&, Slot)>& read, lanewright::PollMeter& meter) {
     ParsedPickle parsed;
-    if (auto err = parse_pickle(state, parsed)) return err;
-    Reader r(parsed.graph, state.size());
+    if (auto err = parse_pickle(state, parsed, meter)) return err;
+    Reader r(parsed.graph, state.size(), meter);
     if (!read(r, parsed.root)) return decoding_error(r.error());
     if (parsed.end < state.size()) return eval_error(parsed.end, "trailing bytes found");
     return std::nullopt;

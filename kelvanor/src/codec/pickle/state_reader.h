@@ -5,7 +5,8 @@
 // whole read in proportion to the state's length: memo references may share one value many
 // times, but converting it again each time is paid for. A value reached through a memo reference,
 // and every value skipped without conversion, is first checked to contain neither itself nor a
-// global reference (each node is checked at most once per read).
+// global reference (each node is checked at most once per read). Every value entered counts
+// against the caller's poll (varying/poll.h), whose stop ends the read with WorkStopped.
 #pragma once
 
 #include "codec/pickle/decode_error.h"
@@ -29,9 +30,11 @@ inline constexpr std::uint64_t work_allowance = 4096;
 
 class Reader {
 public:
-    Reader(const Graph& graph, std::size_t state_size);
+    Reader(const Graph& graph, std::size_t state_size, lanewright::PollMeter& meter);
 
     const Graph& graph() const { return g_; }
+    // The caller's poll, for readers that do long work of their own on what they read.
+    lanewright::PollMeter& meter() { return meter_; }
 
     // The node of a slot, counted against the work bound; for a shared slot, after checking the
     // value it refers to. False with the error set.
@@ -55,6 +58,7 @@ private:
     bool check_value(std::uint32_t node);
 
     const Graph& g_;
+    lanewright::PollMeter& meter_;
     std::uint64_t work_ = 0;
     std::uint64_t budget_;
     std::vector<std::uint8_t> state_;  // per node: unchecked, on the current path, checked
@@ -87,7 +91,13 @@ bool read_fixed_sequence(Reader& r, Slot s, std::size_t n, std::string_view expe
 bool match_field(Reader& r, Slot key, std::span<const std::string_view> names, int& index);
 
 // Parses `state` as one pickle, converts its value with `read`, then refuses bytes after STOP.
+// The parse and the read ask the meter's poll (a stop ends the decode with WorkStopped).
 std::optional<DecodeError> decode_state(std::span<const std::uint8_t> state,
-                                        const std::function<bool(Reader&, Slot)>& read);
+                                        const std::function<bool(Reader&, Slot)>& read, lanewright::PollMeter& meter);
+inline std::optional<DecodeError> decode_state(std::span<const std::uint8_t> state,
+                                               const std::function<bool(Reader&, Slot)>& read) {
+    lanewright::PollMeter never;
+    return decode_state(state, read, never);
+}
 
 }  // namespace kelvanor::pickle

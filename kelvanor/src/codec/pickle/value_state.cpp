@@ -28,9 +28,10 @@ bool read_value_components(Reader& r, Slot s, std::span<double> out) {
                                [&](std::size_t i, Slot e) { return read_f64(r, e, out[i]); });
 }
 
-std::optional<DecodeError> read_value_state(std::span<const std::uint8_t> state, std::span<double> out) {
+std::optional<DecodeError> read_value_state(std::span<const std::uint8_t> state, std::span<double> out,
+                                            lanewright::PollMeter& meter) {
     std::vector<double> values(out.size());
-    auto err = decode_state(state, [&](Reader& r, Slot root) { return read_value_components(r, root, values); });
+    auto err = decode_state(state, [&](Reader& r, Slot root) { return read_value_components(r, root, values); }, meter);
     if (!err) std::copy(values.begin(), values.end(), out.begin());
     return err;
 }

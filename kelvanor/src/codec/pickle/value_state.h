@@ -40,8 +40,14 @@ std::vector<std::uint8_t> encode_value_state(std::span<const double> components)
 // out.size() elements are floats or 64-bit integers; later elements are ignored.
 bool read_value_components(Reader& r, Slot s, std::span<double> out);
 
-// Decodes a whole state into out.size() components; `out` is untouched on failure.
-std::optional<DecodeError> read_value_state(std::span<const std::uint8_t> state, std::span<double> out);
+// Decodes a whole state into out.size() components; `out` is untouched on failure. The decode
+// asks the meter's poll.
+std::optional<DecodeError> read_value_state(std::span<const std::uint8_t> state, std::span<double> out,
+                                            lanewright::PollMeter& meter);
+inline std::optional<DecodeError> read_value_state(std::span<const std::uint8_t> state, std::span<double> out) {
+    lanewright::PollMeter never;
+    return read_value_state(state, out, never);
+}
 
 // Vec4: `xyzw` holds the converted constructor arguments; with a state they are replaced by the
 // decoded components, without one they stay as they are.

@@ -1,0 +1,289 @@
+"""Calls whose work the caller's sizes set end on a signal, and refusals that a size decides.
+
+The walks over a caller's items, the reads of an array's rows, the point search tree's build,
+the polytope sweeps and the state readers run the interpreter's signal handlers every few
+milliseconds of work: Ctrl-C, or whatever a handler raises, ends the call with the handler's
+exception and leaves every object as it was. A point count or len() that no tree can hold is
+refused before any row or item is read.
+"""
+import contextlib
+import pickle
+import signal
+import subprocess
+import sys
+import textwrap
+import time
+
+import numpy as np
+
+import kelvanor as k
+
+# What every child defines before its call: inputs whose reading never ends and a polytope whose
+# sweep takes many seconds.
+CHILD_SETUP = """
+import signal
+import numpy as np
+import kelvanor as k
+
+# Ctrl-C raises KeyboardInterrupt even where the child started with SIGINT ignored (as a
+# background job does).
+signal.signal(signal.SIGINT, signal.default_int_handler)
+
+class Endless:  # spheres() holds 10**18 indices, none of them a sphere
+    def spheres(self):
+        return range(10**18)
+
+class Rows:  # a polytope's attributes, its vertices an endless view of one point
+    planes = []
+    vertices = np.lib.stride_tricks.as_strided(np.zeros(3), (10**12, 3), (0, 8))
+
+ConvexPolytope = type("ConvexPolytope", (Rows,), {})  # read as a polytope by its type's name
+
+normals = np.random.default_rng(5).normal(size=(3000, 3))
+normals /= np.linalg.norm(normals, axis=1)[:, None]
+polytope = k.ConvexPolytope([(tuple(n), 1.0) for n in normals.tolist()], normals.tolist())
+collider = k.Collider.from_any([k.Sphere((0, 0, 0), 1.0)])
+"""
+
+# Calls that do not end on their own: the collider converter's index walk through every method
+# that converts an argument, a polytope's vertex list read by its name and by probing, and the
+# sweeps of a polytope of 3000 planes.
+ENDLESS = [
+    ("from_any", "k.Collider.from_any(Endless())"),
+    ("with_any", "collider.with_any(Endless())"),
+    ("merge", "collider.merge(Endless())"),
+    ("include", "collider.include(Endless())"),
+    ("collides_other", "collider.collides_other(Endless())"),
+    ("add", "collider.add(ConvexPolytope())"),
+    ("probed item", "k.Collider.from_any([Rows()])"),
+    ("stretch", "polytope.stretch((0.3, 0.2, 0.1))"),
+    ("try_stretch_d", "k.Collider.from_any([polytope]).try_stretch_d((0.3, 0.2, 0.1))"),
+]
+
+
+@contextlib.contextmanager
+def children_running(bodies):
+    """A fresh interpreter per body, running CHILD_SETUP then the body; any still running at the
+    end is killed."""
+    children = [subprocess.Popen([sys.executable, "-c", CHILD_SETUP + textwrap.dedent(body)],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) for body in bodies]
+    try:
+        yield children
+    finally:
+        for child in children:
+            if child.poll() is None:
+                child.kill()
+                child.communicate()
+
+
+def wait_ready(child):
+    """Waits for the child's line 'ready', after which it prints nothing unless its call returns."""
+    line = child.stdout.readline()
+    if line != "ready\n":
+        child.kill()
+        out, err = child.communicate()
+        raise AssertionError(f"the child did not start its call: {line!r}{out}\n{err}")
+
+
+def finish(children, deadline):
+    """Each child's exit code, output and error output; None for the code of one still running at
+    the deadline (a time.monotonic() value), which is then killed."""
+    while time.monotonic() < deadline and any(child.poll() is None for child in children):
+        time.sleep(0.01)
+    results = []
+    for child in children:
+        code = child.poll()
+        if code is None:
+            child.kill()
+        out, err = child.communicate()
+        results.append((code, out, err))
+    return results
+
+
+def test_ctrl_c_ends_every_endless_call():
+    # Each call in its own child, all at once: SIGINT 0.5 s after the call started, and the
+    # child must end by the KeyboardInterrupt (its traceback, and the exit by SIGINT that an
+    # uncaught one makes) within 2 s.
+    bodies = [f"""
+        print("ready", flush=True)
+        {call}
+        print("returned", flush=True)
+    """ for _, call in ENDLESS]
+    with children_running(bodies) as children:
+        for child in children:
+            wait_ready(child)
+        time.sleep(0.5)
+        for child in children:
+            child.send_signal(signal.SIGINT)
+        results = finish(children, time.monotonic() + 2.0)
+    failures = []
+    for (name, _), (code, out, err) in zip(ENDLESS, results):
+        if code != -signal.SIGINT or "KeyboardInterrupt" not in err.splitlines() or out:
+            failures.append(f"{name}: exit {code}, out {out!r}, error {err.strip()[-300:]}")
+    assert not failures, "\n".join(failures)
+
+
+def test_a_handlers_own_exception_ends_every_endless_call_and_changes_nothing():
+    # An ordinary Exception raised by a SIGALRM handler comes out of the call itself: no
+    # fallback of the converter drops it or replaces it, and the collider the call was given is
+    # as it was.
+    bodies = [f"""
+        class Alarm(Exception):
+            pass
+
+        def on_alarm(signum, frame):
+            raise Alarm()
+
+        before = collider.__getnewargs_ex__()
+        signal.signal(signal.SIGALRM, on_alarm)
+        print("ready", flush=True)
+        signal.setitimer(signal.ITIMER_REAL, 0.3)
+        try:
+            {call}
+            print("returned")
+        except Alarm:
+            print("Alarm", collider.__getnewargs_ex__() == before)
+    """ for _, call in ENDLESS]
+    with children_running(bodies) as children:
+        results = finish(children, time.monotonic() + 30.0)
+    failures = []
+    for (name, _), (code, out, err) in zip(ENDLESS, results):
+        if code != 0 or out != "ready\nAlarm True\n":
+            failures.append(f"{name}: exit {code}, out {out!r}, error {err.strip()[-300:]}")
+    assert not failures, "\n".join(failures)
+
+
+class Spheres:
+    """A collider-like object whose spheres() is a range of indices, none of them a sphere."""
+
+    def __init__(self, n):
+        self.n = n
+
+    def spheres(self):
+        return range(self.n)
+
+
+def bounded_calls():
+    rng = np.random.default_rng(31)
+    points = rng.uniform(0, 1, (60_000, 3))
+    cloud = k.Pointcloud.from_numpy(points, 0.001, (0.0, 0.02))
+    small = k.Pointcloud.from_numpy(points[:20_000], 0.001, (0.0, 0.02))
+    normals = rng.normal(size=(400, 3))
+    normals /= np.linalg.norm(normals, axis=1)[:, None]
+    polytope = k.ConvexPolytope([(tuple(n), 1.0) for n in normals.tolist()], normals.tolist())
+    point_list = points.tolist()
+    value_state = list(k.Vec3(1, 2, 3).__getnewargs_ex__()[1]["__pickle_state__"]) + [0] * 2_000_000
+    return [
+        ("array rows and tree build", lambda: k.Pointcloud.from_numpy(points, 0.001, (0.0, 0.02))),
+        ("point list", lambda: k.Pointcloud(point_list, (0.0, 0.02))),
+        ("scaled cloud", lambda: cloud.scaled(2.0)),
+        ("scaled collider", lambda: k.Collider.from_any([cloud]).scaled(2.0)),
+        ("cloud state", lambda: pickle.loads(pickle.dumps(small))),
+        ("collider state", lambda: pickle.loads(pickle.dumps(k.Collider.from_any([small])))),
+        ("index walk", lambda: k.Collider.from_any(Spheres(100_000))),
+        ("sphere list", lambda: k.SphereCollection.from_slice([k.Sphere((0, 0, 0), 1.0)] * 1_000_000)),
+        ("curve points", lambda: k.Polyline(point_list * 4)),
+        ("state sequence", lambda: k.Vec3(__pickle_state__=value_state)),
+        ("polytope sweep", lambda: polytope.stretch((0.3, 0.2, 0.1))),
+        ("polytope swept", lambda: polytope.swept((0.3, 0.2, 0.1))),
+        ("collider sweep", lambda: k.Collider.from_any([polytope]).try_stretch_d((0.3, 0.2, 0.1))),
+    ]
+
+
+def test_handlers_run_while_bounded_work_runs():
+    # A timer firing every millisecond: a call that never ran the handlers would see one run at
+    # most, after it returned; each of these runs them throughout.
+    runs = 0
+
+    def count(signum, frame):
+        nonlocal runs
+        runs += 1
+
+    previous = signal.signal(signal.SIGALRM, count)
+    seen = {}
+    try:
+        for name, call in bounded_calls():
+            runs = 0
+            signal.setitimer(signal.ITIMER_REAL, 0.001, 0.001)
+            with contextlib.suppress(ValueError):  # the value state's trailing bytes
+                call()
+            seen[name] = runs
+            signal.setitimer(signal.ITIMER_REAL, 0)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    assert {name: n for name, n in seen.items() if n < 2} == {}
+
+
+# A tree's rows are counted in u32 offsets and every point owns eight rows at least.
+MAX_POINTS = 4294967295 // 8
+
+
+class Huge:
+    """A sequence whose len() is more than any cloud holds; reading one of its items fails the test."""
+
+    def __len__(self):
+        return 10**12
+
+    def __getitem__(self, index):
+        raise AssertionError("an item was read")
+
+
+def view(rows, columns=3, value=0.0):
+    return np.lib.stride_tricks.as_strided(np.full(columns, value), (rows, columns), (0, 8))
+
+
+def outcome(call):
+    try:
+        call()
+    except (TypeError, ValueError) as e:
+        return type(e).__name__, str(e), getattr(e, "__notes__", [])
+    return "returned"
+
+
+def test_a_length_no_tree_holds_is_refused_before_an_item_is_read():
+    # The refusal of a list one point too long, as a list is read up to one point past the limit.
+    one_too_many = outcome(lambda: k.Pointcloud.from_numpy(view(MAX_POINTS + 1)))
+    assert one_too_many[0] == "ValueError" and "TooManyPoints" in one_too_many[1]
+    for make in (k.Pointcloud, k.Pointcloud.from_list):
+        assert outcome(lambda: make(Huge())) == one_too_many
+    # An argument converted after the points still fails first, as it does after a list read
+    # up to its one point too many.
+    assert outcome(lambda: k.Pointcloud(Huge(), r_range=5)) == outcome(lambda: k.Pointcloud([(0, 0, 0)], r_range=5))
+
+
+def test_a_row_count_no_tree_holds_is_refused_before_a_row_is_read(run_python):
+    # In a child, since reading 10^12 rows would not end. Each huge view against a view of two
+    # rows: the count refuses before the rows' NaNs are seen, and the argument checks that come
+    # first today (the numbers, then the shape) answer as they do for a small array. A view
+    # given as a list of points is refused by its len() as a list one point too long is.
+    out = run_python(f"""
+        import numpy as np
+        import kelvanor as k
+
+        def view(rows, columns=3, value=0.0):
+            return np.lib.stride_tricks.as_strided(np.full(columns, value), (rows, columns), (0, 8))
+
+        def outcome(call):
+            try:
+                call()
+            except (TypeError, ValueError) as e:
+                return type(e).__name__, str(e), getattr(e, "__notes__", [])
+            return "returned"
+
+        huge, nan = view(10**12), view(10**12, value=float("nan"))
+        refused = outcome(lambda: k.Pointcloud.from_numpy(huge))
+        print(refused == outcome(lambda: k.Pointcloud.from_numpy(nan)))
+        print(outcome(lambda: k.Pointcloud.from_numpy(view(10**12, 4))) ==
+              outcome(lambda: k.Pointcloud.from_numpy(view(2, 4))))
+        print(outcome(lambda: k.Pointcloud.from_numpy(huge, point_radius="x")) ==
+              outcome(lambda: k.Pointcloud.from_numpy(view(2), point_radius="x")))
+        one_too_many = outcome(lambda: k.Pointcloud.from_numpy(view({MAX_POINTS + 1})))
+        print(outcome(lambda: k.Pointcloud(huge)) == one_too_many == outcome(lambda: k.Pointcloud.from_list(huge)))
+        print(refused[1])
+    """)
+    assert out.strip().split("\n") == [
+        "True", "True", "True", "True",
+        f"cannot build the point search tree: TooManyPoints (it would need {8 * 10**12} afforded rows, "
+        "at most 4294967295 fit)",
+    ]
