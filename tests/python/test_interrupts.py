@@ -287,3 +287,26 @@ def test_a_row_count_no_tree_holds_is_refused_before_a_row_is_read(run_python):
         f"cannot build the point search tree: TooManyPoints (it would need {8 * 10**12} afforded rows, "
         "at most 4294967295 fit)",
     ]
+
+
+def test_writing_a_state_runs_to_its_end():
+    # The state writer takes no signal checks: a timer firing every millisecond through a write
+    # of a quarter of a second runs its handler once at most, after the write.
+    cloud = k.Pointcloud.from_numpy(np.random.default_rng(4).uniform(0, 1, (60_000, 3)), 0.001, (0.0, 0.02))
+    runs = 0
+
+    def count(signum, frame):
+        nonlocal runs
+        runs += 1
+
+    previous = signal.signal(signal.SIGALRM, count)
+    try:
+        signal.setitimer(signal.ITIMER_REAL, 0.001, 0.001)
+        start = time.monotonic()
+        state = cloud.__getnewargs_ex__()[1]["__pickle_state__"]
+        took, during = time.monotonic() - start, runs
+        signal.setitimer(signal.ITIMER_REAL, 0)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    assert len(state) > 10**7 and (took < 0.01 or during <= 1), (took, during)
