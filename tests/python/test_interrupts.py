@@ -7,6 +7,7 @@ exception and leaves every object as it was. A point count or len() that no tree
 refused before any row or item is read.
 """
 import contextlib
+import os
 import pickle
 import signal
 import subprocess
@@ -258,18 +259,10 @@ def test_a_row_count_no_tree_holds_is_refused_before_a_row_is_read(run_python):
     # first today (the numbers, then the shape) answer as they do for a small array. A view
     # given as a list of points is refused by its len() as a list one point too long is.
     out = run_python(f"""
-        import numpy as np
+        import sys
+        sys.path.insert(0, {os.path.dirname(__file__)!r})
         import kelvanor as k
-
-        def view(rows, columns=3, value=0.0):
-            return np.lib.stride_tricks.as_strided(np.full(columns, value), (rows, columns), (0, 8))
-
-        def outcome(call):
-            try:
-                call()
-            except (TypeError, ValueError) as e:
-                return type(e).__name__, str(e), getattr(e, "__notes__", [])
-            return "returned"
+        from test_interrupts import outcome, view
 
         huge, nan = view(10**12), view(10**12, value=float("nan"))
         refused = outcome(lambda: k.Pointcloud.from_numpy(huge))
