@@ -33,57 +33,45 @@ void add_result(Collider& out, Variant&& v) {
 // The poll's units (about a nanosecond each) of sweeping a member of fixed size and adding it.
 constexpr std::uint64_t kMemberUnits = 256;
 
+// sweep(i) for every row i of a store of n, the poll counted after each.
+template <class Sweep>
+void sweep_rows(std::uint64_t n, lanewright::PollMeter& meter, Sweep&& sweep) {
+  for (std::uint64_t i = 0; i < n; ++i) {
+    sweep(i);
+    lanewright::poll_spend(meter, kMemberUnits);
+  }
+}
+
+// sweep(item) for every item of a list, the poll counted after each.
+template <class Items, class Sweep>
+void sweep_items(const Items& items, lanewright::PollMeter& meter, Sweep&& sweep) {
+  for (const auto& item : items) {
+    sweep(item);
+    lanewright::poll_spend(meter, kMemberUnits);
+  }
+}
+
 }  // namespace
 
 std::optional<Collider> collider_stretch(const Collider& c, Vec3f t, lanewright::PollMeter& meter) {
   if (!c.pointclouds.items.empty()) return std::nullopt;
   Collider out;
-  const auto member = [&] { lanewright::poll_spend(meter, kMemberUnits); };
   const SphereColumns spheres = sphere_columns(c.spheres);
-  for (std::uint64_t i = 0; i < c.spheres.count; ++i) {
-    add_result(out, sphere_stretch(sphere_row(spheres, i), t));
-    member();
-  }
-  for (std::uint64_t i = 0; i < c.capsules.items.count; ++i) {
-    add_axis_sweep(out, capsule_soa_get<CapsuleKind>(c.capsules.items, i), t);
-    member();
-  }
-  for (std::uint64_t i = 0; i < c.cuboids.items.count; ++i) {
-    add_result(out, cuboid_stretch(cuboid_soa_get(c.cuboids.items, i), t));
-    member();
-  }
-  for (std::uint64_t i = 0; i < c.cylinders.items.count; ++i) {
-    add_axis_sweep(out, capsule_soa_get<CylinderKind>(c.cylinders.items, i), t);
-    member();
-  }
-  for (const ConvexPolytope& p : c.polytopes.items) {
-    collider_add_polytope(out, polytope_stretch(p, t, meter));
-    member();
-  }
-  for (const Plane& p : c.planes) {
-    collider_add_shape(out, plane_stretch(p, t));
-    member();
-  }
-  for (const ConvexPolygon& p : c.polygons.items) {
-    add_result(out, convex_polygon_stretch(p, t));
-    member();
-  }
-  for (const Vec3f& p : c.points.items) {
-    collider_add_segment(out, LineSegment{p, add(p, t)});
-    member();
-  }
-  for (const Line& l : c.lines) {
-    add_result(out, line_stretch(l, t));
-    member();
-  }
-  for (const Ray& r : c.rays) {
-    add_result(out, ray_stretch(r, t));
-    member();
-  }
-  for (const LineSegment& s : c.segments.items) {
-    add_result(out, line_segment_stretch(s, t));
-    member();
-  }
+  sweep_rows(c.spheres.count, meter, [&](std::uint64_t i) { add_result(out, sphere_stretch(sphere_row(spheres, i), t)); });
+  sweep_rows(c.capsules.items.count, meter,
+             [&](std::uint64_t i) { add_axis_sweep(out, capsule_soa_get<CapsuleKind>(c.capsules.items, i), t); });
+  sweep_rows(c.cuboids.items.count, meter,
+             [&](std::uint64_t i) { add_result(out, cuboid_stretch(cuboid_soa_get(c.cuboids.items, i), t)); });
+  sweep_rows(c.cylinders.items.count, meter,
+             [&](std::uint64_t i) { add_axis_sweep(out, capsule_soa_get<CylinderKind>(c.cylinders.items, i), t); });
+  sweep_items(c.polytopes.items, meter,
+              [&](const ConvexPolytope& p) { collider_add_polytope(out, polytope_stretch(p, t, meter)); });
+  sweep_items(c.planes, meter, [&](const Plane& p) { collider_add_shape(out, plane_stretch(p, t)); });
+  sweep_items(c.polygons.items, meter, [&](const ConvexPolygon& p) { add_result(out, convex_polygon_stretch(p, t)); });
+  sweep_items(c.points.items, meter, [&](const Vec3f& p) { collider_add_segment(out, LineSegment{p, add(p, t)}); });
+  sweep_items(c.lines, meter, [&](const Line& l) { add_result(out, line_stretch(l, t)); });
+  sweep_items(c.rays, meter, [&](const Ray& r) { add_result(out, ray_stretch(r, t)); });
+  sweep_items(c.segments.items, meter, [&](const LineSegment& s) { add_result(out, line_segment_stretch(s, t)); });
   collider_rebuild_bounds(out);
   return out;
 }
