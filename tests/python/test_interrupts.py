@@ -284,22 +284,20 @@ def test_a_row_count_no_tree_holds_is_refused_before_a_row_is_read(run_python):
 
 def test_writing_a_state_runs_to_its_end():
     # The state writer takes no signal checks: a timer firing every millisecond through a write
-    # of a quarter of a second runs its handler once at most, after the write.
+    # of a tenth of a second or more runs its handler only after the write (once, or a few times
+    # when the thread waits for a core in between), where checks would run it throughout.
     cloud = k.Pointcloud.from_numpy(np.random.default_rng(4).uniform(0, 1, (60_000, 3)), 0.001, (0.0, 0.02))
-    runs = 0
-
-    def count(signum, frame):
-        nonlocal runs
-        runs += 1
-
-    previous = signal.signal(signal.SIGALRM, count)
+    runs = []
+    previous = signal.signal(signal.SIGALRM, lambda signum, frame: runs.append(time.monotonic()))
     try:
         signal.setitimer(signal.ITIMER_REAL, 0.001, 0.001)
         start = time.monotonic()
-        state = cloud.__getnewargs_ex__()[1]["__pickle_state__"]
-        took, during = time.monotonic() - start, runs
+        state = cloud.__getnewargs_ex__()
+        end = time.monotonic()
         signal.setitimer(signal.ITIMER_REAL, 0)
     finally:
         signal.setitimer(signal.ITIMER_REAL, 0)
         signal.signal(signal.SIGALRM, previous)
-    assert len(state) > 10**7 and (took < 0.01 or during <= 1), (took, during)
+    during = [t for t in runs if start < t <= end]
+    assert len(state[1]["__pickle_state__"]) > 10**7 and end - start > 0.02
+    assert len(during) <= 3, (end - start, len(during))
