@@ -1,10 +1,10 @@
 """Calls whose work the caller's sizes set end on a signal, and refusals that a size decides.
 
-The walks over a caller's items, the reads of an array's rows, the point search tree's build,
-the polytope sweeps and the state readers run the interpreter's signal handlers every few
-milliseconds of work: Ctrl-C, or whatever a handler raises, ends the call with the handler's
-exception and leaves every object as it was. A point count or len() that no tree can hold is
-refused before any row or item is read.
+The walks over a caller's items, the point search tree's build, the polytope sweeps and the
+state readers run the interpreter's signal handlers every few milliseconds of work: Ctrl-C, or
+whatever a handler raises, ends the call with the handler's exception and leaves every object as
+it was. An array's rows are read with no handler running, as one could free them. A point count
+or len() that no tree can hold is refused before any row or item is read.
 """
 import contextlib
 import os
@@ -301,3 +301,29 @@ def test_writing_a_state_runs_to_its_end():
     during = [t for t in runs if start < t <= end]
     assert len(state[1]["__pickle_state__"]) > 10**7 and end - start > 0.02
     assert len(during) <= 3, (end - start, len(during))
+
+
+def test_a_handler_freeing_the_array_runs_only_after_its_rows_are_copied(run_python):
+    # The rows are read with no handler running, and the tree build that follows runs them over
+    # the copy: a handler that shrinks the array (freeing the buffer under the read) changes
+    # nothing in the cloud. In a child, as a read of the freed buffer ends the process.
+    out = run_python("""
+        import signal
+        import numpy as np
+        import kelvanor as k
+
+        a = np.random.default_rng(2).uniform(0, 1, (1_000_000, 3))
+        rows = a.copy()
+        runs = []
+
+        def shrink(signum, frame):
+            runs.append(a.shape)
+            a.resize((4, 3), refcheck=False)
+
+        signal.signal(signal.SIGALRM, shrink)
+        signal.setitimer(signal.ITIMER_REAL, 0.001)
+        cloud = k.Pointcloud.from_numpy(a, 0.001, (0.0, 0.002))
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        print(runs, a.shape, cloud.abs_diff_eq(k.Pointcloud.from_numpy(rows, 0.001, (0.0, 0.002)), 0.0))
+    """)
+    assert out.split("\n")[0] == "[(1000000, 3)] (4, 3) True"

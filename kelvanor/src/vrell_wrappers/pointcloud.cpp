@@ -68,9 +68,6 @@ namespace {
 
 constexpr double kListRadius = 0.033;
 
-// The poll's units (about a nanosecond each) of reading an array row.
-constexpr std::uint64_t kRowUnits = 4;
-
 // The cloud of the points, or ValueError naming the tree build's failure (NonFinite, or
 // TooManyPoints with the rows it would have needed). The build runs the signal handlers.
 Pointcloud build(const std::vector<Vec3f>& points, const RangeArg& range, double point_radius) {
@@ -211,19 +208,17 @@ PyObject* from_numpy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
         return Vec3f{f32(v[0]), f32(v[1]), f32(v[2])};
     };
     const RangeArg r = or_default(range, RangeArg{});
-    // A cloud whose unbounded range the point count refuses fails before its points are copied
-    // (the refusal reads each row once: a non-finite point still says NonFinite). Reading the
-    // rows runs the signal handlers.
-    lanewright::PollMeter meter = signal_meter();
+    // The caller's buffer is read with no signal check, since a handler could resize or free the
+    // array under the read; the copy runs at memory speed (10^7 rows in about 0.2 s), and the
+    // build that follows, over the copy, runs the handlers. A cloud whose unbounded range the
+    // point count refuses fails before its points are copied (the refusal reads each row once: a
+    // non-finite point still says NonFinite).
     if (vrell::capt_unbounded_rows(n, f32(r.min), f32(r.max)) > vrell::kCaptMaxRows)
-        if (const auto refused = vrell::capt_refusal(n, f32(r.min), f32(r.max), row, meter))
+        if (const auto refused = vrell::capt_refusal(n, f32(r.min), f32(r.max), row))
             raise(PyExc_ValueError, vrell::capt_failure_message(*refused));
     std::vector<Vec3f> points;
     points.reserve(n);
-    lanewright::poll_chunks(meter, n, kRowUnits, [&](std::uint64_t begin, std::uint64_t end) {
-        for (std::uint64_t i = begin; i < end; ++i) points.push_back(row(i));
-        return true;
-    });
+    for (std::uint64_t i = 0; i < n; ++i) points.push_back(row(i));
     return to_python(build(points, r, or_default(point_radius, kListRadius)));
 }
 
