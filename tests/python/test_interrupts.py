@@ -327,3 +327,53 @@ def test_a_handler_freeing_the_array_runs_only_after_its_rows_are_copied(run_pyt
         print(runs, a.shape, cloud.abs_diff_eq(k.Pointcloud.from_numpy(rows, 0.001, (0.0, 0.002)), 0.0))
     """)
     assert out.split("\n")[0] == "[(1000000, 3)] (4, 3) True"
+
+
+def test_a_handlers_exception_is_kept_through_calls_made_while_the_call_ends():
+    # The list a duck's capsules() hands over is dropped when the alarm ends its walk, and its
+    # __del__ calls the module, which fails and is caught: that call keeps to its own memory of
+    # a handler's exception, so the alarm still comes out of from_any as raised, not as the
+    # converter's TypeError. A handler's exception gains no "while processing" note, however
+    # many calls it ends.
+    class Alarm(Exception):
+        pass
+
+    alarm = Alarm()
+
+    class Doomed(list):
+        def __del__(self):
+            try:
+                k.Vec3.from_json("x")
+            except ValueError:
+                pass
+
+    class Duck:
+        def __init__(self):
+            self.items = Doomed([k.Capsule((0, 0, 0), (1, 0, 0), 0.1)] * 3_000_000)
+
+        def capsules(self):
+            return self.__dict__.pop("items")  # the walk holds the only reference
+
+    def raise_alarm(signum, frame):
+        raise alarm
+
+    points = [(0.0, 0.0, 0.0)] * 3_000_000
+    first, second = Duck(), Duck()  # made before the alarm is set, so that it fires in the walk
+    calls = [lambda: k.Collider.from_any(first), lambda: k.Pointcloud.from_list(points),
+             lambda: k.Pointcloud(points), lambda: k.Collider.from_any(second)]
+    previous = signal.signal(signal.SIGALRM, raise_alarm)
+    outcomes = []
+    try:
+        for call in calls:
+            signal.setitimer(signal.ITIMER_REAL, 0.01)
+            try:
+                call()
+                outcomes.append("returned")
+            except Exception as e:
+                outcomes.append(e)
+            signal.setitimer(signal.ITIMER_REAL, 0)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    assert all(e is alarm for e in outcomes), outcomes
+    assert getattr(alarm, "__notes__", []) == []

@@ -2,7 +2,7 @@
 // to the body and turns a C++ exception escaping it into a Python exception: a Panic into the
 // module's panic exception, an allocation failure into MemoryError, native work that a signal
 // handler stopped into the exception the handler raised (already pending). A call that fails
-// ends the memory of a handler's exception (frame/signals.h).
+// with a handler's exception ends the memory of it (frame/signals.h).
 #pragma once
 #include "frame/python.h"
 #include "frame/signals.h"
@@ -11,7 +11,8 @@ namespace kv {
 
 PyObject* translate_exception() noexcept;  // call inside a catch block
 
-// The result of a call that has ended: a failure (nullptr) forgets the handler's exception.
+// The result of a call that has ended: a failure (nullptr) forgets the handler's exception it
+// fails with.
 inline PyObject* ended(PyObject* result) {
     if (!result) [[unlikely]] forget_signal_exception();
     return result;

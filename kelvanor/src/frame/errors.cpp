@@ -53,6 +53,10 @@ PyObject* raise_type_mismatch(PyObject* obj, const char* expected) {
 void add_param_note(const char* param) {
     PyObject* exc = PyErr_GetRaisedException();
     if (!exc) return;
+    if (is_signal_exception(exc)) {  // the handler's own exception, as it raised it
+        PyErr_SetRaisedException(exc);
+        return;
+    }
     PyObject* result = PyObject_CallMethod(exc, "add_note", "(N)",
                                            PyUnicode_FromFormat("while processing '%s'", param));
     if (result) {

@@ -38,7 +38,8 @@ std::string type_mismatch_text(PyObject* obj, const char* expected);
 PyObject* raise_type_mismatch(PyObject* obj, const char* expected);
 
 // Adds the note "while processing '{param}'" to the pending exception through its add_note
-// method. If add_note fails with an ordinary exception, the original is kept without the note.
+// method. If add_note fails with an ordinary exception, the original is kept without the note. A
+// signal handler's exception gets no note: it is not the parameter's failure.
 void add_param_note(const char* param);
 
 // For paths that try a reading and fall back when it fails: clears the pending error and returns

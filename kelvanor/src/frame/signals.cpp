@@ -1,18 +1,32 @@
 #include "frame/signals.h"
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
 
-// The exception a handler raised at this thread's last failed check, a strong reference (so that
-// no later exception can take its address), until the call that saw it ends.
-thread_local PyObject* raised_by_handler = nullptr;
+// The exceptions handlers raised at the checks of the calls running on this thread, the newest
+// last, each a strong reference (so that no later exception can take its address) until the call
+// that fails with it ends. One is the common case; the others are those of calls made while an
+// outer one ends. A check beyond the last slot pushes the oldest out.
+struct SignalMemory {
+    static constexpr unsigned kSlots = 4;
+    PyObject* raised[kSlots];
+    unsigned count;
+};
+thread_local SignalMemory memory{};
 
-// Drops the remembered exception with no error pending (the drop may free it and run code).
-void drop_remembered() {
-    PyObject* pending = PyErr_GetRaisedException();
-    Py_CLEAR(raised_by_handler);
-    PyErr_SetRaisedException(pending);
+// Remembers exc, which the caller holds (the release of an exception pushed out may run code).
+void remember(PyObject* exc) {
+    PyObject* oldest = nullptr;
+    if (memory.count == SignalMemory::kSlots) {
+        oldest = memory.raised[0];
+        std::copy(memory.raised + 1, memory.raised + SignalMemory::kSlots, memory.raised);
+        --memory.count;
+    }
+    memory.raised[memory.count++] = Py_NewRef(exc);
+    Py_XDECREF(oldest);
 }
 
 bool stop_on_signal(void*) { return !signals_allow(); }
@@ -22,16 +36,26 @@ bool stop_on_signal(void*) { return !signals_allow(); }
 bool signals_allow() {
     if (PyErr_CheckSignals() == 0) [[likely]] return true;
     PyObject* exc = PyErr_GetRaisedException();
-    Py_CLEAR(raised_by_handler);
-    raised_by_handler = Py_XNewRef(exc);
+    if (exc) remember(exc);
     PyErr_SetRaisedException(exc);
     return false;
 }
 
-bool is_signal_exception(PyObject* exc) { return exc != nullptr && exc == raised_by_handler; }
+bool is_signal_exception(PyObject* exc) {
+    return exc != nullptr && std::find(memory.raised, memory.raised + memory.count, exc) != memory.raised + memory.count;
+}
 
 void forget_signal_exception() {
-    if (raised_by_handler) [[unlikely]] drop_remembered();
+    if (memory.count == 0) [[likely]] return;
+    PyObject* exc = PyErr_GetRaisedException();
+    for (unsigned i = memory.count; i-- > 0;) {
+        if (memory.raised[i] != exc) continue;
+        std::copy(memory.raised + i + 1, memory.raised + memory.count, memory.raised + i);
+        --memory.count;
+        Py_DECREF(exc);  // the failure still holds it
+        break;
+    }
+    PyErr_SetRaisedException(exc);
 }
 
 lanewright::PollMeter signal_meter() { return {lanewright::Poll{&stop_on_signal, nullptr}}; }

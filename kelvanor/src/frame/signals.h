@@ -13,10 +13,14 @@ namespace kv {
 // remembered for is_signal_exception.
 bool signals_allow();
 
-// Whether exc is the exception a handler raised at one of the current call's checks.
+// Whether exc is an exception a handler raised at one of the checks of a call still running on
+// this thread.
 bool is_signal_exception(PyObject* exc);
 
-// Ends the call's memory of that exception; the call wrappers run it when a call fails.
+// Ends the memory of the handler's exception that a failing call fails with (pending); the call
+// wrappers run it when a call fails. The memory of every other stays, so that a call made while
+// another ends (from a __del__ its unwinding runs) and fails with an exception of its own leaves
+// the outer call's alone.
 void forget_signal_exception();
 
 // A walk over a caller's items runs the handlers once per this many items: reading one item takes
