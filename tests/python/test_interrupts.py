@@ -3,8 +3,9 @@
 The walks over a caller's items, the point search tree's build, the polytope sweeps and the
 state readers run the interpreter's signal handlers every few milliseconds of work: Ctrl-C, or
 whatever a handler raises, ends the call with the handler's exception and leaves every object as
-it was. An array's rows are read with no handler running, as one could free them. A point count
-or len() that no tree can hold is refused before any row or item is read.
+it was. An array's rows are read with no handler running, as one could free them. Native work
+lets other threads collect garbage while it runs. A point count or len() that no tree can hold
+is refused before any row or item is read.
 """
 import contextlib
 import os
@@ -377,3 +378,52 @@ def test_a_handlers_exception_is_kept_through_calls_made_while_the_call_ends():
         signal.signal(signal.SIGALRM, previous)
     assert all(e is alarm for e in outcomes), outcomes
     assert getattr(alarm, "__notes__", []) == []
+
+
+# Native work of a second or more on a worker thread, each with what it needs made first.
+CLOUD = "k.Pointcloud.from_numpy(np.random.default_rng(3).uniform(0, 1, ({n}, 3)), 0.001, (0.0, {r}))"
+WORKER_CALLS = [
+    ("polytope sweep", "p = polytope_of(800)", "p.stretch((0.3, 0.2, 0.1))"),
+    ("collider sweep", "c = k.Collider.from_any([polytope_of(800)])", "c.try_stretch_d((0.3, 0.2, 0.1))"),
+    ("tree build", "rows = np.random.default_rng(3).uniform(0, 1, (1_000_000, 3))",
+     "k.Pointcloud.from_numpy(rows, 0.001, (0.0, 0.004))"),
+    ("cloud scaled", "c = " + CLOUD.format(n=1_000_000, r=0.004), "c.scaled(2.0)"),
+    ("collider scaled", "c = k.Collider.from_any([" + CLOUD.format(n=1_000_000, r=0.004) + "])", "c.scaled(2.0)"),
+    ("state decode", "state = " + CLOUD.format(n=100_000, r=0.02) + ".__getnewargs_ex__()[1]", "k.Pointcloud(**state)"),
+]
+
+
+def test_native_work_on_a_worker_lets_other_threads_collect_garbage():
+    # A collection stops every thread at a safe point, and the work runs detached between its
+    # polls: a collection on the main thread ends early in the worker's call instead of waiting
+    # for its end (as it did when the work stayed attached throughout).
+    bodies = [f"""
+        import gc, threading, time
+
+        def polytope_of(n):
+            return k.ConvexPolytope([(tuple(v), 1.0) for v in normals[:n].tolist()], normals[:n].tolist())
+
+        {setup}
+        started, ended = threading.Event(), threading.Event()
+
+        def work():
+            started.set()
+            {call}
+            ended.set()
+
+        threading.Thread(target=work).start()
+        started.wait()
+        begin = time.monotonic()
+        time.sleep(0.05)
+        gc.collect()
+        collected = time.monotonic() - begin
+        ended.wait()
+        worked = time.monotonic() - begin
+        print("collected early" if collected < worked / 2 else f"collected after {{collected:.2f}} s of {{worked:.2f}} s")
+    """ for _, setup, call in WORKER_CALLS]
+    with children_running(bodies) as children:
+        results = finish(children, time.monotonic() + 120.0)
+    failures = [f"{name}: exit {code}, out {out!r}, error {err.strip()[-300:]}"
+                for (name, _, _), (code, out, err) in zip(WORKER_CALLS, results)
+                if code != 0 or out != "collected early\n"]
+    assert not failures, "\n".join(failures)

@@ -1,6 +1,7 @@
 #include "frame/signals.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kv {
 
@@ -29,8 +30,6 @@ void remember(PyObject* exc) {
     Py_XDECREF(oldest);
 }
 
-bool stop_on_signal(void*) { return !signals_allow(); }
-
 }  // namespace
 
 bool signals_allow() {
@@ -58,6 +57,16 @@ void forget_signal_exception() {
     PyErr_SetRaisedException(exc);
 }
 
-lanewright::PollMeter signal_meter() { return {lanewright::Poll{&stop_on_signal, nullptr}}; }
+SignalPoll::~SignalPoll() {
+    if (detached_) PyEval_RestoreThread(detached_);
+}
+
+bool SignalPoll::ask(void* poll) {
+    SignalPoll& self = *static_cast<SignalPoll*>(poll);
+    if (self.detached_) PyEval_RestoreThread(std::exchange(self.detached_, nullptr));
+    if (!signals_allow()) return true;
+    self.detached_ = PyEval_SaveThread();
+    return false;
+}
 
 }  // namespace kv

@@ -39,18 +39,42 @@ inline bool walk_on(ItemWalk& walk) {
     return signals_allow();
 }
 
-// A meter for the native libraries' loops whose poll runs the handlers and stops the work when
-// one raised; the call wrappers turn the WorkStopped that ends the work into the pending
-// exception.
-lanewright::PollMeter signal_meter();
+// The poll of the native libraries' long loops, for the length of one piece of work. The work
+// runs detached from the interpreter between two asks, as it touches no Python object and no
+// memory that Python code could free: another thread's stop-the-world pause (a garbage
+// collection) goes ahead without it, and with the GIL other threads run meanwhile. Each ask
+// attaches the thread, runs the handlers and, unless one raised, detaches it again; a handler's
+// exception stops the work with WorkStopped, attached (the call wrappers turn it into the pending
+// exception). The thread is attached again when the work ends, returning or unwinding.
+class SignalPoll {
+public:
+    SignalPoll() = default;
+    ~SignalPoll();
+    SignalPoll(const SignalPoll&) = delete;
+    SignalPoll& operator=(const SignalPoll&) = delete;
 
-// Runs work(meter) with a signal meter, for callers that hold references an unwinding would
-// leak: false when a handler's exception stopped the work (that exception pending).
+    lanewright::PollMeter meter() { return {lanewright::Poll{&ask, this}}; }
+
+private:
+    static bool ask(void* poll);
+    PyThreadState* detached_ = nullptr;
+};
+
+// work(meter) with a SignalPoll's meter: the work's result, attached. Only native work goes in
+// `work`: from its first ask on it runs detached.
+template <class Work>
+decltype(auto) with_signals(Work&& work) {
+    SignalPoll poll;
+    lanewright::PollMeter meter = poll.meter();
+    return work(meter);
+}
+
+// with_signals for callers that hold references an unwinding would leak: false when a handler's
+// exception stopped the work (that exception pending).
 template <class Work>
 bool run_with_signals(Work&& work) {
-    lanewright::PollMeter meter = signal_meter();
     try {
-        work(meter);
+        with_signals(work);
     } catch (const lanewright::WorkStopped&) {
         return false;
     }

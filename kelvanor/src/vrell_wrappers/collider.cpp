@@ -483,16 +483,18 @@ PyObject* refine_bounding(Record& c) {
 
 // Member point clouds scale as Pointcloud.scaled does, and a factor it refuses is refused here.
 Record scaled(const Record& c, double factor) {
-    lanewright::PollMeter meter = signal_meter();
-    auto made = vrell::collider_scaled(c.collider, static_cast<float>(factor), meter);
+    auto made = with_signals([&](lanewright::PollMeter& meter) {
+        return vrell::collider_scaled(c.collider, static_cast<float>(factor), meter);
+    });
     if (auto* failure = std::get_if<vrell::CaptFailure>(&made))
         raise(PyExc_ValueError, vrell::capt_failure_message(*failure));
     return Record{std::move(std::get<Collider>(made)), {}};
 }
 // The collider swept along the translation, or None when it holds a point cloud.
 PyObject* try_stretch_d(const Record& c, const vmath::Vec3& translation) {
-    lanewright::PollMeter meter = signal_meter();
-    std::optional<Collider> swept = vrell::collider_stretch(c.collider, vrell::narrow(translation), meter);
+    std::optional<Collider> swept = with_signals([&](lanewright::PollMeter& meter) {
+        return vrell::collider_stretch(c.collider, vrell::narrow(translation), meter);
+    });
     if (!swept) Py_RETURN_NONE;
     return to_python(Record{std::move(*swept), {}});
 }

@@ -131,17 +131,19 @@ PyObject* swept(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObjec
         add_param_note("plane_offset");
         return nullptr;
     }
-    lanewright::PollMeter meter = signal_meter();
-    ConvexPolytope out = vrell::polytope_stretch(p, vrell::narrow(translation), meter);
+    ConvexPolytope out = with_signals([&](lanewright::PollMeter& meter) {
+        return vrell::polytope_stretch(p, vrell::narrow(translation), meter);
+    });
     const float o = f32(offset);
     for (Plane& plane : out.planes) plane.d = plane.d - o;
     return to_python(std::move(out));
 }
 
 PyObject* stretch(const ConvexPolytope& p, const vmath::Vec3& translation) {
-    lanewright::PollMeter meter = signal_meter();
     std::vector<vrell::AnyShape> shapes;
-    shapes.emplace_back(vrell::polytope_stretch(p, vrell::narrow(translation), meter));
+    shapes.emplace_back(with_signals([&](lanewright::PollMeter& meter) {
+        return vrell::polytope_stretch(p, vrell::narrow(translation), meter);
+    }));
     return shape_list(std::move(shapes));
 }
 

@@ -71,8 +71,9 @@ constexpr double kListRadius = 0.033;
 // The cloud of the points, or ValueError naming the tree build's failure (NonFinite, or
 // TooManyPoints with the rows it would have needed). The build runs the signal handlers.
 Pointcloud build(const std::vector<Vec3f>& points, const RangeArg& range, double point_radius) {
-    lanewright::PollMeter meter = signal_meter();
-    auto made = vrell::pointcloud_new(points, f32(range.min), f32(range.max), f32(point_radius), meter);
+    auto made = with_signals([&](lanewright::PollMeter& meter) {
+        return vrell::pointcloud_new(points, f32(range.min), f32(range.max), f32(point_radius), meter);
+    });
     if (auto* failure = std::get_if<vrell::CaptFailure>(&made)) raise(PyExc_ValueError, vrell::capt_failure_message(*failure));
     return std::move(std::get<Pointcloud>(made));
 }
@@ -225,8 +226,7 @@ PyObject* from_numpy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
 PyObject* repr(PyObject*) { return PyUnicode_FromString("Pointcloud(...)"); }
 
 Pointcloud scaled(const Pointcloud& c, double factor) {
-    lanewright::PollMeter meter = signal_meter();
-    auto made = vrell::pointcloud_scaled(c, f32(factor), meter);
+    auto made = with_signals([&](lanewright::PollMeter& meter) { return vrell::pointcloud_scaled(c, f32(factor), meter); });
     if (auto* failure = std::get_if<vrell::CaptFailure>(&made)) raise(PyExc_ValueError, vrell::capt_failure_message(*failure));
     return std::move(std::get<Pointcloud>(made));
 }
