@@ -4,7 +4,9 @@ of length 0.5, 1 and 2), however the cloud came in (from_any of the posed cloud,
 include, the collider's own maps, a translation or a scaling after the pose), with the cloud on
 either side of collides_other and as a posed query cloud; and a pickle round trip of the collider
 changes no answer. A cloud reads each query in its own frame with the query's radius kept, so
-under a pose that is not rigid its collider has no finite bounds, as with a plane."""
+under a pose that is not rigid its collider has no finite bounds, as with a plane. At grazing,
+where the rounding of the collider's bound and of the cloud's frame decide, the collider rejects
+nothing its cloud accepts."""
 import pickle
 
 import numpy as np
@@ -179,3 +181,121 @@ def test_a_pose_brought_back_to_rigid_bounds_the_collider_again(undo):
     for _ in range(200):
         q = k.Sphere(tup(rng.uniform(-3, 5, 3)), float(rng.uniform(0, 1)))
         assert c.collides(q) is copy.collides(q) is any(m.collides(q) for m in members)
+
+
+# Grazing queries. Each pose carries the clouds below; each kind of query is built so that its own
+# bounding sphere touches the collider's bound of the placed cloud from outside at a placed point,
+# then every coordinate of the query is nudged by up to eight float32 steps, so that about half the
+# queries reach the point.
+NEAR_RIGID = 1 + 2.0 ** -20  # a uniform scale this close to 1 counts as rigid
+GRAZING_POSES = {
+    "identity": lambda c: c,
+    "rotated_mat": lambda c: c.rotated_mat(mat3(TURN)),
+    "rotated_quat": lambda c: c.rotated_quat(quat(1.0)),
+    "transformed": lambda c: c.transformed(k.Affine3.from_mat3_translation(mat3(OTHER_TURN), (30.0, -20.0, 10.0))),
+    "random turn": lambda c: c.rotated_mat(mat3(Rotation.random(random_state=5).as_matrix())),
+    "random turn and shift": lambda c: c.transformed(
+        k.Affine3.from_mat3_translation(mat3(Rotation.random(random_state=6).as_matrix()), (-45.0, 12.5, 60.0))),
+    "near-rigid scale": lambda c: c.rotated_mat(mat3(NEAR_RIGID * np.eye(3))),
+    "near-rigid scale and shift": lambda c: c.transformed(
+        k.Affine3.from_mat3_translation(mat3(NEAR_RIGID * np.eye(3)), (20.0, 5.0, -7.0))),
+}
+GRAZED_CLOUDS = {  # points and point radius; two points lie on their bound at both ends of its diameter
+    "one point at the origin": ([(0.0, 0.0, 0.0)], 0.0),
+    "one point with a radius": ([(40.0, -30.0, 20.0)], 0.5),
+    "two points": ([(1.0, 2.0, 3.0), (-1.5, 0.25, -2.0)], 0.25),
+}
+
+
+def nudged(v, rng):
+    x = np.asarray(v, dtype=np.float32)
+    return tup(x + rng.integers(-8, 9, 3).astype(np.float32) * np.spacing(x))
+
+
+def frame_along(u, rng):
+    """A rotation whose first column is u."""
+    m = np.linalg.qr(np.c_[u, rng.normal(size=(3, 2))])[0]
+    return m * np.sign(m[:, 0] @ u)
+
+
+# Each kind from the touching point p = m + R u of the bound (m, R), u pointing away from m.
+GRAZING = {
+    "sphere": lambda p, u, rng: k.Sphere(nudged(p + 100.0 * u, rng), 100.0),
+    "capsule": lambda p, u, rng: k.Capsule(nudged(p + 60.0 * u, rng), nudged(p + 80.0 * u, rng), 60.0),
+    "cylinder": lambda p, u, rng: k.Cylinder(nudged(p, rng), nudged(p + 50.0 * u, rng), 0.0),
+    "segment": lambda p, u, rng: k.LineSegment(nudged(p, rng), nudged(p + 50.0 * u, rng)),
+    "cuboid": lambda p, u, rng: grazing_box(p, u, rng),
+    "polytope": lambda p, u, rng: polytope_of(grazing_box(p, u, rng)),
+    "polygon": lambda p, u, rng: grazing_polygon(p, u, rng),
+    "cloud": lambda p, u, rng: k.Pointcloud([nudged(p + 100.0 * u, rng)], (0.0, 1000.0), 100.0),
+    "posed cloud": lambda p, u, rng: grazing_posed_cloud(p + 100.0 * u, rng),
+}
+
+
+def grazing_box(p, u, rng):
+    """A box with a corner at p, its diagonal along u."""
+    h = np.array([60.0, 50.0, 40.0])
+    turn = frame_along(u, rng) @ frame_along(h / np.linalg.norm(h), rng).T
+    return k.Cuboid(nudged(p + np.linalg.norm(h) * u, rng), [tup(turn[:, i]) for i in range(3)], tup(h))
+
+
+def polytope_of(box):
+    c, h = np.array(list(box.center)), list(box.half_extents)
+    axes = [np.array(list(a)) for a in box.axes]
+    corners = [c + sx * h[0] * axes[0] + sy * h[1] * axes[1] + sz * h[2] * axes[2]
+               for sx in (-1, 1) for sy in (-1, 1) for sz in (-1, 1)]
+    planes = [(tup(s * a), float(s * a @ c + e)) for a, e in zip(axes, h) for s in (-1, 1)]
+    return k.ConvexPolytope.with_obb(planes, [tup(v) for v in corners], box)
+
+
+def grazing_polygon(p, u, rng, r=80.0):
+    """A regular hexagon with a corner at p, its centre along u."""
+    f = frame_along(u, rng)
+    corners = [(r * np.cos(a), r * np.sin(a)) for a in np.arange(6) * np.pi / 3]
+    normal = f[:, 2]
+    return k.ConvexPolygon.with_axes(nudged(p + r * u, rng), tup(normal), tup(-u), tup(np.cross(normal, -u)), corners)
+
+
+def grazing_posed_cloud(centre, rng):
+    turn = Rotation.random(random_state=rng).as_matrix()
+    stored = f32(turn.T @ np.array(nudged(centre, rng)))
+    return k.Pointcloud([tup(stored)], (0.0, 1000.0), 100.0).rotated_mat(mat3(turn))
+
+
+def grazing_directions(pose, points, rng, n):
+    """Unit vectors from the middle of the bound of the posed cloud toward its placed points: any
+    direction for one point, either way along the diameter through both for two."""
+    if len(points) == 1:
+        u = rng.normal(size=(n, 3))
+        return u / np.linalg.norm(u, axis=1, keepdims=True)
+    a, b = (np.array(list(pose(k.Pointcloud([p])).broadphase().center)) for p in points)
+    return (a - b) / np.linalg.norm(a - b) * rng.choice([-1.0, 1.0], (n, 1))
+
+
+@pytest.mark.parametrize("pose", GRAZING_POSES)
+def test_a_collider_rejects_nothing_its_clouds_accept_at_grazing(pose):
+    """Where the cloud's own test says True, the collider holding the cloud does too: its collides,
+    its collides_other with the query wrapped in a collider and that collider's collides_other with
+    it (where the cloud is the query). A cloud's test of a query cloud reads the query's points in its
+    own frame, so the two orders of a pair of clouds can differ at grazing: each collides_other is
+    held to the order it runs, the query's test of the member or the member's of the query."""
+    rng = np.random.default_rng(list(GRAZING_POSES).index(pose))
+    misses, answers = {}, {True: 0, False: 0}
+    for name, (points, radius) in GRAZED_CLOUDS.items():
+        cloud = GRAZING_POSES[pose](k.Pointcloud(points, (0.0, 1000.0), radius))
+        c = k.Collider.from_any([cloud])
+        bound = c.broadphase()
+        m = np.array(list(bound.center))
+        for kind, make in GRAZING.items():
+            for u in grazing_directions(GRAZING_POSES[pose], points, rng, 12):
+                q = make(m + bound.radius * u, u, rng)
+                wrapped = k.Collider.from_any([q])
+                want = cloud.collides(q)
+                want_of_query = q.collides(cloud) if isinstance(q, k.Pointcloud) else want
+                got = [want <= (isinstance(q, k.Pointcloud) or c.collides(q)),
+                       want_of_query <= c.collides_other(wrapped), want <= wrapped.collides_other(c)]
+                if not all(got):
+                    misses.setdefault((name, kind), []).append(got)
+                answers[want] += 1
+    assert not misses, misses
+    assert min(answers.values()) > 50, answers

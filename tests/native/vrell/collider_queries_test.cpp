@@ -15,9 +15,12 @@
 #include "convex_polytope/box_fit.h"
 #include "differential.h"
 #include "dispatch_state.h"
+#include "geom/affine_inverse.h"
 #include "plane/convex.h"
 #include "pointcloud/bounds.h"
+#include "pointcloud/motion.h"
 #include "pointcloud/pointcloud.h"
+#include "pointcloud/pointcloud_vs_sphere.h"
 #include "shapes/any_shape.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
@@ -527,6 +530,54 @@ TEST(ColliderQueryRules, PointCloudMembersAnswer) {
   EXPECT_FALSE(collider_vs_cuboid(aabb({0, 0, 3}, {1, 1, 1}), clouds.collider));
   EXPECT_TRUE(collider_vs_cylinder(axis_shape<CylinderKind>({0, 0, 0.4f}, {0, 0, 2}, 1), clouds.collider));
   EXPECT_FALSE(collider_vs_cylinder(axis_shape<CylinderKind>({0, 0, 0.6f}, {0, 0, 2}, 1), clouds.collider));
+}
+
+// The smallest f32 radius r for which the cloud's own test accepts the sphere (c, r), searched
+// from `guess` one step at a time (the test is monotone in r).
+float smallest_accepted_radius(const Pointcloud& cloud, Vec3f c, float guess) {
+  float r = guess;
+  while (pointcloud_vs_sphere(cloud, {c, r})) r = std::nextafter(r, 0.0f);
+  while (!pointcloud_vs_sphere(cloud, {c, r})) r = std::nextafter(r, inf);
+  return r;
+}
+
+// A cloud in a collider against spheres exactly at the frontier of what the cloud accepts: the
+// collider accepts them too, and so does the sphere's collider with the cloud as its query, and
+// the two colliders either way round. Poses: f32 rotations of unit quaternions with and without
+// a translation and a near-rigid scale that keeps_lengths accepts, for one point (with and
+// without a point radius; its tree answers the reach of 100); two points with no pose.
+TEST(ColliderQueryRules, PointCloudRowsPassTheCloudsFrontier) {
+  std::mt19937 rng(29);
+  std::normal_distribution<float> g;
+  const float s = 1 + 0x1p-20f;
+  for (int trial = 0; trial < 400; ++trial) {
+    const bool two = trial % 4 == 3;
+    const std::vector<Vec3f> points = two ? std::vector<Vec3f>{{1, 2, 3}, {-1.5f, 0.25f, -2}}
+                                          : std::vector<Vec3f>{{40, -30, 20}};
+    Pointcloud cloud = std::get<Pointcloud>(pointcloud_new(points, 0.0f, 1000.0f, trial % 2 ? 0.5f : 0.0f));
+    Vec3f u = normalized(Vec3f{g(rng), g(rng), g(rng)});
+    if (two) {
+      u = scale(normalized(sub(points[0], points[1])), trial % 8 == 3 ? 1.0f : -1.0f);
+    } else {
+      const Vec3f t = trial % 3 ? vrell_test::random_point(rng, 50.0f) : Vec3f{0, 0, 0};
+      const Quatf q0{g(rng), g(rng), g(rng), g(rng)};
+      const float n = std::sqrt(((q0.x * q0.x + q0.y * q0.y) + q0.z * q0.z) + q0.w * q0.w);
+      const Mat3f turn = quat_matrix({q0.x / n, q0.y / n, q0.z / n, q0.w / n});
+      const Mat3f m = trial % 5 == 0 ? Mat3f{{s, 0, 0}, {0, s, 0}, {0, 0, s}} : turn;
+      cloud = pointcloud_transformed(cloud, {m, t});
+    }
+    ASSERT_TRUE(pointcloud_pose_rigid(cloud));
+    const Sphere row = member_bounding_sphere(cloud);
+    const Vec3f c = add(row.center, scale(u, row.radius + 100.0f));
+    const Sphere q{c, smallest_accepted_radius(cloud, c, 100.0f)};
+    Collider with_cloud, with_sphere;
+    collider_add_pointcloud(with_cloud, cloud);
+    collider_add_sphere(with_sphere, q);
+    ASSERT_TRUE(collider_vs_sphere(q, with_cloud)) << trial;
+    ASSERT_TRUE(collider_vs_pointcloud(cloud, with_sphere)) << trial;
+    ASSERT_TRUE(collider_vs_collider(with_cloud, with_sphere)) << trial;
+    ASSERT_TRUE(collider_vs_collider(with_sphere, with_cloud)) << trial;
+  }
 }
 
 // The sparse cylinder path of the sphere query: one cylinder of three near the sphere.

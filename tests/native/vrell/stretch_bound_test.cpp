@@ -1,5 +1,6 @@
 // The stretch bound of a linear map: 1 exactly for maps that keep lengths, otherwise a bound of
-// |M v| / |v| over every v that stays within 2 % of the largest singular value.
+// |M v| / |v| over every v that stays within 2 % of the largest singular value; and how far a
+// map is from keeping lengths (gram_excess).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -136,6 +137,39 @@ TEST(StretchBound, ScaledRotationsAndEdgeValues) {
   EXPECT_TRUE(std::isnan(stretch_bound(Quatf{nan, 0, 0, 1})));
   EXPECT_EQ(stretch_bound(diagonal(1, 1, 1 + 0x1p-21f)), 1.0f);  // m^T m off by 2^-20
   EXPECT_GT(stretch_bound(diagonal(1, 1, 1 + 0x1p-18f)), 1.0f);
+}
+
+// gram_excess e bounds | |m v|^2 - 1 | for unit v (so every singular value s has |s^2 - 1| <= e),
+// is 0 for the identity, a few units of 2^-24 for a rotation narrowed from f64, the exact excess
+// for a diagonal map, and far below its cap of 2^-10 for every map that keeps_lengths accepts.
+TEST(GramExcess, BoundsTheSquaredLengthsOfUnitImages) {
+  std::mt19937 rng(13);
+  std::uniform_real_distribution<float> near_one(1 - 0x1p-19f, 1 + 0x1p-19f), any(0.5f, 2.0f);
+  std::normal_distribution<double> g;
+  EXPECT_EQ(gram_excess(diagonal(1, 1, 1)), 0.0);
+  EXPECT_EQ(gram_excess(diagonal(1, 1, 1 + 0x1p-20f)), 0x1p-19 + 0x1p-40);
+  EXPECT_EQ(gram_excess(diagonal(0.5f, 1, 1)), 0.75);
+  EXPECT_TRUE(std::isnan(gram_excess(diagonal(1, nan, 1))));
+  for (int k = 0; k < 500; ++k) {
+    const Mat3f r = narrowed_rotation(rng);
+    ASSERT_LE(gram_excess(r), 0x1p-21);
+    const Mat3f maps[] = {product(r, diagonal(near_one(rng), near_one(rng), near_one(rng))),
+                          product(product(r, diagonal(any(rng), any(rng), any(rng))), narrowed_rotation(rng))};
+    for (const Mat3f& m : maps) {
+      const double e = gram_excess(m);
+      if (keeps_lengths(m)) {
+        ASSERT_LE(e, 0x1p-17);
+      }
+      const Mat3d w = widened(m);
+      for (int i = 0; i < 20; ++i) {
+        double v[3] = {g(rng), g(rng), g(rng)};
+        const double n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        for (double& x : v) x /= n;
+        const double len = image_length(w, v);
+        ASSERT_LE(std::fabs(len * len - 1), e * (1 + 0x1p-40) + 0x1p-50);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // Collider against collider: cheap rejects, one store-against-store operation for two
 // single-kind colliders of column-store kinds, else every member of other against self.
+#include <algorithm>
+#include <cmath>
+
 #include "pointcloud/pointcloud_vs_shape.h"
+#include "collider/pointclouds.h"
 #include "collider/query.h"
 #include "collider/query_steps.h"
 #include "soa/capsules_cuboids/capsule_cuboid_entries.h"
 #include "soa/cylinders/cylinder_entries.h"
 #include "collider/query_kernels.h"
 #include "cylinder/cylinder_vs_cylinder.h"
+#include "pointcloud/bounds.h"
 #include "soa/spheres/spheres_vs_spheres.h"
 
 namespace vrell {
@@ -116,6 +121,23 @@ bool members_vs(const Collider& self, const Collider& other) {
   return false;
 }
 
+// How far the tests of the collider's point clouds can reach past their rows toward members
+// inside `other` (the other collider's sphere, whose members may reach past their own rows by
+// kItemSphereSlack): the largest sum of the two slacks over the cloud rows, 0 without clouds.
+float clouds_slack(const Collider& col, const Sphere& other) {
+  if (!(col.mask & kMaskPointclouds)) return 0.0f;
+  const std::vector<Pointcloud>& clouds = col.pointclouds.items;
+  const SphereColumns rows = sphere_columns(col.pointclouds.bounds);
+  float most = 0.0f;
+  for (std::size_t i = 0; i < clouds.size(); ++i) {
+    const Sphere row = sphere_row(rows, i);
+    const float s = bound_slack(pointcloud_row_slack(clouds[i]), row, other) + bound_slack(kItemSphereSlack, other, row);
+    if (std::isnan(s)) return s;  // fails the screens
+    most = std::max(most, s);
+  }
+  return most;
+}
+
 }  // namespace
 
 bool collider_bounds_touch_sphere(const Collider& col, const Sphere& s) {
@@ -130,18 +152,19 @@ bool collider_bounds_touch_sphere(const Collider& col, const Sphere& s) {
          ((m & kMaskPolytopes) && spheres_vs_sphere_dispatch(col.polytopes.bounds, s)) ||
          ((m & kMaskPoints) && spheres_vs_sphere_dispatch(col.points.bounds, s)) ||
          ((m & kMaskSegments) && spheres_vs_sphere_dispatch(col.segments.bounds, s)) ||
-         ((m & kMaskPointclouds) && spheres_vs_sphere_dispatch(col.pointclouds.bounds, s));
+         ((m & kMaskPointclouds) && pointcloud_rows_touch(col.pointclouds, s, kItemSphereSlack));
 }
 
 bool collider_vs_collider(const Collider& self, const Collider& other) {
   if (self.mask == 0 || other.mask == 0) return false;
-  const Vec3f d = sub(self.bounding_sphere.center, other.bounding_sphere.center);
-  const float s = self.bounding_sphere.radius + other.bounding_sphere.radius;
+  // Each sphere grown by how far its own clouds can reach past it toward the other's.
+  const Sphere a = grown(self.bounding_sphere, clouds_slack(self, other.bounding_sphere));
+  const Sphere b = grown(other.bounding_sphere, clouds_slack(other, self.bounding_sphere));
+  const Vec3f d = sub(a.center, b.center);
+  const float s = a.radius + b.radius;
   if (!(s * s >= length_squared(d))) return false;
   if (multi_kind(self.mask) || multi_kind(other.mask)) {
-    if (!collider_bounds_touch_sphere(other, self.bounding_sphere) &&
-        !collider_bounds_touch_sphere(self, other.bounding_sphere))
-      return false;
+    if (!collider_bounds_touch_sphere(other, a) && !collider_bounds_touch_sphere(self, b)) return false;
     return members_vs(self, other);
   }
   if (((self.mask | other.mask) & ~kColumnKinds) != 0) return members_vs(self, other);

@@ -58,54 +58,67 @@ bool collider_vs_point(Vec3f p, const Collider& col) {
       prefiltered(col.polytopes.items.size(), col.polytopes.bounds, bound,
                   [&](std::uint64_t i) { return polytope_contains_point(p, col.polytopes.items[i]); }))
     return true;
-  if ((m & kMaskPointclouds) &&
-      prefiltered(col.pointclouds.items.size(), col.pointclouds.bounds, bound,
-                  [&](std::uint64_t i) { return pointcloud_vs_sphere(col.pointclouds.items[i], bound); }))
-    return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_sphere(col.pointclouds, bound)) return true;
   return false;
 }
 
 bool collider_vs_pointcloud(const Pointcloud& cloud, const Collider& col) {
   const ShapeKindMask m = col.mask;
   if (m == 0) return false;
-  // The cloud's own bounds row, as the collider's point-cloud set bounds its clouds: every query
-  // that the cloud can touch passes it.
+  // The cloud's own bounds row, as the collider's point-cloud set bounds its clouds: every member
+  // that the cloud can touch passes it once the two are grown by the cloud's slack and the
+  // member's (none for spheres and points, whose rows are themselves).
   const Sphere bound = member_bounding_sphere(cloud);
-  if ((m & kMaskSpheres) &&
-      query_kernels::over_spheres(spheres_vs_sphere_instances, col.spheres, bound.center, bound.radius)) {
+  const BoundSlack slack = pointcloud_row_slack(cloud);
+  const auto near = [&](std::uint64_t n, const SphereSoa& rows, const BoundSlack& member, auto&& test) {
+    if (slack.rate == 0.0 && member.rate == 0.0) return prefiltered(n, rows, bound, test);
+    const auto toward = [&](const Sphere& row, std::uint64_t) {
+      return bound_slack(slack, bound, row) + bound_slack(member, row, bound);
+    };
+    return prefiltered_with_slack(n, rows, bound, toward, test);
+  };
+  if ((m & kMaskSpheres) && col.spheres.count != 0) {
     const SphereColumns c = sphere_columns(col.spheres);
-    for (std::uint64_t i = 0; i < c.n; ++i)
-      if (pointcloud_vs_sphere(cloud, sphere_row(c, i))) return true;
+    const auto touches = [&](std::uint64_t i) { return pointcloud_vs_sphere(cloud, sphere_row(c, i)); };
+    if (slack.rate != 0.0) {
+      if (near(c.n, col.spheres, {}, touches)) return true;
+    } else if (query_kernels::over_spheres(spheres_vs_sphere_instances, col.spheres, bound.center, bound.radius)) {
+      for (std::uint64_t i = 0; i < c.n; ++i)
+        if (touches(i)) return true;
+    }
   }
-  if ((m & kMaskPoints) && prefiltered(col.points.items.size(), col.points.bounds, bound, [&](std::uint64_t i) {
+  if ((m & kMaskPoints) && near(col.points.items.size(), col.points.bounds, {}, [&](std::uint64_t i) {
         return pointcloud_vs_sphere(cloud, {col.points.items[i], 0.0f});
       }))
     return true;
   if ((m & kMaskCapsules) &&
-      prefiltered(col.capsules.items.count, col.capsules.bounds, bound, [&](std::uint64_t i) {
+      near(col.capsules.items.count, col.capsules.bounds, kItemSphereSlack, [&](std::uint64_t i) {
         return pointcloud_vs_capsule(cloud, capsule_row(col.capsules.items, i));
       }))
     return true;
-  if ((m & kMaskCuboids) && prefiltered(col.cuboids.items.count, col.cuboids.bounds, bound, [&](std::uint64_t i) {
+  if ((m & kMaskCuboids) && near(col.cuboids.items.count, col.cuboids.bounds, kItemSphereSlack, [&](std::uint64_t i) {
         return pointcloud_vs_cuboid(cloud, cuboid_soa_get(col.cuboids.items, i));
       }))
     return true;
   if ((m & kMaskCylinders) &&
-      prefiltered(col.cylinders.items.count, col.cylinders.bounds, bound, [&](std::uint64_t i) {
+      near(col.cylinders.items.count, col.cylinders.bounds, kItemSphereSlack, [&](std::uint64_t i) {
         return pointcloud_vs_cylinder(cloud, cylinder_row(col.cylinders.items, i));
       }))
     return true;
   if ((m & kMaskSegments) &&
-      prefiltered(col.segments.items.size(), col.segments.bounds, bound,
-                  [&](std::uint64_t i) { return pointcloud_vs_segment(cloud, col.segments.items[i]); }))
+      near(col.segments.items.size(), col.segments.bounds, kItemSphereSlack, [&](std::uint64_t i) {
+        return pointcloud_vs_segment(cloud, col.segments.items[i]);
+      }))
     return true;
   if ((m & kMaskPolygons) &&
-      prefiltered(col.polygons.items.size(), col.polygons.bounds, bound,
-                  [&](std::uint64_t i) { return pointcloud_vs_polygon(cloud, col.polygons.items[i]); }))
+      near(col.polygons.items.size(), col.polygons.bounds, kItemSphereSlack, [&](std::uint64_t i) {
+        return pointcloud_vs_polygon(cloud, col.polygons.items[i]);
+      }))
     return true;
   if ((m & kMaskPolytopes) &&
-      prefiltered(col.polytopes.items.size(), col.polytopes.bounds, bound,
-                  [&](std::uint64_t i) { return pointcloud_vs_polytope(cloud, col.polytopes.items[i]); }))
+      near(col.polytopes.items.size(), col.polytopes.bounds, kItemSphereSlack, [&](std::uint64_t i) {
+        return pointcloud_vs_polytope(cloud, col.polytopes.items[i]);
+      }))
     return true;
   if (m & kMaskPlanes)
     for (const Plane& p : col.planes)

@@ -11,51 +11,71 @@ namespace vrell {
 
 namespace {
 
+bool rows_exact(const PointcloudSet& set) {
+  for (const Pointcloud& cloud : set.items)
+    if (!pointcloud_row_exact(cloud)) return false;
+  return true;
+}
+
+// The clouds whose rows reach the query's bound, each row grown by its cloud's slack toward the
+// bound and by the bound's own (`query`) toward the row; while neither has any, the rows are
+// compared as they are, after one any-overlap pass.
 template <class Test>
-bool clouds_near(const PointcloudSet& set, const Sphere& bound, Test&& test) {
-  if (!spheres_vs_sphere_dispatch(set.bounds, bound)) return false;
-  const BoundRows rows = bound_rows(set.bounds);
-  for (std::size_t i = 0; i < set.items.size(); ++i)
-    if (rows.passes(i, bound) && test(set.items[i])) return true;
-  return false;
+bool clouds_near(const PointcloudSet& set, const Sphere& bound, const BoundSlack& query, Test&& test) {
+  const std::uint64_t n = set.items.size();
+  const auto near = [&](std::uint64_t i) { return test(set.items[i]); };
+  if (query.rate == 0.0 && rows_exact(set)) return prefiltered(n, set.bounds, bound, near);
+  const auto slack = [&](const Sphere& row, std::uint64_t i) {
+    return bound_slack(pointcloud_row_slack(set.items[i]), row, bound) + bound_slack(query, bound, row);
+  };
+  return prefiltered_with_slack(n, set.bounds, bound, slack, near);
 }
 
 }  // namespace
 
 bool pointclouds_vs_sphere(const PointcloudSet& set, const Sphere& sphere) {
-  return clouds_near(set, sphere, [&](const Pointcloud& p) { return pointcloud_vs_sphere(p, sphere); });
+  return clouds_near(set, sphere, BoundSlack{}, [&](const Pointcloud& p) { return pointcloud_vs_sphere(p, sphere); });
 }
 
 bool pointclouds_vs_capsule(const PointcloudSet& set, const Capsule& capsule) {
-  return clouds_near(set, item_bounding_sphere(capsule),
+  return clouds_near(set, item_bounding_sphere(capsule), kItemSphereSlack,
                      [&](const Pointcloud& p) { return pointcloud_vs_capsule(p, capsule); });
 }
 
 bool pointclouds_vs_cuboid(const PointcloudSet& set, const Cuboid& cuboid) {
-  return clouds_near(set, item_bounding_sphere(cuboid),
+  return clouds_near(set, item_bounding_sphere(cuboid), kItemSphereSlack,
                      [&](const Pointcloud& p) { return pointcloud_vs_cuboid(p, cuboid); });
 }
 
 bool pointclouds_vs_cylinder(const PointcloudSet& set, const Cylinder& cylinder) {
-  return clouds_near(set, item_bounding_sphere(cylinder),
+  return clouds_near(set, item_bounding_sphere(cylinder), kItemSphereSlack,
                      [&](const Pointcloud& p) { return pointcloud_vs_cylinder(p, cylinder); });
 }
 
 bool pointclouds_vs_polytope(const PointcloudSet& set, const ConvexPolytope& polytope) {
-  return clouds_near(set, item_bounding_sphere(polytope),
+  return clouds_near(set, item_bounding_sphere(polytope), kItemSphereSlack,
                      [&](const Pointcloud& p) { return pointcloud_vs_polytope(p, polytope); });
 }
 
 bool pointclouds_vs_polygon(const PointcloudSet& set, const ConvexPolygon& polygon) {
-  return clouds_near(set, item_bounding_sphere(polygon),
+  return clouds_near(set, item_bounding_sphere(polygon), kItemSphereSlack,
                      [&](const Pointcloud& p) { return pointcloud_vs_polygon(p, polygon); });
 }
 
+bool pointclouds_vs_segment(const PointcloudSet& set, const LineSegment& segment) {
+  return clouds_near(set, item_bounding_sphere(segment), kItemSphereSlack,
+                     [&](const Pointcloud& p) { return pointcloud_vs_segment(p, segment); });
+}
+
 bool pointclouds_vs_pointcloud(const PointcloudSet& set, const Pointcloud& cloud) {
-  return clouds_near(set, member_bounding_sphere(cloud), [&](const Pointcloud& p) {
+  return clouds_near(set, member_bounding_sphere(cloud), pointcloud_row_slack(cloud), [&](const Pointcloud& p) {
     if (p.spheres.count == 0 || cloud.spheres.count == 0) return false;
     return pointcloud_vs_pointcloud(cloud, p);  // ties search the member's tree
   });
+}
+
+bool pointcloud_rows_touch(const PointcloudSet& set, const Sphere& sphere, const BoundSlack& slack) {
+  return clouds_near(set, sphere, slack, [](const Pointcloud&) { return true; });
 }
 
 }  // namespace vrell

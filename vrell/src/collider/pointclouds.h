@@ -1,12 +1,16 @@
-// Whether any point cloud of a collider's point-cloud set touches one shape: one any-overlap
-// pass over the clouds' bounding spheres with the shape's bounding sphere, then every cloud
-// whose own bound overlaps, in list order, through the cloud's test of that kind.
+// Whether any point cloud of a collider's point-cloud set touches one shape: every cloud whose
+// own bound overlaps the shape's bounding sphere, in list order, through the cloud's test of that
+// kind. A cloud's test can reach a little past its bound (pointcloud_row_slack, pointcloud/bounds.h)
+// and a shape past its item sphere (kItemSphereSlack for every kind but a sphere, shapes/bounding.h),
+// so each bound is compared with the sum of the two radii grown by both slacks; while neither has
+// any, one any-overlap pass over the bounds comes first and the bounds are compared as they are.
 #pragma once
 
 #include "convex_polytope/record.h"
 #include "plane/convex.h"
 #include "pointcloud/pointcloud.h"
 #include "shape_soa/bounded_set.h"
+#include "shapes/bounding.h"
 #include "shapes/records.h"
 
 namespace vrell {
@@ -17,9 +21,15 @@ bool pointclouds_vs_cuboid(const PointcloudSet& set, const Cuboid& cuboid);
 bool pointclouds_vs_cylinder(const PointcloudSet& set, const Cylinder& cylinder);
 bool pointclouds_vs_polytope(const PointcloudSet& set, const ConvexPolytope& polytope);
 bool pointclouds_vs_polygon(const PointcloudSet& set, const ConvexPolygon& polygon);
+bool pointclouds_vs_segment(const PointcloudSet& set, const LineSegment& segment);
 
 // Some point of some cloud of the set within the sum of the two point radii of some point of
-// `cloud`; clouds without points touch nothing.
+// `cloud`; clouds without points touch nothing. The bounds are grown by the query cloud's slack
+// toward them too.
 bool pointclouds_vs_pointcloud(const PointcloudSet& set, const Pointcloud& cloud);
+
+// Whether some cloud's bound reaches the sphere, the two grown by the cloud's slack and by
+// `slack`, the sphere's own (the screen alone).
+bool pointcloud_rows_touch(const PointcloudSet& set, const Sphere& sphere, const BoundSlack& slack);
 
 }  // namespace vrell

@@ -40,10 +40,13 @@ bool cylinders_vs_collider(std::uint64_t start, std::uint64_t end, const Collide
                            const CapsuleSoa& cylinders);
 
 // The collider holds a plane, a line or a ray, or the bound of one of its members (a member
-// sphere itself) touches the sphere.
+// sphere itself) touches the sphere; a point cloud's bound and the sphere are first grown by the
+// cloud's slack and by kItemSphereSlack (shapes/bounding.h), the sphere standing for members of
+// any kind.
 bool collider_bounds_touch_sphere(const Collider& collider, const Sphere& sphere);
 
-// Some member of self touches some member of other: the two masks and bounding spheres, the
+// Some member of self touches some member of other: the two masks and bounding spheres (each
+// grown by the largest slack of its point clouds toward the other, pointcloud/bounds.h), the
 // member bounds when either holds two kinds or more, then one store-against-store operation for
 // two single-kind colliders of spheres, capsules, cuboids or cylinders, else every member of
 // other as a query against self.

@@ -52,6 +52,12 @@ struct BoundRows {
 
 inline BoundRows bound_rows(const SphereSoa& bounds) { return {sphere_columns(bounds)}; }
 
+// Row i of a sphere store.
+inline Sphere sphere_row(const SphereColumns& c, std::uint64_t i) {
+  if (i >= c.n) lanewright::internal_fault("index out of range");
+  return {{c.x[i], c.y[i], c.z[i]}, c.r[i]};
+}
+
 // The prefiltered walk of a set with bounds: the any-overlap test of the whole bounds store,
 // then members 0 .. n - 1 in storage order, each whose bound row passes given to `test`; true
 // at the first member that `test` accepts.
@@ -61,6 +67,22 @@ bool prefiltered(std::uint64_t n, const SphereSoa& bounds, const Sphere& bound, 
   const BoundRows rows = bound_rows(bounds);
   for (std::uint64_t i = 0; i < n; ++i)
     if (rows.passes(i, bound) && test(i)) return true;
+  return false;
+}
+
+// The sphere with its radius grown by `slack`; the sphere itself, bit for bit, for a slack of 0.
+inline Sphere grown(const Sphere& s, float slack) { return slack == 0.0f ? s : Sphere{s.center, s.radius + slack}; }
+
+// The prefiltered walk for a bound that may reach past itself by a slack that depends on the row:
+// row i passes against the bound grown by slack(row i, i). No any-overlap test of the whole store
+// comes first, the slack being known only row by row.
+template <class Slack, class Test>
+bool prefiltered_with_slack(std::uint64_t n, const SphereSoa& bounds, const Sphere& bound, Slack&& slack,
+                            Test&& test) {
+  if (n == 0) return false;
+  const BoundRows rows = bound_rows(bounds);
+  for (std::uint64_t i = 0; i < n; ++i)
+    if (rows.passes(i, grown(bound, slack(sphere_row(rows.c, i), i))) && test(i)) return true;
   return false;
 }
 
@@ -75,12 +97,6 @@ inline Capsule capsule_row(const CapsuleSoa& store, std::uint64_t i) {
 }
 inline Cylinder cylinder_row(const CapsuleSoa& store, std::uint64_t i) {
   return capsule_soa_get<CylinderKind>(store, i);
-}
-
-// Row i of a sphere store.
-inline Sphere sphere_row(const SphereColumns& c, std::uint64_t i) {
-  if (i >= c.n) lanewright::internal_fault("index out of range");
-  return {{c.x[i], c.y[i], c.z[i]}, c.r[i]};
 }
 
 // The excess of a point over an oriented box: e_k = |d_k| - h_k (axis-aligned) or

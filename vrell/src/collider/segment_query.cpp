@@ -2,7 +2,7 @@
 // every bounded set behind the segment's bounding sphere.
 #include "collides/path_pairs.h"
 #include "collider/member_tests.h"
-#include "pointcloud/pointcloud_vs_shape.h"
+#include "collider/pointclouds.h"
 #include "collider/query.h"
 #include "collider/query_kernels.h"
 #include "collider/query_steps.h"
@@ -50,11 +50,7 @@ bool collider_vs_segment(const LineSegment& segment, const Collider& col) {
   if (m & kMaskPlanes)
     for (const Plane& p : col.planes)
       if (segment_meets_plane(segment, p)) return true;
-  if ((m & kMaskPointclouds) &&
-      prefiltered(col.pointclouds.items.size(), col.pointclouds.bounds, bound, [&](std::uint64_t i) {
-        return pointcloud_vs_segment(col.pointclouds.items[i], segment);
-      }))
-    return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_segment(col.pointclouds, segment)) return true;
   return false;
 }
 

@@ -28,6 +28,17 @@ float rounded_up(double v) {
   return f;
 }
 
+// The Gram matrix m^T m of the n columns c[0 .. n-1] (products of f32 values, exact in f64), with
+// g[2][2] = 1 for two columns (the frame's third, unit column).
+template <int n>
+Mat3d gram(const double (&c)[3][3]) {
+  Mat3d g{};
+  g[2][2] = 1.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j) g[i][j] = g[j][i] = (c[i][0] * c[j][0] + c[i][1] * c[j][1]) + c[i][2] * c[j][2];
+  return g;
+}
+
 // Every entry of m^T m within 2^-19 of the identity's, the dot products in f32 (their rounding,
 // some 2^-22 for unit columns, is far below that slack); NaN and infinities fail.
 template <int n>
@@ -55,12 +66,9 @@ float stretch_of_columns(const Vec3f (&columns)[n]) {
       if (std::isnan(c[i][0]) || std::isnan(c[i][1]) || std::isnan(c[i][2])) return NAN;
     return INFINITY;
   }
-  // The Gram matrix g = m^T m (exact products of f32 values); its largest eigenvalue is the
-  // square of the largest singular value.
-  Mat3d g{};
-  g[2][2] = 1.0;
-  for (int i = 0; i < n; ++i)
-    for (int j = i; j < n; ++j) g[i][j] = g[j][i] = (c[i][0] * c[j][0] + c[i][1] * c[j][1]) + c[i][2] * c[j][2];
+  // The Gram matrix g = m^T m; its largest eigenvalue is the square of the largest singular
+  // value.
+  const Mat3d g = gram<n>(c);
   const double top = std::max({g[0][0], g[1][1], g[2][2]});
   if (top == 0.0) return 0.0f;
   // Any induced norm of g^16 bounds its spectral radius, the 16th power of g's largest
@@ -89,6 +97,20 @@ float stretch_bound(const Mat3f& m) {
 bool keeps_lengths(const Mat3f& m) {
   const Vec3f columns[3] = {m.c0, m.c1, m.c2};
   return keeps_lengths(columns);
+}
+
+double gram_excess(const Mat3f& m) {
+  const Vec3f columns[3] = {m.c0, m.c1, m.c2};
+  double c[3][3];
+  for (int i = 0; i < 3; ++i) c[i][0] = columns[i].x, c[i][1] = columns[i].y, c[i][2] = columns[i].z;
+  const Mat3d g = gram<3>(c);
+  double excess = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const double row = (std::fabs(g[i][0] - (i == 0)) + std::fabs(g[i][1] - (i == 1))) + std::fabs(g[i][2] - (i == 2));
+    if (std::isnan(row)) return row;
+    excess = std::max(excess, row);
+  }
+  return excess;
 }
 
 float stretch_bound(Vec3f u, Vec3f v) {

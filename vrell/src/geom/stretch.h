@@ -17,6 +17,12 @@ float stretch_bound(const Mat3f& m);
 // The rigidity rule above alone: whether stretch_bound(m) is exactly 1.
 bool keeps_lengths(const Mat3f& m);
 
+// How far m is from keeping lengths: the largest row sum of |m^T m - I| from the exact products in
+// f64 (up to the rounding of two sums per entry), so that every singular value s of m has
+// |s^2 - 1| at most this (the eigenvalues of m^T m lie in its Gershgorin discs). 0 for the
+// identity, NaN for a NaN entry, +infinity or NaN for an infinite one.
+double gram_excess(const Mat3f& m);
+
 // The same for the 3x2 frame (u, v), the map (x, y) -> x u + y v, taken with a third, unit column
 // orthogonal to both (so never below 1).
 float stretch_bound(Vec3f u, Vec3f v);

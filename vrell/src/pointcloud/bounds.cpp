@@ -53,4 +53,19 @@ Sphere member_bounding_sphere(const Pointcloud& cloud) {
   return {{0, 0, 0}, INFINITY};
 }
 
+namespace {
+
+constexpr double kRowRate = 0x1p-19;
+constexpr double kMostExcess = 0x1p-10;
+
+}  // namespace
+
+BoundSlack pointcloud_row_slack(const Pointcloud& cloud) {
+  if (pointcloud_row_exact(cloud)) return {};
+  if (!cloud.inverse_transform) return {kRowRate, 0.0};
+  const double e = gram_excess(cloud.inverse_transform->m);
+  if (!(e <= kMostExcess)) return {INFINITY, 0.0};
+  return {kRowRate + 2.0 * e, length_f64(cloud.inverse_transform->t)};
+}
+
 }  // namespace vrell

@@ -39,4 +39,35 @@ bool pointcloud_pose_rigid(const Pointcloud& cloud);
 // rigid pose or a cloud without points, and for any other the sphere of centre (0, 0, 0) and
 // radius +infinity, which every query passes.
 
+// How far a cloud's own tests can reach past its bounds row (m, R), toward a query whose
+// bounding sphere is (c, r): the slack (BoundSlack, shapes/bounding.h) of the row. The row is
+// rounded: the placed points come from the pose, itself the inverse of the inverse transform
+// (A, b) in f32, and the box's middle and half diagonal are rounded again; the cloud meanwhile
+// reads the query through (A, b) in f32, and a rigid pose may still lengthen by the slack that
+// keeps_lengths allows. So the cloud can accept a query whose sphere lies a little past the row.
+// Every query it accepts has
+//   |c - m| <= R + r + rate * (|c| + |r| + |m| + |R| + offset)
+// (the query's own sphere taken as exact) with offset = |b| and rate = 2^-19 + 2 e,
+// e = gram_excess(A):
+// - the rounding gives no magnitude more than some 21 units of 2^-24 (|c|: 5 from the query's
+//   centre mapped and 12 from the pose's inverse against A; |b|: 16 from those two and the placed
+//   points; |R|: 20 from the placed points, the row's middle and radius and the two compared
+//   squares), and 2^-19, 32 units, leaves room for one move of the row by a collider's map;
+// - a matrix whose singular values s have |s^2 - 1| <= e lengthens frame distances back into the
+//   world by at most 1 / sqrt(1 - e) - 1, about e / 2, and a box's, a plane's or a polygon's moved
+//   axes read in the frame's own measure are off by at most e (|c| + |r| + |m| + |R|); hence 2 e.
+// Without an inverse transform only the row's and the squares' rounding are left: rate 2^-19,
+// offset 0. A single point without one has rate 0: its row is the point with the point radius,
+// and the row's screen of a sphere is then the cloud's own test to the bit. A pose with e above
+// 2^-10 (whose row is unbounded anyway) or a NaN one has an infinite rate.
+//
+// The bound is symmetric in the two spheres, so the same slack serves a cloud that is the query,
+// with its own bound as (m, R) and a member's row as (c, r); two clouds add theirs.
+BoundSlack pointcloud_row_slack(const Pointcloud& cloud);
+
+// Whether the cloud's slack has rate 0: at most one point and no inverse transform.
+inline bool pointcloud_row_exact(const Pointcloud& cloud) {
+  return !cloud.inverse_transform && cloud.spheres.count <= 1;
+}
+
 }  // namespace vrell

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "convex_polytope/record.h"
 #include "geom/stretch.h"
@@ -71,6 +72,39 @@ inline Sphere member_bounding_sphere(const ConvexPolygon& p) {
   const float k = stretch_bound(p.u_axis, p.v_axis);
   return k == 1.0f ? item_bounding_sphere(p) : Sphere{p.center, p.bounding_radius * k};
 }
+
+// How far a test can reach past a bounding sphere (c, r) toward another sphere (c', r'), by the
+// rounding of the sphere and of the test: rate * (|c| + |r| + |c'| + |r'| + offset), in the
+// form that a screen adds to the sum of the two radii. Symmetric in the two spheres. A rate of 0
+// means the screen is conservative as it is.
+struct BoundSlack {
+  double rate = 0.0;
+  double offset = 0.0;
+};
+
+// |v| in f64.
+inline double length_f64(Vec3f v) { return std::sqrt((double(v.x) * v.x + double(v.y) * v.y) + double(v.z) * v.z); }
+
+// The slack above rounded to f32: 0 for a rate of 0 or a `bound` whose radius is not finite
+// (+infinity passes every finite sphere as it is, NaN none), +infinity for an infinite rate or
+// beyond the f32 range, NaN for a NaN magnitude.
+inline float bound_slack(const BoundSlack& slack, const Sphere& bound, const Sphere& other) {
+  if (slack.rate == 0.0 || !std::isfinite(bound.radius)) return 0.0f;
+  if (slack.rate == INFINITY) return INFINITY;
+  const double reach = ((length_f64(other.center) + std::fabs(double(other.radius))) +
+                        (length_f64(bound.center) + std::fabs(double(bound.radius)))) +
+                       slack.offset;
+  const double out = slack.rate * reach;
+  return out > double(std::numeric_limits<float>::max()) ? INFINITY : static_cast<float>(out);
+}
+
+// The item spheres of capsules, cylinders, boxes, polytopes (their boxes), polygons and segments
+// are rounded: their middles and half lengths or diagonals come out of f32 arithmetic, and the
+// frames they are measured in are orthonormal only up to f32 rounding, so an item may reach past
+// its sphere by a few units of 2^-24 of |c| + r (some 3 for an axis or a segment, 4 or 5 for a
+// box's corner or a polygon's). This slack, 8 units, covers that. A sphere and a point are their
+// own item spheres, with no slack.
+inline constexpr BoundSlack kItemSphereSlack{0x1p-21, 0.0};
 
 // A point cloud: its item sphere while its pose is rigid or it has no points, else the sphere
 // of radius +infinity (pointcloud/bounds.h says why).
