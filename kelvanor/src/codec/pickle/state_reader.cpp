@@ -205,11 +205,10 @@ std::size_t last_block_start(const Blocks<T>& blocks) {
     return (blocks.size() - 1) & ~(Blocks<T>::block_items - 1);
 }
 
-}  // namespace
-
-// The blocks go in about the reverse order of their allocation, newest first (a list's block
-// after the nodes of the items it begins with), so that an allocator that returns memory from
-// the top of its heap returns it a block at a time rather than all at the last free.
+// Frees a parsed graph a block at a time, asking the poll between blocks. The blocks go in about
+// the reverse order of their allocation, newest first (a list's block after the nodes of the
+// items it begins with), so that an allocator that returns memory from the top of its heap
+// returns it a little at a time rather than all at one free.
 void free_graph(Graph& g, lanewright::PollMeter& meter) {
     free_blocks(g.strings, meter);
     std::size_t lists = g.items.size();
@@ -225,6 +224,8 @@ void free_graph(Graph& g, lanewright::PollMeter& meter) {
     for (; lists > 0; --lists) free_blocks(g.items[lists - 1], meter);
     free_blocks(g.items, meter);
 }
+
+}  // namespace
 
 std::optional<DecodeError> decode_state(std::span<const std::uint8_t> state,
                                         const std::function<bool(Reader&, Slot)>& read, lanewright::PollMeter& meter) {

@@ -90,9 +90,6 @@ bool read_fixed_sequence(Reader& r, Slot s, std::size_t n, std::string_view expe
 // unknown text or byte-string key; other keys fail ("expected field identifier").
 bool match_field(Reader& r, Slot key, std::span<const std::string_view> names, int& index);
 
-// Frees a parsed graph a block at a time, asking the meter's poll between blocks.
-void free_graph(Graph& g, lanewright::PollMeter& meter);
-
 // Parses `state` as one pickle, converts its value with `read`, refuses bytes after STOP, then
 // frees the parsed graph. The parse, the read and the freeing ask the meter's poll (a stop ends
 // the decode with WorkStopped): `read` converts into the caller's own locals, which the caller
