@@ -155,6 +155,51 @@ def test_a_handlers_own_exception_ends_every_endless_call_and_changes_nothing():
     assert not failures, "\n".join(failures)
 
 
+# SIGINT during the decode of a cloud's state of about 190 MB (a few seconds of work), at moments
+# from its first milliseconds (while the state's bytes are copied and its first arrays grow) to
+# its middle: the child prints, per moment, how long after the signal its handler ran and the
+# KeyboardInterrupt came out of the call.
+STATE_DECODE = """
+    import os
+    import threading
+    import time
+
+    cloud = k.Pointcloud.from_numpy(np.random.default_rng(0).uniform(0, 1, (150_000, 3)), 0.001, (0, 0.02))
+    state = cloud.__getnewargs_ex__()[1]["__pickle_state__"]
+    del cloud
+    seen = []
+
+    def on_int(signum, frame):
+        seen.append(time.monotonic())
+        signal.default_int_handler(signum, frame)
+
+    signal.signal(signal.SIGINT, on_int)
+    for moment in (0.002, 0.02, 0.1, 0.4):
+        sent = []
+        timer = threading.Timer(moment, lambda: (sent.append(time.monotonic()), os.kill(os.getpid(), signal.SIGINT)))
+        seen.clear()
+        timer.start()
+        try:
+            k.Pointcloud(__pickle_state__=state)
+            print(moment, "returned", flush=True)
+        except KeyboardInterrupt:
+            print(moment, seen[0] - sent[0], time.monotonic() - sent[0], flush=True)
+        timer.join()
+"""
+
+
+def test_ctrl_c_ends_a_state_decode_at_any_moment():
+    # Each decode ends by the KeyboardInterrupt, its handler run within a quarter of a second of
+    # the signal and the exception out within a second, where the decode itself takes seconds.
+    with children_running([STATE_DECODE]) as children:
+        [(code, out, err)] = finish(children, time.monotonic() + 60.0)
+    assert code == 0, (code, out, err.strip()[-300:])
+    lines = [line.split() for line in out.splitlines()]
+    assert [line[0] for line in lines] == ["0.002", "0.02", "0.1", "0.4"], out
+    late = [line for line in lines if line[1] == "returned" or float(line[1]) > 0.25 or float(line[2]) > 1.0]
+    assert not late, out
+
+
 class Spheres:
     """A collider-like object whose spheres() is a range of indices, none of them a sphere."""
 

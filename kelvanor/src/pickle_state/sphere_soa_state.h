@@ -60,7 +60,10 @@ inline void serialize_sphere_soa(StateWriter& w, const vrell::SphereSoa& store) 
     w.setitems();
 }
 
-// Reads a Helper and builds its store; on failure `out` is left as it was.
+// The poll's units (about a nanosecond each) of copying a float into new memory.
+inline constexpr std::uint64_t kCopiedFloatUnits = 4;
+
+// Reads a Helper and builds its store, a column at a time; on failure `out` is left as it was.
 inline bool deserialize_sphere_soa(Reader& r, Slot s, vrell::SphereSoa& out) {
     SphereSoaHelper h;
     if (!read_record(r, s, h)) return false;
@@ -73,8 +76,13 @@ inline bool deserialize_sphere_soa(Reader& r, Slot s, vrell::SphereSoa& out) {
         return r.fail("struct Helper holds " + std::to_string(n) + " rows but a len of " + std::to_string(h.len));
     vrell::SphereSoa store;
     store.buffer.reserve(4 * n);
-    for (const std::vector<float>* column : {&h.x, &h.y, &h.z, &h.r})
-        store.buffer.insert(store.buffer.end(), column->begin(), column->end());
+    for (std::vector<float>* column : {&h.x, &h.y, &h.z, &h.r}) {
+        lanewright::poll_chunks(r.meter(), n, kCopiedFloatUnits, [&](std::uint64_t begin, std::uint64_t end) {
+            store.buffer.insert(store.buffer.end(), column->begin() + std::ptrdiff_t(begin), column->begin() + std::ptrdiff_t(end));
+            return true;
+        });
+        std::vector<float>().swap(*column);
+    }
     store.stride = n;
     store.count = h.len;
     out = std::move(store);
@@ -92,7 +100,10 @@ inline std::vector<std::uint8_t> encode_sphere_soa_state(const vrell::SphereSoa&
 
 inline std::optional<DecodeError> decode_sphere_soa_state(std::span<const std::uint8_t> state, vrell::SphereSoa& out,
                                                           lanewright::PollMeter& meter) {
-    return decode_state(state, [&](Reader& r, Slot root) { return deserialize_sphere_soa(r, root, out); }, meter);
+    vrell::SphereSoa store;
+    auto err = decode_state(state, [&](Reader& r, Slot root) { return deserialize_sphere_soa(r, root, store); }, meter);
+    if (!err) out = std::move(store);
+    return err;
 }
 inline std::optional<DecodeError> decode_sphere_soa_state(std::span<const std::uint8_t> state, vrell::SphereSoa& out) {
     lanewright::PollMeter never;

@@ -9,9 +9,10 @@
 
 namespace kv {
 
-// Accepts bytes (or a subclass), a bytearray (copied inside its critical section) or any other
-// non-str sequence of integers 0 to 255 (read item by item, the signal handlers run every so
-// many items). False with the error set, noted with "while processing '__pickle_state__'".
+// Accepts bytes (or a subclass; copied a chunk at a time, the signal handlers run between
+// chunks), a bytearray (copied in one step inside its critical section) or any other non-str
+// sequence of integers 0 to 255 (read item by item, the signal handlers run every so many
+// items). False with the error set, noted with "while processing '__pickle_state__'".
 bool state_arg_bytes(PyObject* state, std::vector<std::uint8_t>& out);
 
 // ((), {"__pickle_state__": bytes(state)}), or nullptr with the error set.

@@ -8,6 +8,10 @@ namespace vrell {
 
 namespace {
 
+// The poll's units (about a nanosecond each) of copying a float into a new column: the first
+// touch of its memory costs more than the copy.
+constexpr std::uint64_t kCopiedFloatUnits = 4;
+
 std::string str(std::uint64_t v) { return std::to_string(v); }
 
 // The layout error of a stored tree, or an empty text.
@@ -43,7 +47,7 @@ std::variant<CaptTree, std::string> capt_from_data(CaptData&& data, lanewright::
     std::vector<float>& list = data.afforded[c];
     tree.afforded[c] = AlignedFloats::uninitialized(list.size(), alignment);
     float* const column = tree.afforded[c].data();
-    lanewright::poll_chunks(meter, list.size(), 1, [&](std::uint64_t begin, std::uint64_t end) {
+    lanewright::poll_chunks(meter, list.size(), kCopiedFloatUnits, [&](std::uint64_t begin, std::uint64_t end) {
       std::copy(list.begin() + std::ptrdiff_t(begin), list.begin() + std::ptrdiff_t(end), column + begin);
       return true;
     });

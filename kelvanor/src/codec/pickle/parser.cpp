@@ -178,9 +178,11 @@ bool unescape_raw_unicode(std::string_view s, std::string& out) {
     return true;
 }
 
-// The poll's units (about a nanosecond each) of running an opcode, and of each byte it reads.
+// The poll's units (about a nanosecond each) of running an opcode, of each byte it reads, and of
+// each byte it writes into the graph: new memory, whose first touch costs more than the copy.
 constexpr std::uint64_t kOpcodeUnits = 32;
 constexpr std::uint64_t kBytesPerUnit = 8;
+constexpr std::uint64_t kWrittenByteUnits = 1;
 
 class Parser {
 public:
@@ -194,7 +196,7 @@ public:
         no.kind = yes.kind = Kind::boolean;
         no.b = false;
         yes.b = true;
-        g_.nodes = {none, no, yes};
+        for (const Node& n : {none, no, yes}) g_.nodes.push_back(n);
         while (true) {
             if (pos_ >= data_.size()) return eval_error(pos_, "EOF while parsing");
             const std::uint8_t opcode = data_[pos_++];
@@ -204,8 +206,9 @@ public:
                 return std::nullopt;
             }
             const std::size_t start = pos_;
+            written_ = 0;
             if (!step(opcode)) return error();
-            lanewright::poll_spend(meter_, kOpcodeUnits + (pos_ - start) / kBytesPerUnit);
+            lanewright::poll_spend(meter_, kOpcodeUnits + (pos_ - start) / kBytesPerUnit + written_ * kWrittenByteUnits);
         }
     }
 
@@ -260,6 +263,7 @@ private:
         if (g_.nodes.size() >= std::numeric_limits<std::uint32_t>::max()) return fail("invalid value: too many values");
         s = Slot{static_cast<std::uint32_t>(g_.nodes.size()), false};
         g_.nodes.push_back(n);
+        written_ += sizeof(Node);
         return true;
     }
 
@@ -306,6 +310,7 @@ private:
         Node n;
         n.kind = kind;
         n.aux = static_cast<std::uint32_t>(g_.strings.size());
+        written_ += s.size();
         g_.strings.push_back(std::move(s));
         return push_node(n);
     }
@@ -320,31 +325,42 @@ private:
         return push_node(n);
     }
 
-    // A new container holding the items slots (already checked).
-    bool new_container(Kind kind, std::vector<Slot> items, Slot& s) {
+    // A new container holding the slots [first, last) (already checked).
+    bool new_container(Kind kind, const Slot* first, const Slot* last, Slot& s) {
         Node n;
         n.kind = kind;
         n.hashable = kind == Kind::tuple || kind == Kind::frozenset;
         std::size_t depth = 0;
-        for (const Slot& it : items) {
-            const Node& child = g_.nodes[it.node];
+        for (const Slot* it = first; it != last; ++it) {
+            const Node& child = g_.nodes[it->node];
             depth = std::max<std::size_t>(depth, child.depth + 1u);
             if (kind == Kind::tuple && !child.hashable) n.hashable = false;
         }
         if (depth > max_nesting) return fail(nesting_text());
         n.depth = static_cast<std::uint16_t>(depth);
-        if (items.empty()) {
+        if (first == last) {
             n.aux = no_items;
         } else {
             n.aux = static_cast<std::uint32_t>(g_.items.size());
-            g_.items.push_back(std::move(items));
+            g_.items.push_back(Items{});
+            g_.items[n.aux].append(first, last);
+            written_ += static_cast<std::size_t>(last - first) * sizeof(Slot);
         }
         return add_node(n, s);
     }
 
-    bool push_container(Kind kind, std::vector<Slot> items = {}) {
+    bool push_container(Kind kind) {
         Slot s;
-        if (!new_container(kind, std::move(items), s)) return false;
+        if (!new_container(kind, nullptr, nullptr, s)) return false;
+        stack_.push_back(s);
+        return true;
+    }
+
+    // Replaces the stack's slots from `start` on with a new container holding them.
+    bool push_container_from(Kind kind, std::size_t start) {
+        Slot s;
+        if (!new_container(kind, stack_.data() + start, stack_.data() + stack_.size(), s)) return false;
+        stack_.resize(start);
         stack_.push_back(s);
         return true;
     }
@@ -365,10 +381,10 @@ private:
         if (first == last) return true;
         if (t.aux == no_items) {
             t.aux = static_cast<std::uint32_t>(g_.items.size());
-            g_.items.emplace_back();
+            g_.items.push_back(Items{});
         }
-        auto& items = g_.items[t.aux];
-        items.insert(items.end(), first, last);
+        g_.items[t.aux].append(first, last);
+        written_ += static_cast<std::size_t>(last - first) * sizeof(Slot);
         return true;
     }
 
@@ -416,12 +432,6 @@ private:
         start = marks_.back();
         marks_.pop_back();
         return true;
-    }
-
-    std::vector<Slot> take_from(std::size_t start) {
-        std::vector<Slot> items(stack_.begin() + static_cast<std::ptrdiff_t>(start), stack_.end());
-        stack_.resize(start);
-        return items;
     }
 
     // --- opcodes ------------------------------------------------------------------------------
@@ -524,10 +534,7 @@ private:
 
     bool tuple_of(std::size_t n) {
         if (stack_.size() < fence() + n) return underflow();
-        Slot s;
-        if (!new_container(Kind::tuple, take_from(stack_.size() - n), s)) return false;
-        stack_.push_back(s);
-        return true;
+        return push_container_from(Kind::tuple, stack_.size() - n);
     }
 
     bool append_one() {
@@ -540,8 +547,9 @@ private:
         std::size_t start = 0;
         Slot list;
         if (!pop_mark(start) || !top_below(start, list) || !expect_kind(list, Kind::list)) return false;
-        const std::vector<Slot> items = take_from(start);
-        return place(list, items.data(), items.data() + items.size());
+        if (!place(list, stack_.data() + start, stack_.data() + stack_.size())) return false;
+        stack_.resize(start);
+        return true;
     }
 
     // The slot just below a popped mark, which must lie above the next mark.
@@ -573,9 +581,8 @@ private:
         std::size_t start = 0;
         if (!pop_mark(start)) return false;
         if ((stack_.size() - start) % 2 != 0) return underflow();
-        std::vector<Slot> items = take_from(start);
-        if (!check_hashable(items.data(), items.data() + items.size(), 2)) return false;
-        return push_container(Kind::dict, std::move(items));
+        if (!check_hashable(stack_.data() + start, stack_.data() + stack_.size(), 2)) return false;
+        return push_container_from(Kind::dict, start);
     }
 
     bool add_items() {
@@ -592,15 +599,14 @@ private:
     bool frozenset_from_mark() {
         std::size_t start = 0;
         if (!pop_mark(start)) return false;
-        std::vector<Slot> items = take_from(start);
-        if (!check_hashable(items.data(), items.data() + items.size(), 1)) return false;
-        return push_container(Kind::frozenset, std::move(items));
+        if (!check_hashable(stack_.data() + start, stack_.data() + stack_.size(), 1)) return false;
+        return push_container_from(Kind::frozenset, start);
     }
 
     bool sequence_from_mark(Kind kind) {
         std::size_t start = 0;
         if (!pop_mark(start)) return false;
-        return push_container(kind, take_from(start));
+        return push_container_from(kind, start);
     }
 
     bool pop_any() {
@@ -751,6 +757,7 @@ private:
     Graph& g_;
     lanewright::PollMeter& meter_;
     std::size_t pos_ = 0;
+    std::size_t written_ = 0;  // bytes the current opcode wrote into the graph
     std::vector<Slot> stack_;
     std::vector<std::size_t> marks_;
     std::unordered_map<std::uint64_t, std::uint32_t> memo_;

@@ -5,8 +5,8 @@
 // Cost is linear in the input: every opcode reads its own bytes and moves at most the items it
 // pops; every length prefix is checked against the bytes that remain before anything is
 // allocated; memo ids live in a hash map, so a large id costs no more than a small one.
-// Every opcode counts its work against the caller's poll (varying/poll.h), whose stop ends the
-// parse with WorkStopped.
+// Every opcode counts its work (the bytes it reads and the graph memory it writes) against the
+// caller's poll (varying/poll.h), whose stop ends the parse with WorkStopped.
 #pragma once
 
 #include "codec/pickle/decode_error.h"

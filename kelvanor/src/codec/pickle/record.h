@@ -195,13 +195,14 @@ struct List {
     }
     template <class T>
     static bool read(Reader& r, Slot s, std::vector<T>& v) {
-        const std::vector<Slot>* items = nullptr;
+        const Items* items = nullptr;
         if (!enter_sequence(r, s, expected, items)) return false;
+        const std::size_t n = items->size();
         std::vector<T> out;
-        out.reserve(items->size());
-        for (const Slot& e : *items) {
+        out.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
             T value{};
-            if (!Elem::read(r, e, value)) return false;
+            if (!Elem::read(r, (*items)[i], value)) return false;
             out.push_back(std::move(value));
         }
         v = std::move(out);
@@ -306,7 +307,7 @@ bool read_keyed(Reader& r, const Node& dict, Record& out) {
     constexpr std::size_t n = field_count<Record>;
     constexpr auto names = field_names<Record>(std::make_index_sequence<n>{});
     std::array<bool, n> set{};
-    const std::vector<Slot>& items = r.graph().items_of(dict);
+    const Items& items = r.graph().items_of(dict);
     for (std::size_t k = 0; k + 1 < items.size(); k += 2) {
         int index = -1;
         if (!match_field(r, items[k], names, index)) return false;
@@ -329,7 +330,7 @@ bool read_keyed(Reader& r, const Node& dict, Record& out) {
 template <class Record>
 bool read_positional(Reader& r, const Node& seq, Record& out) {
     constexpr std::size_t n = field_count<Record>;
-    const std::vector<Slot>& items = r.graph().items_of(seq);
+    const Items& items = r.graph().items_of(seq);
     for (std::size_t i = 0; i < n; ++i) {
         if (i == items.size()) return r.invalid_length(items.size(), record_length_text<Record>());
         if (!read_field_at(r, i, items[i], out, std::make_index_sequence<n>{})) return false;
@@ -406,10 +407,14 @@ std::vector<std::uint8_t> encode_record_state(const Record& rec) {
     return w.take();
 }
 
+// The record of a whole state; on failure, or a stop, `out` is left as it was.
 template <class Record>
 std::optional<DecodeError> decode_record_state(std::span<const std::uint8_t> state, Record& out,
                                                lanewright::PollMeter& meter) {
-    return decode_state(state, [&](Reader& r, Slot root) { return read_record(r, root, out); }, meter);
+    Record rec{};
+    auto err = decode_state(state, [&](Reader& r, Slot root) { return read_record(r, root, rec); }, meter);
+    if (!err) out = std::move(rec);
+    return err;
 }
 template <class Record>
 std::optional<DecodeError> decode_record_state(std::span<const std::uint8_t> state, Record& out) {

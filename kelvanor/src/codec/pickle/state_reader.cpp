@@ -10,12 +10,22 @@ constexpr std::uint8_t on_path = 1;
 constexpr std::uint8_t checked = 2;
 }  // namespace
 
-// The poll's units (about a nanosecond each) of entering a value.
+// The poll's units (about a nanosecond each) of entering a value, of marking a node unchecked
+// (a byte of new memory), and of freeing an allocation of the graph and each of its items.
 constexpr std::uint64_t kValueUnits = 16;
+constexpr std::uint64_t kMarkUnits = 1;
+constexpr std::uint64_t kFreeUnits = 64;
+constexpr std::uint64_t kFreedItemUnits = 1;
 
 Reader::Reader(const Graph& graph, std::size_t state_size, lanewright::PollMeter& meter)
-    : g_(graph), meter_(meter), budget_(work_allowance + work_per_byte * static_cast<std::uint64_t>(state_size)),
-      state_(graph.nodes.size(), unchecked) {}
+    : g_(graph), meter_(meter), budget_(work_allowance + work_per_byte * static_cast<std::uint64_t>(state_size)) {
+    const std::size_t nodes = graph.nodes.size();
+    state_.reserve(nodes);
+    lanewright::poll_chunks(meter_, nodes, kMarkUnits, [&](std::uint64_t, std::uint64_t end) {
+        state_.resize(static_cast<std::size_t>(end), unchecked);
+        return true;
+    });
+}
 
 bool Reader::fail(std::string text) {
     error_ = std::move(text);
@@ -42,7 +52,7 @@ bool Reader::enter(Slot s, const Node*& node) {
 
 bool Reader::skip(Slot s) { return check_value(s.node); }
 
-bool Reader::skip_from(const std::vector<Slot>& items, std::size_t first) {
+bool Reader::skip_from(const Items& items, std::size_t first) {
     for (std::size_t i = first; i < items.size(); ++i) {
         if (!skip(items[i])) return false;
     }
@@ -143,7 +153,7 @@ bool read_count(Reader& r, Slot s, std::uint64_t& out) {
     return true;
 }
 
-bool enter_sequence(Reader& r, Slot s, std::string_view expected, const std::vector<Slot>*& items) {
+bool enter_sequence(Reader& r, Slot s, std::string_view expected, const Items*& items) {
     const Node* n = nullptr;
     if (!r.enter(s, n)) return false;
     if (!is_sequence(n->kind)) return r.unexpected(*n, expected);
@@ -153,7 +163,7 @@ bool enter_sequence(Reader& r, Slot s, std::string_view expected, const std::vec
 
 bool read_fixed_sequence(Reader& r, Slot s, std::size_t n, std::string_view expected,
                          const std::function<bool(std::size_t, Slot)>& elem) {
-    const std::vector<Slot>* items = nullptr;
+    const Items* items = nullptr;
     if (!enter_sequence(r, s, expected, items)) return false;
     for (std::size_t i = 0; i < n; ++i) {
         if (i == items->size()) return r.invalid_length(items->size(), expected);
@@ -177,14 +187,60 @@ bool match_field(Reader& r, Slot key, std::span<const std::string_view> names, i
     return true;
 }
 
+namespace {
+
+// Frees the last block of `blocks`, counting its items and its allocation.
+template <class T>
+void free_last_block(Blocks<T>& blocks, lanewright::PollMeter& meter) {
+    lanewright::poll_spend(meter, kFreeUnits + blocks.free_last_block() * kFreedItemUnits);
+}
+
+template <class T>
+void free_blocks(Blocks<T>& blocks, lanewright::PollMeter& meter) {
+    while (!blocks.empty()) free_last_block(blocks, meter);
+}
+
+template <class T>
+std::size_t last_block_start(const Blocks<T>& blocks) {
+    return (blocks.size() - 1) & ~(Blocks<T>::block_items - 1);
+}
+
+// Frees a parsed graph a block at a time, asking the poll between blocks. The blocks go in about
+// the reverse order of their allocation, newest first (a list's block after the nodes of the
+// items it begins with), so that an allocator that returns memory from the top of its heap
+// returns it a little at a time rather than all at one free.
+void free_graph(Graph& g, lanewright::PollMeter& meter) {
+    free_blocks(g.strings, meter);
+    std::size_t lists = g.items.size();
+    while (!g.nodes.empty()) {
+        const std::size_t newest_nodes = last_block_start(g.nodes);
+        for (; lists > 0; --lists) {
+            Items& items = g.items[lists - 1];
+            while (!items.empty() && items[last_block_start(items)].node >= newest_nodes) free_last_block(items, meter);
+            if (!items.empty()) break;
+        }
+        free_last_block(g.nodes, meter);
+    }
+    for (; lists > 0; --lists) free_blocks(g.items[lists - 1], meter);
+    free_blocks(g.items, meter);
+}
+
+}  // namespace
+
 std::optional<DecodeError> decode_state(std::span<const std::uint8_t> state,
                                         const std::function<bool(Reader&, Slot)>& read, lanewright::PollMeter& meter) {
     ParsedPickle parsed;
-    if (auto err = parse_pickle(state, parsed, meter)) return err;
-    Reader r(parsed.graph, state.size(), meter);
-    if (!read(r, parsed.root)) return decoding_error(r.error());
-    if (parsed.end < state.size()) return eval_error(parsed.end, "trailing bytes found");
-    return std::nullopt;
+    std::optional<DecodeError> err = parse_pickle(state, parsed, meter);
+    if (!err) {
+        Reader r(parsed.graph, state.size(), meter);
+        if (!read(r, parsed.root)) {
+            err = decoding_error(r.error());
+        } else if (parsed.end < state.size()) {
+            err = eval_error(parsed.end, "trailing bytes found");
+        }
+    }
+    free_graph(parsed.graph, meter);
+    return err;
 }
 
 }  // namespace kelvanor::pickle

@@ -42,7 +42,7 @@ public:
     // A value passed over without conversion (an unknown field, elements past the last field):
     // checked for self-containment and global references only.
     bool skip(Slot s);
-    bool skip_from(const std::vector<Slot>& items, std::size_t first);
+    bool skip_from(const Items& items, std::size_t first);
 
     // Sets the error (the text that follows "decoding error: ") and returns false.
     bool fail(std::string text);
@@ -78,7 +78,7 @@ inline constexpr std::string_view count_expectation = "usize";
 
 // Enters a list, tuple, set or frozenset and returns its items in the order stored; any other
 // kind fails with "invalid type: {}, expected {expected}".
-bool enter_sequence(Reader& r, Slot s, std::string_view expected, const std::vector<Slot>*& items);
+bool enter_sequence(Reader& r, Slot s, std::string_view expected, const Items*& items);
 
 // Reads the first n items of a sequence with elem(i, slot) -> bool, in order; a shorter sequence
 // fails with "invalid length {}, expected {expected}" after its items have been read; items after
@@ -90,8 +90,10 @@ bool read_fixed_sequence(Reader& r, Slot s, std::size_t n, std::string_view expe
 // unknown text or byte-string key; other keys fail ("expected field identifier").
 bool match_field(Reader& r, Slot key, std::span<const std::string_view> names, int& index);
 
-// Parses `state` as one pickle, converts its value with `read`, then refuses bytes after STOP.
-// The parse and the read ask the meter's poll (a stop ends the decode with WorkStopped).
+// Parses `state` as one pickle, converts its value with `read`, refuses bytes after STOP, then
+// frees the parsed graph. The parse, the read and the freeing ask the meter's poll (a stop ends
+// the decode with WorkStopped): `read` converts into the caller's own locals, which the caller
+// keeps only once the decode has returned without an error.
 std::optional<DecodeError> decode_state(std::span<const std::uint8_t> state,
                                         const std::function<bool(Reader&, Slot)>& read, lanewright::PollMeter& meter);
 inline std::optional<DecodeError> decode_state(std::span<const std::uint8_t> state,
