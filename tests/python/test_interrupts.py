@@ -472,3 +472,70 @@ def test_native_work_on_a_worker_lets_other_threads_collect_garbage():
                 for (name, _, _), (code, out, err) in zip(WORKER_CALLS, results)
                 if code != 0 or out != "collected early\n"]
     assert not failures, "\n".join(failures)
+
+
+def test_a_handlers_exception_raised_in_the_callers_own_code_is_that_codes_failure():
+    # A handler that runs while the caller's own Python code runs inside a walk (here its code
+    # raises the signal itself) raises out of that code, which the walk cannot tell from the
+    # code's own failure: an ordinary Exception is read as one (the index walk leaves out the
+    # item and goes on; a converter tries its next form and reports its own TypeError), while a
+    # KeyboardInterrupt always ends the call.
+    sphere = k.Sphere((0, 0, 0), 1.0)
+
+    class Items:  # read through len() and indexing; item 5 raises the signal
+        def __len__(self):
+            return 10
+
+        def __getitem__(self, i):
+            if i == 5:
+                signal.raise_signal(signal.SIGALRM)
+            return sphere
+
+    class Listed:
+        def spheres(self):
+            return Items()
+
+    class Accessor:
+        def spheres(self):
+            signal.raise_signal(signal.SIGALRM)
+            return [sphere]
+
+    class Attributes:
+        radius = 1.0
+
+        @property
+        def center(self):
+            signal.raise_signal(signal.SIGALRM)
+            return (0, 0, 0)
+
+    def timeout(signum, frame):
+        raise TimeoutError("from the handler")
+
+    def outcome(call):
+        try:
+            return call()
+        except BaseException as e:
+            return type(e).__name__, str(e)
+
+    previous = signal.signal(signal.SIGALRM, timeout)
+    try:
+        seen = {
+            "index walk": outcome(lambda: len(k.Collider.from_any(Listed()).spheres())),
+            "accessor": outcome(lambda: k.Collider.from_any(Accessor())),
+            "attribute": outcome(lambda: sphere.collides(Attributes())),
+            "attribute in a list": outcome(lambda: k.Collider.from_any([Attributes()])),
+        }
+        signal.signal(signal.SIGALRM, signal.default_int_handler)
+        seen["index walk, Ctrl-C"] = outcome(lambda: k.Collider.from_any(Listed()))
+        seen["attribute, Ctrl-C"] = outcome(lambda: sphere.collides(Attributes()))
+    finally:
+        signal.signal(signal.SIGALRM, previous)
+    assert seen == {
+        "index walk": 9,
+        "accessor": ("TypeError", "expected a Shape, a sequence of Shapes, or a Collider-like object; `Accessor` "
+                                  "exposes none of the collider accessors"),
+        "attribute": ("TypeError", "expected a Shape (Sphere, Cuboid, Cylinder, etc.)"),
+        "attribute in a list": ("TypeError", "PyCollider: sequence item is not a Shape or Collider"),
+        "index walk, Ctrl-C": ("KeyboardInterrupt", ""),
+        "attribute, Ctrl-C": ("KeyboardInterrupt", ""),
+    }
