@@ -1,8 +1,7 @@
 """A point cloud's search tree: its memory, its pickle and its copies, in one run.
 
-- memory: the bytes of each cloud's tree (its afforded rows of three float32, leaf boxes, leaf
-  starts and split values, as its pickle state lists them) and of its points (four float32 a
-  point), and the time of the build. Uniform points in the unit cube, and the arm scene's camera
+- memory: the resident memory a cloud adds to a fresh interpreter once built (its points and its
+  tree), and the time of the build. Uniform points in the unit cube, and the arm scene's camera
   points (examples/arm_scene.py) with the scene's own r_range and with (0, 0.3).
 - pickle: `pickle.dumps` and `pickle.loads` of a cloud beside building it anew from its points
   (`from_numpy`, its point radius and r_range), and beside pickling the points alone as a float32
@@ -19,6 +18,7 @@ import copy
 import gc
 import os
 import pickle
+import subprocess
 import sys
 import time
 
@@ -45,51 +45,57 @@ def record(cloud):
     return pickle.loads(cloud.__getnewargs_ex__()[1]["__pickle_state__"])
 
 
-def sizes(cloud):
-    """(tree bytes, points bytes), from the state's arrays."""
-    rec = record(cloud)
-    tree = rec["tree"]
-    rows = len(tree["afforded"][0])
-    tree_bytes = 12 * rows + 24 * len(tree["aabbs"]) + 4 * len(tree["starts"]) + 4 * len(tree["tests"])
-    return tree_bytes, 16 * rec["spheres"]["len"]
+def tree_bytes(cloud):
+    """The bytes of a cloud's tree by its state's arrays: its afforded rows of three float32, leaf
+    boxes, leaf starts and split values (the state is read into Python lists: keep it small)."""
+    tree = record(cloud)["tree"]
+    rows, leaves, tests = len(tree["afforded"][0]), len(tree["aabbs"]), len(tree["tests"])
+    return 12 * rows + 24 * leaves + 4 * len(tree["starts"]) + 4 * tests
 
 
-def points_of(cloud):
-    """The stored points, the point radius and r_range of a cloud, from its state."""
-    rec = record(cloud)
-    s = rec["spheres"]
-    return np.column_stack([s["x"], s["y"], s["z"]]), rec["point_radius"], rec["r_range"]
+MEMORY_ROWS = [
+    ("uniform", 100_000, (0.0, 0.02)),
+    ("uniform", 100_000, (0.0, 0.05)),
+    ("scene", None, None),
+    ("scene", None, (0.0, 0.3)),
+    ("uniform", 5_000, (0.0, float("inf"))),
+    ("uniform", 10_000, (0.0, float("inf"))),
+]
 
 
-def scene_cloud():
-    _, obstacles, _, _ = arm_scene.build_scene(np.random.default_rng(arm_scene.SEED))
-    return dict(obstacles)["camera points"]
+def resident_bytes():
+    return int(open("/proc/self/statm").read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
 
-def memory(uniform):
-    cam, radius, scene_range = points_of(scene_cloud())
-    clouds = [
-        (f"{len(uniform[100_000])} uniform", uniform[100_000], 0.0, (0.0, 0.02)),
-        (f"{len(uniform[100_000])} uniform", uniform[100_000], 0.0, (0.0, 0.05)),
-        (f"arm scene, {len(cam)}", cam, radius, scene_range),
-        (f"arm scene, {len(cam)}", cam, radius, (0.0, 0.3)),
-        (f"{len(uniform[5_000])} uniform", uniform[5_000], 0.0, (0.0, float("inf"))),
-        (f"{len(uniform[10_000])} uniform", uniform[10_000], 0.0, (0.0, float("inf"))),
-    ]
-    print(f"{'memory: points':24} {'point_radius':>12} {'r_range':>18} {'tree MB':>9} {'points MB':>9} {'build ms':>9}")
-    for name, points, radius, r_range in clouds:
-        start = time.perf_counter()
-        cloud = k.Pointcloud.from_numpy(points, radius, r_range)
-        build = time.perf_counter() - start
-        tree, pts = sizes(cloud)
-        shown = f"({r_range[0]:.4g}, {r_range[1]:.4g})"
-        print(f"{name:24} {radius:12.4g} {shown:>18} {tree / 1e6:9.1f} {pts / 1e6:9.2f} {build * 1e3:9.0f}")
-        del cloud
-        gc.collect()
+def memory_row(i):
+    """One row of the memory table, built in this (fresh) interpreter: the resident memory that
+    the cloud adds once built, points and tree, and the build's time."""
+    kind, n, r_range = MEMORY_ROWS[i]
+    if kind == "uniform":
+        points, radius, name = uniform_points()[n], 0.0, f"{n} uniform"
+    else:
+        points, radius, scene_range = arm_scene.camera_scan(np.random.default_rng(arm_scene.SEED))
+        r_range, name = r_range or scene_range, f"arm scene, {len(points)}"
+    gc.collect()
+    before = resident_bytes()
+    start = time.perf_counter()
+    cloud = k.Pointcloud.from_numpy(points, radius, r_range)
+    build = time.perf_counter() - start
+    grown = resident_bytes() - before
+    shown = f"({r_range[0]:.4g}, {r_range[1]:.4g})"
+    print(f"{name:24} {radius:12.4g} {shown:>18} {grown / 1e6:9.1f} {build * 1e3:9.0f}", flush=True)
+    del cloud
+
+
+def memory():
+    # Each row in an interpreter of its own, so that no memory freed by an earlier row is reused.
+    print(f"{'memory: points':24} {'point_radius':>12} {'r_range':>18} {'added MB':>9} {'build ms':>9}", flush=True)
+    for i in range(len(MEMORY_ROWS)):
+        subprocess.run([sys.executable, os.path.abspath(__file__), "--memory-row", str(i)], check=True)
 
 
 def pickles(uniform):
-    cam, radius, scene_range = points_of(scene_cloud())
+    cam, radius, scene_range = arm_scene.camera_scan(np.random.default_rng(arm_scene.SEED))
     clouds = [
         (f"{len(uniform[20_000])} uniform", uniform[20_000], 0.0, (0.0, 0.06)),
         (f"{len(uniform[20_000])} uniform", uniform[20_000], 0.0, (0.0, 0.02)),
@@ -118,7 +124,7 @@ def copies(uniform):
     env = k.Collider.from_any([cloud])
     probe = k.Sphere((5, 5, 5), 0.01)
     arm = k.Collider.from_any([probe])
-    tree, _ = sizes(cloud)
+    tree = tree_bytes(cloud)
     raw = np.ones(tree, dtype=np.uint8)
     floor = best_s(lambda: raw.copy(), 9)
     cases = [
@@ -144,14 +150,21 @@ def copies(uniform):
         print(f"{name:34} {ms:8.3f}  {ms / (floor * 1e3):6.2f}")
 
 
+def uniform_points():
+    rng = np.random.default_rng(1)
+    return {n: rng.uniform(0, 1, (n, 3)) for n in (5_000, 10_000, 20_000, 100_000)}
+
+
 def main():
     print(f"Python {sys.version.split()[0]}, GIL {'on' if getattr(sys, '_is_gil_enabled', lambda: True)() else 'off'}")
-    rng = np.random.default_rng(1)
-    uniform = {n: rng.uniform(0, 1, (n, 3)) for n in (5_000, 10_000, 20_000, 100_000)}
-    memory(uniform)
+    memory()
+    uniform = uniform_points()
     pickles(uniform)
     copies(uniform)
 
 
 if __name__ == "__main__":
-    main()
+    if sys.argv[1:2] == ["--memory-row"]:
+        memory_row(int(sys.argv[2]))
+    else:
+        main()
