@@ -17,6 +17,13 @@ cuboids and polytopes are turned about z only and the cylinders stand along z, s
 a cylinder, and two cylinders, meet exactly when their outlines in the xy-plane and their
 z-intervals both do.
 
+The pair rows: `collides_other` of two colliders of spheres of radius 0.001 filling the
+neighbouring slabs 0 <= x <= 0.5 and 0.51 <= x <= 1.01 of the unit square in y and z, so that
+their bounding spheres overlap and no two members touch: it tests every member against every
+member. Beside it, per member pair, NumPy's float32 test of every pair (on the first PAIR_SAMPLE
+spheres of the first collider against all of the second), and the whole question through SciPy's
+cKDTree: a tree of each set built, then the pairs within 0.002 counted.
+
 The last row is the arm scene's (examples/arm_scene.py) time per `collides_other` step.
 Run with the interpreter the test setup builds (`make bench-collider`).
 """
@@ -26,6 +33,7 @@ import sys
 import time
 
 import numpy as np
+from scipy.spatial import cKDTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples"))
 import arm_scene  # noqa: E402
@@ -40,6 +48,9 @@ BRUTE_QUERIES = 40  # of each row, for the brute force's time
 EPS = 1e-3
 ROUNDS = 7
 KINDS = ("sphere", "capsule", "cuboid", "cylinder", "polytope")
+PAIR_SIZES = ((4000, 4000), (16000, 4000), (16000, 16000))
+PAIR_RADIUS = 0.001
+PAIR_SAMPLE = 500  # spheres of the first collider in the NumPy test of every pair
 
 
 def t(v):
@@ -157,6 +168,47 @@ def us_per_call(fn, items, rounds=ROUNDS):
     return statistics.median(times) * 1e6
 
 
+def slab_spheres(n, x0, rng):
+    p = rng.uniform(0, 1, (n, 3))
+    p[:, 0] = x0 + 0.5 * p[:, 0]
+    return p
+
+
+def seconds(fn, rounds):
+    """The median over rounds of one call's time."""
+    times = []
+    for _ in range(rounds):
+        start = time.perf_counter()
+        fn()
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def numpy_any_pair(a, b, reach):
+    """Whether some sphere centre of a lies within reach of one of b, every pair in float32."""
+    a, b, r2 = a.astype(F), b.astype(F), F(reach) ** 2
+    for i in range(0, len(a), 100):
+        if (((a[i:i + 100, None, :] - b[None, :, :]) ** 2).sum(-1) <= r2).any():
+            return True
+    return False
+
+
+def member_pairs(rng):
+    print()
+    print(f"collides_other: spheres of radius {PAIR_RADIUS} in neighbouring slabs, no pair touching")
+    print(f"{'members':>15} {'collides_other ms':>17} {'ns/pair':>8} {'NumPy ns/pair':>13} {'cKDTree ms':>10}")
+    for n, m in PAIR_SIZES:
+        a, b = slab_spheres(n, 0.0, rng), slab_spheres(m, 0.51, rng)
+        ca = k.Collider.from_any([k.Sphere(t(p), PAIR_RADIUS) for p in a])
+        cb = k.Collider.from_any([k.Sphere(t(p), PAIR_RADIUS) for p in b])
+        assert not ca.collides_other(cb) and cKDTree(a).count_neighbors(cKDTree(b), 2 * PAIR_RADIUS) == 0
+        ours = seconds(lambda: ca.collides_other(cb), ROUNDS)
+        brute = seconds(lambda: numpy_any_pair(a[:PAIR_SAMPLE], b, 2 * PAIR_RADIUS), 3)
+        tree = seconds(lambda: cKDTree(a).count_neighbors(cKDTree(b), 2 * PAIR_RADIUS), ROUNDS)
+        print(f"{f'{n} x {m}':>15} {ours * 1e3:17.1f} {ours / (n * m) * 1e9:8.2f} "
+              f"{brute / (PAIR_SAMPLE * m) * 1e9:13.2f} {tree * 1e3:10.1f}")
+
+
 def scene_step_us():
     env, _, _, _ = arm_scene.build_scene(np.random.default_rng(arm_scene.SEED))
     arms = [k.Collider.from_any(arm_scene.arm_pieces(q)) for q in arm_scene.path()]
@@ -190,6 +242,7 @@ def main():
     for answer in ("hit", "miss"):
         ratio = per_call[n, "polytope", answer] / per_call[n, "cuboid", answer]
         print(f"{n} members, {answer}: polytope query / cuboid query per member = {ratio:.2f}")
+    member_pairs(rng)
     print(f"arm scene: {scene_step_us():.1f} us per collides_other step")
 
 

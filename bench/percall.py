@@ -149,21 +149,33 @@ def scene_queries():
     spacings s, queries of radius 1 s with centres drawn from the cube grown by 3 radii, half of
     them hits; the native query alone is its row capt_query/n:10000/hit%:50/reach:1.0s/range:0.5s-2s
     (`make bench-capt`). The collider holds 20 spheres, 20 capsules and 20 boxes in the unit cube,
-    queried with spheres of radius 0.05 anywhere in it."""
+    queried with spheres of radius 0.05 anywhere in it.
+
+    The reach rows: the tree serves a query's reach, its radius plus the cloud's point radius, and
+    a reach outside r_range tests every point instead. 10,000 points uniform in the unit cube with
+    point_radius 0.01 and r_range (0.02, 0.05), queried by spheres of three radii, drawn as above
+    (half of each set hits): 0.03 (reach 0.04, inside the range), 0.045 (reach 0.055, past it,
+    though the radius lies inside it) and 0.005 (reach 0.015, below it)."""
     import numpy as np
 
     rng = np.random.default_rng(3)
     n = 10_000
     s = n ** (-1 / 3)
+
+    def half_hits(cloud, radius):
+        """300 query spheres of the radius, centres in the unit cube grown by 3 radii, 150 of them hits."""
+        hits, misses = [], []
+        while len(hits) < 150 or len(misses) < 150:
+            q = k.Sphere(tuple(rng.uniform(-3 * radius, 1 + 3 * radius, 3)), radius)
+            pool = hits if cloud.collides(q) else misses
+            if len(pool) < 150:
+                pool.append(q)
+        queries = hits + misses
+        rng.shuffle(queries)
+        return queries
+
     cloud = k.Pointcloud.from_numpy(rng.uniform(0, 1, (n, 3)), point_radius=0.0, r_range=(0.5 * s, 2 * s))
-    hits, misses = [], []
-    while len(hits) < 150 or len(misses) < 150:
-        q = k.Sphere(tuple(rng.uniform(-3 * s, 1 + 3 * s, 3)), s)
-        pool = hits if cloud.collides(q) else misses
-        if len(pool) < 150:
-            pool.append(q)
-    cloud_queries = hits + misses
-    rng.shuffle(cloud_queries)
+    cloud_queries = half_hits(cloud, s)
     members = []
     for _ in range(20):
         p = rng.uniform(0, 1, 3)
@@ -172,12 +184,17 @@ def scene_queries():
                     k.Cuboid(tuple(rng.uniform(0, 1, 3)), ((1, 0, 0), (0, 1, 0), (0, 0, 1)), (0.03, 0.05, 0.04))]
     collider = k.Collider.from_any(members)
     collider_queries = [k.Sphere(tuple(rng.uniform(0, 1, 3)), 0.05) for _ in range(300)]
+    ranged = k.Pointcloud.from_numpy(rng.uniform(0, 1, (n, 3)), point_radius=0.01, r_range=(0.02, 0.05))
     g = dict(cloud=cloud, collider=collider, cloud_queries=cloud_queries, collider_queries=collider_queries,
-             cs=[complex(i, 1.0) for i in range(300)], c2=complex(3, 4))
+             ranged=ranged, inside=half_hits(ranged, 0.03), past=half_hits(ranged, 0.045),
+             below=half_hits(ranged, 0.005), cs=[complex(i, 1.0) for i in range(300)], c2=complex(3, 4))
     floor = "for c in cs: c + c2"
     cases = [
         ("Pointcloud.collides(Sphere)", "for q in cloud_queries: cloud.collides(q)"),
         ("Collider.collides(Sphere)", "for q in collider_queries: collider.collides(q)"),
+        ("  reach 0.04, inside (0.02, 0.05)", "for q in inside: ranged.collides(q)"),
+        ("  reach 0.055, past the range", "for q in past: ranged.collides(q)"),
+        ("  reach 0.015, below the range", "for q in below: ranged.collides(q)"),
     ]
     print()
     print(f"{'scene query, 300 spheres':34} {'ns/call':>9} {'floor':>9}  ratio  floor call (the same loop)")

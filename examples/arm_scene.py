@@ -122,13 +122,21 @@ def camera_points(depth):
     return np.stack([(u + 0.5 - WIDTH / 2) / FOCAL * z, (v + 0.5 - HEIGHT / 2) / FOCAL * z, z], axis=-1)
 
 
-def build_scene(rng):
-    """The environment collider and, for the NumPy check, its cloud's points in the world frame."""
+def camera_scan(rng):
+    """The camera's points in its own frame, with the point radius and the r_range of their cloud."""
     cam = camera_points(depth_image(rng))
     # A point stands for the patch its pixel sees: half a pixel's footprint at the farthest depth.
     point_radius = 0.5 * cam[:, 2].max() / FOCAL
-    # The tree serves query balls of the arm's radii; the collider's shape tests do not need it.
-    r_range = (min(LINK_RADII), max(LINK_RADII))
+    # The tree serves reaches, a query ball's radius plus the point radius: here those of balls of
+    # the arm's radii. The collider tests the arm's capsules and box against every point without
+    # it; a shape's own test of the cloud first asks it whether a point lies within the shape's
+    # bounding sphere, when that sphere's reach lies in the range.
+    return cam, point_radius, (min(LINK_RADII) + point_radius, max(LINK_RADII) + point_radius)
+
+
+def build_scene(rng):
+    """The environment collider and, for the NumPy check, its cloud's points in the world frame."""
+    cam, point_radius, r_range = camera_scan(rng)
     rot, eye = camera_pose()
     pose = k.Affine3.from_mat3_translation(k.Mat3.from_cols(*(tuple(c) for c in rot.T)), tuple(eye))
     cloud = k.Pointcloud.from_numpy(cam, point_radius=point_radius, r_range=r_range).transformed(pose)

@@ -4,6 +4,7 @@ The state is a protocol-3 pickle of plain dicts and lists, so `pickle.loads` sho
 (r_range, inverse_transform, the tree and the sphere store) and `pickle.dumps` of a changed
 record makes the states the reader must refuse.
 """
+import copy
 import math
 import pickle
 
@@ -316,10 +317,9 @@ def test_state_round_trip():
     assert record(from_record(rec))["inverse_transform"] is None
 
 
-def test_the_state_holds_the_whole_tree_and_copies_carry_it():
+def test_the_state_holds_the_whole_tree():
     """The same 2 000 points with two reaches: the wider one affords more rows, and the state
-    (each row three floats of the pickle) grows with the rows, not with the points. A collider's
-    copy, its getter's copy and a translated cloud hold the same tree."""
+    (each row three floats of the pickle) grows with the rows, not with the points."""
     points = np.random.default_rng(8).uniform(0, 1, (2000, 3))
     sizes = []
     for reach in (0.05, 0.15):
@@ -328,27 +328,84 @@ def test_the_state_holds_the_whole_tree_and_copies_carry_it():
         rows = len(record(c)["tree"]["afforded"][0])
         assert len(state) > 27 * rows > 27 * 2 * len(points)
         sizes.append((rows, len(state), len(pickle.dumps(c))))
-        tree = record(c)["tree"]
-        assert record(k.Collider.from_any([c]).pointclouds()[0])["tree"] == tree
-        assert record(k.Collider().with_any(c).pointclouds()[0])["tree"] == tree
-        assert record(c.translated((1, 2, 3)))["tree"] == tree
     (rows_a, state_a, pickled_a), (rows_b, state_b, pickled_b) = sizes
     assert rows_b > 3 * rows_a and state_b > 3 * state_a and pickled_b > 3 * pickled_a
+
+
+def tree_beside_other_points():
+    """A cloud decoded from a state whose points were moved 5 along x, away from its tree, and the
+    cloud built from the moved points. A copy of the first keeps its tree (that of the points
+    where they were); a tree built anew from its points is the second's."""
+    c = k.Pointcloud([[0, 0, 0], [1, 0, 0], [0, 1, 0]], (0.0, 2.0))
+    rec = record(c)
+    rec["spheres"]["x"] = [x + 5 for x in rec["spheres"]["x"]]
+    return from_record(rec), k.Pointcloud([[5, 0, 0], [6, 0, 0], [5, 1, 0]], (0.0, 2.0))
 
 
 def test_a_tree_beside_other_points_decodes_as_written():
     """A state whose sphere store was moved away from its tree decodes: queries of the cloud read
     the tree (the points where they were), its bounds and comparisons read the moved points."""
-    c = k.Pointcloud([[0, 0, 0], [1, 0, 0], [0, 1, 0]], (0.0, 2.0))
-    rec = record(c)
-    rec["spheres"]["x"] = [x + 5 for x in rec["spheres"]["x"]]
-    odd = from_record(rec)
-    moved = k.Pointcloud([[5, 0, 0], [6, 0, 0], [5, 1, 0]], (0.0, 2.0))
+    odd, moved = tree_beside_other_points()
     where_it_was, where_it_went = k.Sphere((0, 0, 0), 0.1), k.Sphere((5, 0, 0), 0.1)
-    assert record(odd)["tree"] == record(c)["tree"] and odd.abs_diff_eq(moved, 0.0)
+    assert record(odd)["tree"] == record(k.Pointcloud([[0, 0, 0], [1, 0, 0], [0, 1, 0]], (0.0, 2.0)))["tree"]
+    assert odd.abs_diff_eq(moved, 0.0)
     assert repr(odd.aabb()) == repr(moved.aabb())
     assert odd.collides(where_it_was) and not odd.collides(where_it_went)
     assert moved.collides(where_it_went) and not moved.collides(where_it_was)
+
+
+def added(c):
+    out = k.Collider()
+    out.add(c)
+    return out
+
+
+def included(c):
+    out = k.Collider()
+    out.include(k.Collider.from_any([c]))
+    return out
+
+
+TURN, QUARTER = k.Mat3.from_rotation_z(0.5), k.Quat.from_rotation_z(0.5)
+SHIFT = k.Affine3.from_translation((1, 2, 3))
+
+# Every way a cloud comes out of another object: each hands back a copy of the whole tree.
+COPIES = {
+    "Pointcloud.translated": lambda c: c.translated((1, 2, 3)),
+    "Pointcloud.rotated_mat": lambda c: c.rotated_mat(TURN),
+    "Pointcloud.rotated_quat": lambda c: c.rotated_quat(QUARTER),
+    "Pointcloud.transformed": lambda c: c.transformed(SHIFT),
+    "pickle": lambda c: pickle.loads(pickle.dumps(c)),
+    "copy.copy": lambda c: copy.copy(c),
+    "copy.deepcopy": lambda c: copy.deepcopy(c),
+    "Collider.from_any": lambda c: k.Collider.from_any([c]).pointclouds()[0],
+    "Collider.add": lambda c: added(c).pointclouds()[0],
+    "Collider.include": lambda c: included(c).pointclouds()[0],
+    "Collider.merge": lambda c: k.Collider().merge(c).pointclouds()[0],
+    "Collider.with_any": lambda c: k.Collider().with_any(c).pointclouds()[0],
+    "Collider.translated": lambda c: k.Collider.from_any([c]).translated((1, 2, 3)).pointclouds()[0],
+    "Collider.rotated_mat": lambda c: k.Collider.from_any([c]).rotated_mat(TURN).pointclouds()[0],
+    "Collider.rotated_quat": lambda c: k.Collider.from_any([c]).rotated_quat(QUARTER).pointclouds()[0],
+    "Collider.transformed": lambda c: k.Collider.from_any([c]).transformed(SHIFT).pointclouds()[0],
+    "Collider pickle": lambda c: pickle.loads(pickle.dumps(k.Collider.from_any([c]))).pointclouds()[0],
+}
+
+
+@pytest.mark.parametrize("how", COPIES)
+def test_copies_carry_the_tree(how):
+    odd, _ = tree_beside_other_points()
+    assert record(COPIES[how](odd))["tree"] == record(odd)["tree"]
+
+
+@pytest.mark.parametrize("how", [
+    lambda c: c.scaled(1.0),
+    lambda c: k.Collider.from_any([c]).scaled(1.0).pointclouds()[0],
+], ids=["Pointcloud.scaled", "Collider.scaled"])
+def test_scaling_builds_a_new_tree_from_the_points(how):
+    odd, moved = tree_beside_other_points()
+    out = how(odd)
+    assert record(out)["tree"] == record(moved)["tree"] != record(odd)["tree"]
+    assert out.collides(k.Sphere((5, 0, 0), 0.1)) and not out.collides(k.Sphere((0, 0, 0), 0.1))
 
 
 def broken(change):

@@ -1,15 +1,15 @@
 """Geometry of the primitive shape classes: the five maps against a NumPy float32 replay of the
-stated arithmetic (every field bit for bit, derived fields included), the bounding volumes
-against dense surface samples, the point queries and corners against f64 brute force, the
-static constructors and the sweeps."""
+stated arithmetic (every field bit for bit, derived fields included), the anchor that `scaled`
+keeps for every shape class and a collider, the bounding volumes against dense surface samples,
+the point queries and corners against f64 brute force, the static constructors and the sweeps."""
 import math
 import pickle
 
 import numpy as np
 import pytest
 
-from kelvanor import (Affine3, Capsule, Cuboid, Cylinder, Line, LineSegment, Mat3, Plane, Quat, Ray,
-                      Sphere, Vec3)
+from kelvanor import (Affine3, Capsule, Collider, ConvexPolygon, ConvexPolytope, Cuboid, Cylinder, Line, LineSegment,
+                      Mat3, Plane, Pointcloud, Quat, Ray, Sphere, Vec3)
 
 F = np.float32
 EPS = F(2.0 ** -23)
@@ -221,6 +221,47 @@ def test_stated_maps():
     assert (g.translated((0, 1, 0)).p1, g.translated((0, 1, 0)).p2) == (Vec3(1, 1, 0), Vec3(2, 1, 0))
     turned = g.rotated_quat(quarter)
     assert np.allclose(list(turned.p1) + list(turned.p2), [0, 1, 0, 0, 2, 0], atol=1e-6)
+
+
+def box(shape):
+    a = shape.aabb()
+    return tuple(a.center), tuple(a.half_extents)
+
+
+def cloud_points(cloud):
+    """The stored points and the point radius, read from the state."""
+    rec = fields(cloud)
+    return [tuple(p) for p in zip(*(rec["spheres"][c] for c in "xyz"))], rec["point_radius"]
+
+
+UNIT_SQUARE = [(-1, -1), (1, -1), (1, 1), (-1, 1)]
+SLAB = ConvexPolytope([((1, 0, 0), 2.0), ((-1, 0, 0), -1.0), ((0, 1, 0), 0.5), ((0, -1, 0), 0.5),
+                       ((0, 0, 1), 0.5), ((0, 0, -1), 0.5)],
+                      [(x, y, z) for x in (1, 2) for y in (-0.5, 0.5) for z in (-0.5, 0.5)])
+
+
+# scaled(2) of each kind, read where it shows the anchor: the anchor stays, the rest doubles.
+@pytest.mark.parametrize("shape, read, want", [
+    (Sphere((1, 0, 0), 0.5), lambda s: (s.center, s.radius), (Vec3(1, 0, 0), 1.0)),
+    (Cuboid((1, 0, 0), IDENTITY_AXES, (1, 2, 3)), box, ((1, 0, 0), (2, 4, 6))),
+    (ConvexPolygon.with_axes((1, 0, 0), (0, 0, 1), (1, 0, 0), (0, 1, 0), UNIT_SQUARE), box, ((1, 0, 0), (2, 2, 0))),
+    (Capsule((1, 0, 0), (2, 0, 0), 0.5), lambda c: (c.p1, c.p2, c.radius), (Vec3(1, 0, 0), Vec3(3, 0, 0), 1.0)),
+    (Cylinder((1, 0, 0), (2, 0, 0), 0.5), lambda c: (c.p1, c.p2, c.radius), (Vec3(1, 0, 0), Vec3(3, 0, 0), 1.0)),
+    (LineSegment((1, 0, 0), (2, 0, 0)), lambda g: (g.p1, g.p2), (Vec3(1, 0, 0), Vec3(3, 0, 0))),
+    (Line((1, 0, 0), (0, 1, 0)), lambda l: (l.origin, l.dir), (Vec3(1, 0, 0), Vec3(0, 2, 0))),
+    (Ray((1, 0, 0), (0, 1, 0)), lambda r: (r.origin, r.dir), (Vec3(1, 0, 0), Vec3(0, 2, 0))),
+    (Plane((1, 0, 0), 1), lambda p: (p.normal, p.d), (Vec3(1, 0, 0), 2.0)),  # x <= 1 becomes x <= 2
+    (SLAB, box, ((3, 0, 0), (1, 1, 1))),
+    (Pointcloud([(1, 0, 0)], (0, 1), 0.5), cloud_points, ([(2, 0, 0)], 1.0)),
+    (Pointcloud([(1, 0, 0)], (0, 1), 0.5).translated((10, 0, 0)), cloud_points, ([(12, 0, 0)], 1.0)),
+    (Collider.from_any([Sphere((1, 0, 0), 0.1), Pointcloud([(1, 0, 0)], (0, 1), 0.1)]),
+     lambda c: (c.spheres()[0].center, cloud_points(c.pointclouds()[0])[0]), (Vec3(1, 0, 0), [(2, 0, 0)])),
+], ids=["sphere about its centre", "cuboid about its centre", "polygon about its centre", "capsule about p1",
+        "cylinder about p1", "segment about p1", "line about its origin", "ray about its origin",
+        "plane about the origin", "polytope about the origin", "cloud about the origin",
+        "moved cloud about its frame's origin", "collider: each member by its own rule"])
+def test_scaled_keeps_each_shapes_own_anchor(shape, read, want):
+    assert read(shape.scaled(2)) == want
 
 
 # ---- bounding volumes -----------------------------------------------------------------------
