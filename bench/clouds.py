@@ -28,17 +28,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import arm_scene  # noqa: E402
 
 import kelvanor as k  # noqa: E402
+from timing import fastest  # noqa: E402
 
 REPEATS = 3
-
-
-def best_s(fn, repeats=REPEATS):
-    best = float("inf")
-    for _ in range(repeats):
-        start = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - start)
-    return best
 
 
 def record(cloud):
@@ -108,13 +100,15 @@ def pickles(uniform):
         build = lambda: k.Pointcloud.from_numpy(points, radius, r_range)  # noqa: E731
         cloud = build()
         data = pickle.dumps(cloud)
-        dumps, loads = best_s(lambda: pickle.dumps(cloud)), best_s(lambda: pickle.loads(data))
+        dumps = fastest(lambda: pickle.dumps(cloud), REPEATS)
+        loads = fastest(lambda: pickle.loads(data), REPEATS)
         plain = points.astype(np.float32)
         plain_data = pickle.dumps(plain)
         shown = f"({r_range[0]:.4g}, {r_range[1]:.4g})"
         print(f"{name:24} {shown:>18} {len(data) / 1e6:7.1f} {dumps * 1e3:9.0f} {loads * 1e3:9.0f} "
-              f"{best_s(build) * 1e3:10.1f}  {len(plain_data) / 1e3:9.0f} "
-              f"{best_s(lambda: pickle.dumps(plain)) * 1e3:9.3f} {best_s(lambda: pickle.loads(plain_data)) * 1e3:9.3f}")
+              f"{fastest(build, REPEATS) * 1e3:10.1f}  {len(plain_data) / 1e3:9.0f} "
+              f"{fastest(lambda: pickle.dumps(plain), REPEATS) * 1e3:9.3f} "
+              f"{fastest(lambda: pickle.loads(plain_data), REPEATS) * 1e3:9.3f}")
         del cloud, data
         gc.collect()
 
@@ -126,7 +120,7 @@ def copies(uniform):
     arm = k.Collider.from_any([probe])
     tree = tree_bytes(cloud)
     raw = np.ones(tree, dtype=np.uint8)
-    floor = best_s(lambda: raw.copy(), 9)
+    floor = fastest(lambda: raw.copy(), 9)
     cases = [
         ("Pointcloud.translated", lambda: cloud.translated((1, 0, 0))),
         ("Pointcloud.transformed", lambda: cloud.transformed(k.Affine3.from_translation((1, 0, 0)))),
@@ -146,7 +140,7 @@ def copies(uniform):
           f"NumPy copies as many bytes in {floor * 1e3:.2f} ms")
     print(f"{'call':34} {'ms':>8}  ratio to the NumPy copy")
     for name, fn in cases:
-        ms = best_s(fn, 5) * 1e3
+        ms = fastest(fn, 5) * 1e3
         print(f"{name:34} {ms:8.3f}  {ms / (floor * 1e3):6.2f}")
 
 

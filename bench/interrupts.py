@@ -21,6 +21,7 @@ import time
 import numpy as np
 
 import kelvanor as k
+from timing import fastest
 
 POINTS = int(os.environ.get("BENCH_INTERRUPTS_POINTS", "200000"))
 REPEAT = int(os.environ.get("BENCH_INTERRUPTS_REPEAT", "3"))
@@ -54,15 +55,6 @@ def stopped_at(call, moment):
         return None
     finally:
         signal.signal(signal.SIGALRM, previous)
-
-
-def fastest(call, n):
-    best = float("inf")
-    for _ in range(n):
-        start = time.perf_counter()
-        call()
-        best = min(best, time.perf_counter() - start)
-    return best
 
 
 def main():

@@ -15,9 +15,10 @@ import json
 import os
 import subprocess
 import sys
-import time
 
 import numpy as np
+
+from timing import fastest
 
 REPEATS = 5
 ROUNDS = 5
@@ -44,19 +45,10 @@ def rows(k):
     ]
 
 
-def best_ms(call, repeats):
-    best = float("inf")
-    for _ in range(repeats):
-        start = time.perf_counter()
-        call()
-        best = min(best, time.perf_counter() - start)
-    return best * 1e3
-
-
 def child():
     import kelvanor as k
 
-    print(json.dumps({name: best_ms(call, 1) for name, call in rows(k)}))
+    print(json.dumps({name: fastest(call, 1) * 1e3 for name, call in rows(k)}))
 
 
 def in_turns(against):
@@ -86,7 +78,7 @@ def main():
 
     print(f"{'call':36} {'ms':>9}   (fastest of {REPEATS})")
     for name, call in rows(k):
-        print(f"{name:36} {best_ms(call, REPEATS):9.1f}")
+        print(f"{name:36} {fastest(call, REPEATS) * 1e3:9.1f}")
 
 
 if __name__ == "__main__":
