@@ -14,24 +14,18 @@ Given the native benchmark, the builds are timed in turns: its build row for n (
 both see the same state of the machine; the ratio is the search tree's build over cKDTree's.
 """
 import json
+import os
 import subprocess
 import sys
-import time
 
 import numpy as np
 from scipy.spatial import cKDTree
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+from timing import fastest  # noqa: E402
+
 QUERIES = 4096
 SIZES = (1000, 10000, 100000)
-
-
-def best_of(runs, fn):
-    best = float("inf")
-    for _ in range(runs):
-        start = time.perf_counter_ns()
-        fn()
-        best = min(best, time.perf_counter_ns() - start)
-    return best
 
 
 def query_mix(tree, reach, hit_percent, rng):
@@ -84,12 +78,12 @@ def main():
             for factor in (0.5, 1.0, 2.0):
                 reach = factor * spacing
                 mix = query_mix(tree, reach, hit, rng)
-                ns = best_of(5, lambda: tree.query(mix, k=1, distance_upper_bound=reach, workers=1)) / len(mix)
+                ns = fastest(lambda: tree.query(mix, k=1, distance_upper_bound=reach, workers=1), 5) * 1e9 / len(mix)
                 print(f"{n:>8} {hit:>6} {factor:>5}s {ns:>9.1f}")
         for factor in (0.5, 1.0, 2.0):
             reach = factor * spacing
             walk = path(reach, 0.25 * spacing, rng)
-            ns = best_of(5, lambda: tree.query(walk, k=1, distance_upper_bound=reach, workers=1)) / len(walk)
+            ns = fastest(lambda: tree.query(walk, k=1, distance_upper_bound=reach, workers=1), 5) * 1e9 / len(walk)
             print(f"{n:>8} {'path':>6} {factor:>5}s {ns:>9.1f}")
     print()
     print(f"{'cloud':>8} {'build ms':>9} {'cKDTree ms':>11} {'ratio':>6}")
@@ -99,7 +93,7 @@ def main():
         for _ in range(3):
             if bench:
                 ours = min(ours, native_build_ms(bench, n))
-            theirs = min(theirs, best_of(5, lambda: cKDTree(points)) / 1e6)
+            theirs = min(theirs, fastest(lambda: cKDTree(points), 5) * 1e3)
         if bench:
             print(f"{n:>8} {ours:>9.2f} {theirs:>11.2f} {ours / theirs:>6.2f}")
         else:
