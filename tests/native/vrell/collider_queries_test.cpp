@@ -125,6 +125,7 @@ struct Scene {
             const Sphere b = item_bounding_sphere(r);
             grow_bounding_sphere(c, b);
             sphere_soa_push(c.pointclouds.bounds, b);
+            add_row_slack(c.pointclouds.slack, r, b);
             c.pointclouds.items.push_back(r);
             c.mask |= kMaskPointclouds;
           }

@@ -73,6 +73,12 @@ void merge_list_set(BoundedSet<Items>& a, BoundedSet<Items>& b) {
   sphere_soa_append(a.bounds, b.bounds);
 }
 
+void merge_pointcloud_set(PointcloudSet& a, PointcloudSet& b) {
+  append_list(a.items, b.items);
+  sphere_soa_append(a.bounds, b.bounds);
+  a.slack = pointcloud_rows_slack(a.items, a.bounds);
+}
+
 void merge_capsule_set(CapsuleSet& a, CapsuleSet& b) {
   for (std::uint64_t i = 0; i < b.items.count; ++i) capsule_soa_push(a.items, capsule_soa_get<CapsuleKind>(b.items, i));
   b.items.count = 0;
@@ -149,6 +155,7 @@ void collider_add_pointcloud(Collider& collider, Pointcloud cloud) {
   const Sphere item = member_bounding_sphere(cloud);
   grow_bounding_sphere(collider, item);
   sphere_soa_push(collider.pointclouds.bounds, item);
+  add_row_slack(collider.pointclouds.slack, cloud, item);
   collider.pointclouds.items.push_back(std::move(cloud));
   collider.mask |= kMaskPointclouds;
 }
@@ -195,7 +202,7 @@ void collider_merge(Collider& a, Collider&& b) {
   merge_list_set(a.points, b.points);
   sphere_soa_append(a.spheres, b.spheres);
   merge_list_set(a.segments, b.segments);
-  merge_list_set(a.pointclouds, b.pointclouds);
+  merge_pointcloud_set(a.pointclouds, b.pointclouds);
   append_list(a.planes, b.planes);
   append_list(a.lines, b.lines);
   append_list(a.rays, b.rays);

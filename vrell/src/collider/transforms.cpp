@@ -153,6 +153,7 @@ bool place_cloud_rows(PointcloudSet& set, const Motion& m) {
     set_row(set.bounds, i, row);
     unbounded = unbounded || !std::isfinite(row.radius);
   }
+  set.slack = pointcloud_rows_slack(set.items, set.bounds);
   return unbounded;
 }
 

@@ -10,6 +10,7 @@
 #include "pointcloud/pointcloud.h"
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
+#include "shapes/bounding.h"
 #include "shapes/records.h"
 #include "soa/spheres/sphere_soa.h"
 
@@ -27,6 +28,12 @@ using PolygonSet = BoundedSet<std::vector<ConvexPolygon>>;
 using PolytopeSet = BoundedSet<std::vector<ConvexPolytope>>;
 using PointListSet = BoundedSet<std::vector<Vec3f>>;
 using SegmentSet = BoundedSet<std::vector<LineSegment>>;
-using PointcloudSet = BoundedSet<std::vector<Pointcloud>>;
+// The point-cloud set also keeps the slack of its rows (pointcloud_rows_slack, pointcloud/bounds.h),
+// made anew wherever its clouds or rows change.
+struct PointcloudSet {
+  std::vector<Pointcloud> items;
+  SphereSoa bounds;
+  RowsSlack slack;
+};
 
 }  // namespace vrell

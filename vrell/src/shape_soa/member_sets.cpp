@@ -65,7 +65,9 @@ SegmentSet segment_set_from_records(std::vector<LineSegment> records) {
 }
 
 PointcloudSet pointcloud_set_from_records(std::vector<Pointcloud> records) {
-  return list_set_from_records(std::move(records));
+  SphereSoa bounds = bounds_of(records);
+  const RowsSlack slack = pointcloud_rows_slack(records, bounds);
+  return {std::move(records), std::move(bounds), slack};
 }
 
 void capsule_set_push_parts(CapsuleSet& set, const std::array<std::optional<Capsule>, 4>& parts) {
