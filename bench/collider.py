@@ -21,8 +21,9 @@ The pair rows: `collides_other` of two colliders of spheres of radius 0.001 fill
 neighbouring slabs 0 <= x <= 0.5 and 0.51 <= x <= 1.01 of the unit square in y and z, so that
 their bounding spheres overlap and no two members touch: it tests every member against every
 member. Beside it, per member pair, NumPy's float32 test of every pair (on the first PAIR_SAMPLE
-spheres of the first collider against all of the second), and the whole question through SciPy's
-cKDTree: a tree of each set built, then the pairs within 0.002 counted.
+spheres of the first collider against all of the second) on separate x, y and z columns, a block
+of rows at a time so that its arrays stay within PAIR_BLOCK pairs, and the whole question through
+SciPy's cKDTree: a tree of each set built, then the pairs within 0.002 counted.
 
 The last row is the arm scene's (examples/arm_scene.py) time per `collides_other` step.
 Run with the interpreter the test setup builds (`make bench-collider`).
@@ -50,7 +51,8 @@ ROUNDS = 7
 KINDS = ("sphere", "capsule", "cuboid", "cylinder", "polytope")
 PAIR_SIZES = ((4000, 4000), (16000, 4000), (16000, 16000))
 PAIR_RADIUS = 0.001
-PAIR_SAMPLE = 500  # spheres of the first collider in the NumPy test of every pair
+PAIR_SAMPLE = 4000  # spheres of the first collider in the NumPy test of every pair
+PAIR_BLOCK = 1 << 18  # pairs per block of that test: arrays of 1 MB
 
 
 def t(v):
@@ -185,10 +187,20 @@ def seconds(fn, rounds):
 
 
 def numpy_any_pair(a, b, reach):
-    """Whether some sphere centre of a lies within reach of one of b, every pair in float32."""
-    a, b, r2 = a.astype(F), b.astype(F), F(reach) ** 2
-    for i in range(0, len(a), 100):
-        if (((a[i:i + 100, None, :] - b[None, :, :]) ** 2).sum(-1) <= r2).any():
+    """Whether some sphere centre of a lies within reach of one of b, every pair in float32, on
+    the coordinate columns, PAIR_BLOCK pairs at a time."""
+    ax, ay, az = (np.ascontiguousarray(a[:, j], dtype=F) for j in range(3))
+    bx, by, bz = (np.ascontiguousarray(b[:, j], dtype=F) for j in range(3))
+    r2 = F(reach) ** 2
+    rows = max(1, PAIR_BLOCK // len(b))
+    for i in range(0, len(a), rows):
+        d = ax[i:i + rows, None] - bx
+        d2 = d * d
+        d = ay[i:i + rows, None] - by
+        d2 += d * d
+        d = az[i:i + rows, None] - bz
+        d2 += d * d
+        if (d2 <= r2).any():
             return True
     return False
 
@@ -201,12 +213,14 @@ def member_pairs(rng):
         a, b = slab_spheres(n, 0.0, rng), slab_spheres(m, 0.51, rng)
         ca = k.Collider.from_any([k.Sphere(t(p), PAIR_RADIUS) for p in a])
         cb = k.Collider.from_any([k.Sphere(t(p), PAIR_RADIUS) for p in b])
+        sample = a[:PAIR_SAMPLE]
         assert not ca.collides_other(cb) and cKDTree(a).count_neighbors(cKDTree(b), 2 * PAIR_RADIUS) == 0
+        assert not numpy_any_pair(sample, b, 2 * PAIR_RADIUS)
         ours = seconds(lambda: ca.collides_other(cb), ROUNDS)
-        brute = seconds(lambda: numpy_any_pair(a[:PAIR_SAMPLE], b, 2 * PAIR_RADIUS), 3)
+        brute = seconds(lambda: numpy_any_pair(sample, b, 2 * PAIR_RADIUS), ROUNDS)
         tree = seconds(lambda: cKDTree(a).count_neighbors(cKDTree(b), 2 * PAIR_RADIUS), ROUNDS)
         print(f"{f'{n} x {m}':>15} {ours * 1e3:17.1f} {ours / (n * m) * 1e9:8.2f} "
-              f"{brute / (PAIR_SAMPLE * m) * 1e9:13.2f} {tree * 1e3:10.1f}")
+              f"{brute / (len(sample) * m) * 1e9:13.2f} {tree * 1e3:10.1f}")
 
 
 def scene_step_us():
