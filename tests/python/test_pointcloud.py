@@ -227,6 +227,32 @@ def test_a_map_that_is_not_rigid_carries_the_queries_not_the_points():
     assert not k.Pointcloud([(2, 0, 0)], (0.0, 1.0)).collides(k.Plane((1, 0, 0), 1.5))
 
 
+SERVES, SHORT = (0.0, 3.0), (0.0, 0.5)  # r_range that serves the point radii's sum 0.6, and one that does not
+
+
+@pytest.mark.parametrize("m_more, q_more, m_range, q_range, m_asks, q_asks", [
+    (0, 0, SERVES, SERVES, False, True),  # a tie: the argument's frame
+    (1, 0, SERVES, SERVES, True, True),  # m has more points
+    (0, 1, SERVES, SERVES, False, False),  # q has more
+    (1, 0, SHORT, SERVES, False, False),  # m has more, but only q's tree serves
+    (1, 0, SHORT, SHORT, True, True),  # no tree serves: the larger, every point
+    (0, 0, SHORT, SHORT, False, True),
+])
+def test_two_clouds_are_compared_in_the_frame_of_one(m_more, q_more, m_range, q_range, m_asks, q_asks):
+    """m's point under a scale of 2 lies 1 from q's once placed, 0.5 from it in m's stored frame,
+    and the point radii sum to 0.6: a pair is True exactly when it is read in m's frame. Each
+    cloud's extra point lies far from everything in either frame."""
+    twice = k.Mat3((2, 0, 0), (0, 2, 0), (0, 0, 2))
+    m = k.Pointcloud([(0, 0, 0)] + [(0, 0, 50)] * m_more, m_range).rotated_mat(twice)
+    q = k.Pointcloud([(1, 0, 0)] + [(0, 0, -100)] * q_more, q_range, 0.6)
+    assert m.collides(q) is m_asks and q.collides(m) is q_asks
+    cm, cq = k.Collider.from_any([m]), k.Collider.from_any([q])
+    # collides_other reads a tie in the frame of the asking collider's cloud, not the argument's.
+    assert cm.collides_other(cq) is (q_asks if m_more == q_more else m_asks)
+    assert cq.collides_other(cm) is (m_asks if m_more == q_more else q_asks)
+    assert m.collides(k.Sphere((1, 0, 0), 0.6))
+
+
 def test_abs_diff_eq_compares_points_and_radius_only():
     c = k.Pointcloud([[0, 0, 0], [1, 2, 3]])
     assert c.abs_diff_eq(c.translated((5, 0, 0)), 0.0)
