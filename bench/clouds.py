@@ -1,8 +1,9 @@
 """A point cloud's search tree: its memory, its pickle and its copies, in one run.
 
 - memory: the resident memory a cloud adds to a fresh interpreter once built (its points and its
-  tree), and the time of the build. Uniform points in the unit cube, and the arm scene's camera
-  points (examples/arm_scene.py) with the scene's own r_range and with (0, 0.3).
+  tree), and the time of the build. Uniform points in the unit cube, the arm scene's camera
+  points (examples/arm_scene.py) with the scene's own r_range and with (0, 0.3), and points 0.1
+  apart on a line, on a square grid in a plane and on a cubic grid, with (0, 0.02).
 - pickle: `pickle.dumps` and `pickle.loads` of a cloud beside building it anew from its points
   (`from_numpy`, its point radius and r_range), and beside pickling the points alone as a float32
   NumPy array.
@@ -52,7 +53,27 @@ MEMORY_ROWS = [
     ("scene", None, (0.0, 0.3)),
     ("uniform", 5_000, (0.0, float("inf"))),
     ("uniform", 10_000, (0.0, float("inf"))),
+    ("line", 16_000, (0.0, 0.02)),
+    ("line", 64_000, (0.0, 0.02)),
+    ("sheet", 64_000, (0.0, 0.02)),
+    ("cube", 16_000, (0.0, 0.02)),
+    ("cube", 64_000, (0.0, 0.02)),
 ]
+
+# The grid points' spacing, and the sides of their grids (a line's is its count).
+SPACING = 0.1
+GRID_SIDES = {("sheet", 64_000): (320, 200), ("cube", 16_000): (40, 20, 20), ("cube", 64_000): (40, 40, 40)}
+
+
+def grid_points(kind, n):
+    """n points SPACING apart: on the x axis, or on the grid of GRID_SIDES in the z = 0 plane or in
+    space."""
+    sides = (n,) if kind == "line" else GRID_SIDES[(kind, n)]
+    axes = np.meshgrid(*(np.arange(side) * SPACING for side in sides), indexing="ij")
+    points = np.zeros((n, 3))
+    for a, axis in enumerate(axes):
+        points[:, a] = axis.ravel()
+    return points
 
 
 def resident_bytes():
@@ -65,6 +86,8 @@ def memory_row(i):
     kind, n, r_range = MEMORY_ROWS[i]
     if kind == "uniform":
         points, radius, name = uniform_points()[n], 0.0, f"{n} uniform"
+    elif kind in ("line", "sheet", "cube"):
+        points, radius, name = grid_points(kind, n), 0.0, f"{n} on a {kind}, {SPACING} apart"
     else:
         points, radius, scene_range = arm_scene.camera_scan(np.random.default_rng(arm_scene.SEED))
         r_range, name = r_range or scene_range, f"arm scene, {len(points)}"
@@ -75,13 +98,13 @@ def memory_row(i):
     build = time.perf_counter() - start
     grown = resident_bytes() - before
     shown = f"({r_range[0]:.4g}, {r_range[1]:.4g})"
-    print(f"{name:24} {radius:12.4g} {shown:>18} {grown / 1e6:9.1f} {build * 1e3:9.0f}", flush=True)
+    print(f"{name:30} {radius:12.4g} {shown:>18} {grown / 1e6:9.1f} {build * 1e3:9.0f}", flush=True)
     del cloud
 
 
 def memory():
     # Each row in an interpreter of its own, so that no memory freed by an earlier row is reused.
-    print(f"{'memory: points':24} {'point_radius':>12} {'r_range':>18} {'added MB':>9} {'build ms':>9}", flush=True)
+    print(f"{'memory: points':30} {'point_radius':>12} {'r_range':>18} {'added MB':>9} {'build ms':>9}", flush=True)
     for i in range(len(MEMORY_ROWS)):
         subprocess.run([sys.executable, os.path.abspath(__file__), "--memory-row", str(i)], check=True)
 

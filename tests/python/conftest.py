@@ -19,10 +19,14 @@ ALL_CLASSES = [
 GIL_DISABLED = not getattr(sys, "_is_gil_enabled", lambda: True)()
 needs_no_gil = pytest.mark.skipif(not GIL_DISABLED, reason="only makes sense without the GIL")
 
-# Under ThreadSanitizer an allocation that the address-space limit refuses ends the process (its
-# allocator cannot throw), so what a failing allocation does is tested only without it.
+# Under ThreadSanitizer, and under AddressSanitizer (its runtime loaded into the interpreter for a
+# module built with it), an allocation that the address-space limit refuses ends the process (their
+# allocators do not throw), so what a failing allocation does is tested only without them.
 UNDER_TSAN = "--with-thread-sanitizer" in (sysconfig.get_config_var("CONFIG_ARGS") or "")
-needs_failing_allocation = pytest.mark.skipif(UNDER_TSAN, reason="allocations cannot fail softly under ThreadSanitizer")
+with open("/proc/self/maps") as _maps:
+    UNDER_ASAN = any("libasan" in line for line in _maps)
+needs_failing_allocation = pytest.mark.skipif(UNDER_TSAN or UNDER_ASAN,
+                                              reason="allocations cannot fail softly under a sanitizer")
 
 
 def run_python(code, env=None):

@@ -6,12 +6,16 @@ record makes the states the reader must refuse.
 """
 import copy
 import math
+import os
 import pickle
+import re
+import textwrap
 
 import numpy as np
 import pytest
 
 import kelvanor as k
+from conftest import needs_failing_allocation
 
 INF = float("inf")
 
@@ -495,3 +499,116 @@ def test_a_tree_too_large_fails_quickly_within_its_memory(run_python):
     needed = int(text.split("need ")[1].split()[0])
     assert 200000 ** 2 <= needed <= 200000 * 262144
     assert text.endswith("afforded rows, at most 4294967295 fit)")
+
+
+# The child's helpers: an address space capped `room` bytes above what it maps (the hard limit
+# left as it is, so that the cap can be lifted), and a call's outcome as one line.
+CAPPED_CHILD = textwrap.dedent("""
+    import re, resource, sys
+    import numpy as np
+    import kelvanor as k
+    def cap(room):
+        pages = int(open("/proc/self/statm").read().split()[0])
+        resource.setrlimit(resource.RLIMIT_AS, (pages * resource.getpagesize() + room, resource.RLIM_INFINITY))
+    def lift():
+        resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+    def attempt(name, call):
+        try:
+            call()
+            print(name, "built")
+        except MemoryError as e:
+            print(name, type(e).__name__, e)
+""")
+
+
+def run_capped(run_python, code):
+    return run_python(CAPPED_CHILD + textwrap.dedent(code))
+
+TREE_REFUSED = (r"MemoryError cannot build the point search tree: it would need (\d+\.\d [MG]B), more than the "
+                r"(\d+\.\d [MG]B) left {}; r_range=\(0, inf\) sizes the tree: give it the reaches you will query with")
+UNDER_THE_LIMIT = "under this process's address-space limit"
+
+
+def gigabytes(text):
+    value, unit = text.split()
+    return float(value) / (1000 if unit == "MB" else 1)
+
+
+def test_a_tree_beyond_the_memory_left_raises_memory_error(run_python):
+    # 40 000 points with the default range need a tree of some 19 GB: each way of building one
+    # raises MemoryError under an address space capped 2 GiB above the interpreter's, before it
+    # allocates, and 5 000 points (0.3 GB) still build. Capped tighter, a cloud already built and
+    # a collider holding it cannot scale (a new tree of 0.3 GB; the collider copies the cloud
+    # first). Nothing is lost: the arguments keep their references and, the cap lifted, the same
+    # calls build.
+    out = run_capped(run_python, """
+        rng = np.random.default_rng(1)
+        big, fits = rng.uniform(0, 1, size=(40000, 3)), rng.uniform(0, 1, size=(5000, 3))
+        listed = big.tolist()
+        cloud = k.Pointcloud.from_numpy(fits)
+        env = k.Collider.from_any([cloud])
+        refs = sys.getrefcount(big), sys.getrefcount(listed)
+        cap(2 << 30)
+        attempt("from_numpy", lambda: k.Pointcloud.from_numpy(big))
+        attempt("from_list", lambda: k.Pointcloud.from_list(listed))
+        attempt("Pointcloud", lambda: k.Pointcloud(listed))
+        attempt("fits", lambda: k.Pointcloud.from_numpy(fits))
+        lift()
+        cap(200 << 20)
+        attempt("scaled", lambda: cloud.scaled(1.0))
+        lift()
+        cap(500 << 20)
+        attempt("Collider.scaled", lambda: env.scaled(1.0))
+        lift()
+        print(refs == (sys.getrefcount(big), sys.getrefcount(listed)),
+              cloud.scaled(1.0).abs_diff_eq(cloud, 0.0), env.scaled(1.0).collides(k.Sphere(fits[0], 0.0)))
+    """)
+    lines = out.strip().split("\n")
+    assert [line.split()[0] for line in lines[:-1]] == [
+        "from_numpy", "from_list", "Pointcloud", "fits", "scaled", "Collider.scaled"]
+    assert lines[3] == "fits built"
+    refused = TREE_REFUSED.format(UNDER_THE_LIMIT)
+    for line, (least, most) in zip(lines[:3] + lines[4:6], [(18, 21)] * 3 + [(0.2, 0.4)] * 2):
+        found = re.fullmatch(r"\S+ " + refused, line)
+        assert found, line
+        assert least <= gigabytes(found[1]) <= most and gigabytes(found[2]) < gigabytes(found[1]), line
+    assert gigabytes(re.fullmatch(r"\S+ " + refused, lines[0])[2]) <= 2.2
+    assert lines[-1] == "True True True"
+
+
+def test_a_tree_beyond_the_machine_names_its_memory(run_python):
+    # 65 535 points with the default range need a tree of some 51 GB; with the address space
+    # capped above the machine's memory and swap, the machine's room is the least and the
+    # message names it. (A cap below the tree keeps this test from allocating it if the check
+    # fails: the columns are all allocated before any is written.)
+    meminfo = dict(line.split(":") for line in open("/proc/meminfo"))
+    machine = (os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGE_SIZE") +
+               int(meminfo["SwapTotal"].split()[0]) * 1024)
+    if machine + (2 << 30) > 45e9:
+        pytest.skip("the machine holds a tree of 65 535 points with the default range")
+    out = run_capped(run_python, f"""
+        cap({machine} + (2 << 30))
+        attempt("from_numpy", lambda: k.Pointcloud.from_numpy(np.random.default_rng(1).uniform(0, 1, (65535, 3))))
+    """)
+    found = re.fullmatch("from_numpy " + TREE_REFUSED.format("of this machine's memory and swap"), out.strip())
+    assert found, out
+    assert 50 <= gigabytes(found[1]) <= 52 and gigabytes(found[2]) <= machine / 1e9 + 0.05
+
+
+@needs_failing_allocation
+def test_a_decode_that_cannot_allocate_raises_memory_error(run_python):
+    # The state of 2 000 points with the default range (some 60 MB): under an address space
+    # capped 8 MiB above the interpreter's the copy of its bytes fails, capped as much above its
+    # length the decode's own arrays do. Each is MemoryError; the state keeps its references and,
+    # the cap lifted, decodes.
+    out = run_capped(run_python, """
+        cloud = k.Pointcloud.from_numpy(np.random.default_rng(1).uniform(0, 1, size=(2000, 3)))
+        st = cloud.__getnewargs_ex__()[1]["__pickle_state__"]
+        refs = sys.getrefcount(st)
+        for room in (8 << 20, len(st) + (8 << 20)):
+            cap(room)
+            attempt("decode", lambda: k.Pointcloud(__pickle_state__=st))
+            lift()
+        print(refs == sys.getrefcount(st), k.Pointcloud(__pickle_state__=st).abs_diff_eq(cloud, 0.0))
+    """)
+    assert out.strip().split("\n") == ["decode MemoryError ", "decode MemoryError ", "True True"]

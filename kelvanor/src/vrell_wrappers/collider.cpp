@@ -486,8 +486,7 @@ Record scaled(const Record& c, double factor) {
     auto made = with_signals([&](lanewright::PollMeter& meter) {
         return vrell::collider_scaled(c.collider, static_cast<float>(factor), meter);
     });
-    if (auto* failure = std::get_if<vrell::CaptFailure>(&made))
-        raise(PyExc_ValueError, vrell::capt_failure_message(*failure));
+    if (auto* failure = std::get_if<vrell::CaptFailure>(&made)) raise_build_failure(*failure);
     return Record{std::move(std::get<Collider>(made)), {}};
 }
 // The collider swept along the translation, or None when it holds a point cloud.

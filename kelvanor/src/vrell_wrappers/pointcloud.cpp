@@ -68,13 +68,14 @@ namespace {
 
 constexpr double kListRadius = 0.033;
 
-// The cloud of the points, or ValueError naming the tree build's failure (NonFinite, or
-// TooManyPoints with the rows it would have needed). The build runs the signal handlers.
+// The cloud of the points, or the tree build's failure: ValueError naming it (NonFinite, or
+// TooManyPoints with the rows it would have needed), MemoryError for a tree larger than the
+// memory left. The build runs the signal handlers.
 Pointcloud build(const std::vector<Vec3f>& points, const RangeArg& range, double point_radius) {
     auto made = with_signals([&](lanewright::PollMeter& meter) {
         return vrell::pointcloud_new(points, f32(range.min), f32(range.max), f32(point_radius), meter);
     });
-    if (auto* failure = std::get_if<vrell::CaptFailure>(&made)) raise(PyExc_ValueError, vrell::capt_failure_message(*failure));
+    if (auto* failure = std::get_if<vrell::CaptFailure>(&made)) raise_build_failure(*failure);
     return std::move(std::get<Pointcloud>(made));
 }
 
@@ -82,7 +83,7 @@ Pointcloud build(const std::vector<Vec3f>& points, const RangeArg& range, double
 // the one point too many that a list is read up to.
 Pointcloud build(const PointsArg& points, const RangeArg& range, double point_radius) {
     if (points.longer)
-        raise(PyExc_ValueError, vrell::capt_failure_message(*vrell::capt_count_refusal(vrell::kCaptMaxPoints + 1)));
+        raise_build_failure(*vrell::capt_count_refusal(vrell::kCaptMaxPoints + 1));
     return build(points.points, range, point_radius);
 }
 
@@ -200,7 +201,7 @@ PyObject* from_numpy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     const std::uint64_t n = static_cast<std::uint64_t>(PyArray_DIM(a, 0));
     // More rows than any tree holds are refused from the row count, before a row is read.
     if (const auto refused = vrell::capt_count_refusal(n))
-        raise(PyExc_ValueError, vrell::capt_failure_message(*refused));
+        raise_build_failure(*refused);
     const npy_intp s0 = PyArray_STRIDE(a, 0), s1 = PyArray_STRIDE(a, 1);
     const char* base = static_cast<const char*>(PyArray_DATA(a));
     const auto row = [&](std::uint64_t i) {
@@ -216,7 +217,7 @@ PyObject* from_numpy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     // non-finite point still says NonFinite).
     if (vrell::capt_unbounded_rows(n, f32(r.min), f32(r.max)) > vrell::kCaptMaxRows)
         if (const auto refused = vrell::capt_refusal(n, f32(r.min), f32(r.max), row))
-            raise(PyExc_ValueError, vrell::capt_failure_message(*refused));
+            raise_build_failure(*refused);
     std::vector<Vec3f> points;
     points.reserve(n);
     for (std::uint64_t i = 0; i < n; ++i) points.push_back(row(i));
@@ -227,7 +228,7 @@ PyObject* repr(PyObject*) { return PyUnicode_FromString("Pointcloud(...)"); }
 
 Pointcloud scaled(const Pointcloud& c, double factor) {
     auto made = with_signals([&](lanewright::PollMeter& meter) { return vrell::pointcloud_scaled(c, f32(factor), meter); });
-    if (auto* failure = std::get_if<vrell::CaptFailure>(&made)) raise(PyExc_ValueError, vrell::capt_failure_message(*failure));
+    if (auto* failure = std::get_if<vrell::CaptFailure>(&made)) raise_build_failure(*failure);
     return std::move(std::get<Pointcloud>(made));
 }
 
@@ -274,6 +275,11 @@ const MethodBlock own{
 const MethodBlock* const blocks[] = {&statics, &own};
 
 }  // namespace
+
+void raise_build_failure(const vrell::CaptFailure& failure) {
+    raise(failure.error == vrell::CaptError::OutOfMemory ? PyExc_MemoryError : PyExc_ValueError,
+          vrell::capt_failure_message(failure));
+}
 
 // An exact instance's record, copied whole (its tree's columns into new aligned buffers); any
 // other object by the state its own __getnewargs_ex__() gives.

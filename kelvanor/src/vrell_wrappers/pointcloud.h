@@ -9,6 +9,10 @@ namespace kv {
 
 extern ClassDef pointcloud_class;
 
+// Raises a failed tree build's error: MemoryError for a tree the memory cannot hold (OutOfMemory),
+// ValueError for any other.
+[[noreturn]] void raise_build_failure(const vrell::CaptFailure& failure);
+
 template <>
 struct Bound<vrell::Pointcloud>
     : BindClass<vrell::Pointcloud, "Pointcloud", pointcloud_class, &extract_pointcloud, Placement::own_lines> {};

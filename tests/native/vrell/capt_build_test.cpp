@@ -1,10 +1,8 @@
 // The point search tree's build: the small trees whose layout is known in full, every array of
-// built trees against a straightforward build by the rules, non-finite input, and the row
-// total checked before the columns exist or, for an unbounded range, before the points are
-// copied.
+// built trees against a straightforward build by the rules, non-finite input, the row total
+// checked before the columns exist or, for an unbounded range, before the points are copied,
+// and the peak memory checked against the room before anything large is allocated.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -13,7 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <random>
 #include <string>
 #include <variant>
@@ -29,6 +29,7 @@ using vrell::CaptError;
 using vrell::CaptFailure;
 using vrell::CaptTree;
 using vrell::Vec3f;
+using vrell_test::cap_address_space;
 using vrell_test::inf;
 using vrell_test::nan;
 using vrell_test::same_bits;
@@ -308,19 +309,6 @@ TEST(CaptBuild, ErrorsNameTheirVariant) {
             "at most 4294967295 fit)");
 }
 
-// Caps a death-test child's address space at `room` bytes above its current size; exits 2 when
-// it cannot.
-void cap_address_space(rlim_t room) {
-  std::size_t pages = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%zu", &pages) != 1) pages = 0;
-    std::fclose(f);
-  }
-  const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
-  const rlimit limit{cap, cap};
-  if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
-}
-
 // With the default range every leaf affords every point, so 200 000 points need about 4e10
 // rows (some 480 GB of columns). The build must refuse them from the count, with the partition
 // as its only memory: the child runs with its address space capped at 1 GiB above its current
@@ -401,6 +389,141 @@ TEST(CaptBuild, AnUnboundedTreeTooLargeIsRefusedBeforeThePointsAreCopied) {
 #endif
   const std::vector<Vec3f> points(4000000, Vec3f{0.25f, 0.5f, 0.75f});
   EXPECT_EXIT(build_unbounded_under_a_cap(points), ::testing::ExitedWithCode(0), "");
+}
+
+// ---- The memory room ------------------------------------------------------------------------
+
+// A room of room_bytes that counts its reads.
+int room_reads = 0;
+std::uint64_t room_bytes = 0;
+vrell::MemoryRoom counted_room() {
+  ++room_reads;
+  return {room_bytes, false};
+}
+
+std::variant<CaptTree, CaptFailure> build_in_room(const std::vector<Vec3f>& points, float r_min, float r_max,
+                                                  std::uint64_t bytes) {
+  room_reads = 0;
+  room_bytes = bytes;
+  lanewright::PollMeter never;
+  return vrell::capt_build(points, r_min, r_max, 0.0f, never, counted_room);
+}
+
+// The bytes of a tree's own arrays.
+std::uint64_t tree_bytes(const CaptTree& t) {
+  return 3 * std::uint64_t(t.afforded[0].size()) * 4 + t.aabbs.size() * sizeof(Aabb) + t.starts.size() * 4 +
+         t.tests.size() * 4;
+}
+
+// 3000 points with the default range: a tree of some 110 MB, beyond the size that reads no room.
+std::vector<Vec3f> default_range_cloud() {
+  std::mt19937 rng(3000);
+  return cloud(0, 3000, rng);
+}
+
+// The peak is refused with the bytes it needs, more than the tree's own arrays and less than
+// twice them; a room of exactly that many bytes builds the same tree as an unlimited one, and
+// the room is read once. A build below kCaptUncheckedBytes never reads it.
+TEST(CaptBuild, APeakBeyondTheRoomIsRefusedAndOneWithinItBuilt) {
+  const std::vector<Vec3f> points = default_range_cloud();
+  const CaptTree full = build_ok(points, 0.0f, inf);
+  ASSERT_GT(tree_bytes(full), vrell::kCaptUncheckedBytes);
+
+  const auto refused = build_in_room(points, 0.0f, inf, tree_bytes(full));
+  ASSERT_TRUE(std::holds_alternative<CaptFailure>(refused));
+  const CaptFailure& f = std::get<CaptFailure>(refused);
+  EXPECT_EQ(f.error, CaptError::OutOfMemory);
+  EXPECT_FALSE(f.bytes_at_least);
+  EXPECT_GT(f.bytes_needed, tree_bytes(full));
+  EXPECT_LT(f.bytes_needed, 2 * tree_bytes(full));
+  // The room is the build's whole: what it was told was left, and what it held when it asked.
+  EXPECT_GT(f.room.bytes, tree_bytes(full));
+  EXPECT_LT(f.room.bytes, f.bytes_needed);
+  EXPECT_EQ(f.r_min, 0.0f);
+  EXPECT_EQ(f.r_max, inf);
+  EXPECT_EQ(room_reads, 1);
+
+  const auto built = build_in_room(points, 0.0f, inf, f.bytes_needed - (f.room.bytes - tree_bytes(full)));
+  ASSERT_TRUE(std::holds_alternative<CaptTree>(built));
+  const CaptTree& t = std::get<CaptTree>(built);
+  EXPECT_EQ(t.starts, full.starts);
+  for (int c = 0; c < 3; ++c)
+    EXPECT_EQ(std::memcmp(t.afforded[c].data(), full.afforded[c].data(), full.afforded[c].size() * 4), 0) << c;
+  EXPECT_EQ(room_reads, 1);
+
+  std::mt19937 rng(100);
+  EXPECT_TRUE(std::holds_alternative<CaptTree>(build_in_room(cloud(0, 100, rng), 0.0f, inf, 0)));
+  EXPECT_EQ(room_reads, 0);
+}
+
+// The refusals that come first stay: a NaN, and too many rows by the unbounded bound or by the
+// count, whatever the room. Arrays too large to count the rows in are refused before the count,
+// with the bytes they need at least.
+TEST(CaptBuild, TheRoomIsAskedAfterTheRowRefusals) {
+  std::mt19937 rng(200000);
+  std::vector<Vec3f> many = cloud(0, 200000, rng);
+  EXPECT_EQ(std::get<CaptFailure>(build_in_room(many, 0.0f, inf, 0)).error, CaptError::TooManyPoints);
+  many[7] = {0.0f, 3e38f, 0.0f};  // the unbounded bound leaves the refusal to the count
+  const auto counted = build_in_room(many, 0.0f, inf, 0);
+  EXPECT_EQ(std::get<CaptFailure>(counted).error, CaptError::TooManyPoints);
+  EXPECT_FALSE(std::get<CaptFailure>(counted).rows_at_least);
+  many[7] = {0.0f, nan, 0.0f};
+  EXPECT_EQ(std::get<CaptFailure>(build_in_room(many, 0.0f, inf, 0)).error, CaptError::NonFinite);
+
+  const std::vector<Vec3f> wide(std::size_t{1} << 21, Vec3f{0.5f, 0.5f, 0.5f});
+  const auto refused = build_in_room(wide, 0.0f, 0.01f, 1 << 20);
+  ASSERT_TRUE(std::holds_alternative<CaptFailure>(refused));
+  const CaptFailure& f = std::get<CaptFailure>(refused);
+  EXPECT_EQ(f.error, CaptError::OutOfMemory);
+  EXPECT_TRUE(f.bytes_at_least);
+  EXPECT_GT(f.bytes_needed, wide.size() * 2 * sizeof(Vec3f));  // the padded points, twice over
+  EXPECT_EQ(f.room.bytes, 1u << 20);
+}
+
+TEST(CaptBuild, OutOfMemoryTellsTheBytesTheRoomAndTheRange) {
+  const auto failure = [](std::uint64_t bytes, bool at_least, std::uint64_t room, bool address_space, float lo,
+                          float hi) {
+    CaptFailure f{CaptError::OutOfMemory};
+    f.bytes_needed = bytes, f.bytes_at_least = at_least, f.room = {room, address_space}, f.r_min = lo, f.r_max = hi;
+    return vrell::capt_failure_message(f);
+  };
+  const std::string tail = " sizes the tree: give it the reaches you will query with";
+  EXPECT_EQ(failure(51271663616u, false, 25200000000u, false, 0.0f, inf),
+            "cannot build the point search tree: it would need 51.3 GB, more than the 25.2 GB left of this "
+            "machine's memory and swap; r_range=(0, inf)" + tail);
+  EXPECT_EQ(failure(736400000u, true, 999999u, true, 0.0f, 0.02f),
+            "cannot build the point search tree: it would need at least 736.4 MB, more than the 999999 bytes left "
+            "under this process's address-space limit; r_range=(0, 0.02)" + tail);
+  EXPECT_EQ(vrell::capt_error_debug(CaptError::OutOfMemory), "OutOfMemory");
+}
+
+// The figure is what the build takes: with the address space capped above it by 2 MiB (the
+// heap's own bookkeeping) the build runs to its end with the room the OS gives (exit 0; 3 for
+// an allocation that failed), and capped at half of it the build is refused (exit 0) with the
+// limit's room.
+[[noreturn]] void build_under_a_cap(const std::vector<Vec3f>& points, std::uint64_t figure, bool above) {
+  cap_address_space(rlim_t(above ? figure + (std::uint64_t{2} << 20) : figure / 2));
+  try {
+    const auto built = vrell::capt_build(points, 0.0f, inf, 0.0f);
+    const auto* f = std::get_if<CaptFailure>(&built);
+    if (above) std::_Exit(f == nullptr ? 0 : 1);
+    std::_Exit(f != nullptr && f->error == CaptError::OutOfMemory && f->room.address_space &&
+                       f->room.bytes <= figure / 2 + (std::uint64_t{1} << 20)
+                   ? 0
+                   : 1);
+  } catch (const std::bad_alloc&) {
+    std::_Exit(3);
+  }
+}
+
+TEST(CaptBuild, ThePeakFigureHoldsUnderAnAddressSpaceCap) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address-space cap does not combine with AddressSanitizer's shadow memory";
+#endif
+  const std::vector<Vec3f> points = default_range_cloud();
+  const std::uint64_t figure = std::get<CaptFailure>(build_in_room(points, 0.0f, inf, 0)).bytes_needed;
+  EXPECT_EXIT(build_under_a_cap(points, figure, true), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(build_under_a_cap(points, figure, false), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
-// Shared helpers of the collision-package tests: f32 bit comparison and deterministic inputs.
+// Shared helpers of the collision-package tests: f32 bit comparison, deterministic inputs and
+// an address-space cap for death-test children.
 #pragma once
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
 
@@ -27,6 +33,19 @@ inline vrell::Vec3f random_point(std::mt19937& rng, float scale) {
   std::uniform_real_distribution<float> u(-scale, scale);
   const float x = u(rng), y = u(rng), z = u(rng);
   return {x, y, z};
+}
+
+// Caps a death-test child's address space at `room` bytes above its current size; exits 2 when
+// it cannot.
+inline void cap_address_space(rlim_t room) {
+  std::size_t pages = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%zu", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
+  const rlimit limit{cap, cap};
+  if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
 }
 
 }  // namespace vrell_test

@@ -38,6 +38,14 @@ float* allocate(std::size_t n, std::size_t alignment) {
 
 }  // namespace
 
+// The heap's aligned allocation takes a size rounded up to a multiple of the alignment, and
+// finds an aligned start in a block longer by the alignment.
+std::size_t aligned_floats_bytes(std::size_t n, std::size_t alignment) {
+  if (n == 0) return 0;
+  const std::size_t a = heap_alignment(n, alignment);
+  return (n * sizeof(float) + a - 1) / a * a + a;
+}
+
 AlignedFloats::AlignedFloats(std::size_t n, std::size_t alignment, Unset)
     : data_(allocate(n, alignment)), size_(n), alignment_(alignment) {}
 

@@ -36,4 +36,8 @@ class AlignedFloats {
   std::size_t alignment_ = 0;
 };
 
+// The bytes a buffer of n floats aligned to `alignment` takes from the heap, the room its
+// alignment may leave unused included.
+std::size_t aligned_floats_bytes(std::size_t n, std::size_t alignment);
+
 }  // namespace vrell

@@ -23,6 +23,7 @@
 #include "geom/vec3f.h"
 #include "pointcloud/aabb.h"
 #include "pointcloud/aligned_floats.h"
+#include "pointcloud/memory_room.h"
 #include "varying/poll.h"
 
 namespace vrell {
@@ -36,7 +37,7 @@ struct CaptTree {
   std::uint32_t lanes_log2 = 0;  // row granularity and column alignment (in floats), log2
 };
 
-enum class CaptError { TooManyPoints, NonFinite, InvalidLaneCount };
+enum class CaptError { TooManyPoints, NonFinite, InvalidLaneCount, OutOfMemory };
 
 // The afforded columns hold at most this many rows (the offsets are u32), so a tree holds at
 // most kCaptMaxPoints points: each of them owns a group of eight rows at least.
@@ -44,26 +45,45 @@ inline constexpr std::uint64_t kCaptMaxRows = 0xFFFFFFFFu;
 inline constexpr std::uint64_t kCaptMaxPoints = kCaptMaxRows / 8;
 
 // A failed build: the error and, for TooManyPoints, the number of afforded rows the tree would
-// have needed (at least that many when `rows_at_least`: a refusal from the point count alone).
+// have needed (at least that many when `rows_at_least`: a refusal from the point count alone);
+// for OutOfMemory, the bytes the build would have held at its peak (at least that many when
+// `bytes_at_least`: a refusal before the rows were counted), the room it had, and the range
+// asked for.
 struct CaptFailure {
   CaptError error;
   std::uint64_t rows_needed = 0;
   bool rows_at_least = false;
+  std::uint64_t bytes_needed = 0;
+  bool bytes_at_least = false;
+  MemoryRoom room{};
+  float r_min = 0.0f, r_max = 0.0f;
 };
 
-// The variant's name: "TooManyPoints", "NonFinite" or "InvalidLaneCount".
+// The variant's name: "TooManyPoints", "NonFinite", "InvalidLaneCount" or "OutOfMemory".
 std::string_view capt_error_debug(CaptError error);
 
-// The text a caller reports for a failed build, naming the variant (and for TooManyPoints the
-// rows needed against the limit).
+// The text a caller reports for a failed build: the variant's name (and for TooManyPoints the
+// rows needed against the limit); for OutOfMemory the bytes needed against the room, and that
+// r_range sizes the tree.
 std::string capt_failure_message(const CaptFailure& failure);
 
-// Builds the tree over `points` for reaches in (r_min, r_max). It fails with capt_refusal's
-// failure before anything is allocated; otherwise the total row count is computed before the
-// columns are allocated, and more than kCaptMaxRows fails with TooManyPoints. The build asks
-// the meter's poll about once a millisecond and ends with WorkStopped when it says stop.
+// Builds the tree over `points` for reaches in (r_min, r_max). Before anything is allocated it
+// fails with capt_refusal's failure, then with OutOfMemory (bytes at least) when the arrays
+// that count the rows do not fit in the memory room that `room` reads. The total row count is
+// computed before the columns are allocated: more than kCaptMaxRows fails with TooManyPoints,
+// and a peak (the builder's arrays with the tree's columns and boxes) beyond the room with
+// OutOfMemory. The room is read at most once, and only for a build of more than
+// kCaptUncheckedBytes. The build asks the meter's poll about once a millisecond and ends with
+// WorkStopped when it says stop; an allocation that fails throws std::bad_alloc. Either leaves
+// nothing allocated.
 std::variant<CaptTree, CaptFailure> capt_build(std::span<const Vec3f> points, float r_min, float r_max,
-                                               float r_point, lanewright::PollMeter& meter);
+                                               float r_point, lanewright::PollMeter& meter,
+                                               MemoryRoom (*room)() = memory_room);
+
+// Builds whose peak is at most this many bytes do not read the memory room: the read costs some
+// 10 microseconds, more than such a build, and under an address-space limit an allocation past
+// it still fails, with std::bad_alloc.
+inline constexpr std::uint64_t kCaptUncheckedBytes = std::uint64_t{64} << 20;
 inline std::variant<CaptTree, CaptFailure> capt_build(std::span<const Vec3f> points, float r_min, float r_max,
                                                       float r_point) {
   lanewright::PollMeter never;

@@ -25,7 +25,9 @@
 // The build walks the tree twice: first counting every leaf's rows, so the total is known, and
 // a tree too large refused, before the columns exist; then writing the rows into columns of
 // exactly that length. The first walk keeps each block's entries and leaf bits for the second
-// while they stay small beside the rows counted; otherwise the second walk selects again.
+// while they stay small beside the rows counted and fit in the memory room; otherwise the
+// second walk selects again. The memory a build refuses is its peak, while the rows are
+// written: every array the builder holds, as allocated, with the tree's columns and boxes.
 //
 // Every step counts its work against the caller's poll (the copies, each node's selection,
 // each node's filters, each block), which is asked about once a millisecond between steps; the
@@ -36,12 +38,15 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -190,6 +195,7 @@ class Scratch {
     std::free(std::exchange(data_, nullptr));
     capacity_ = size = 0;
   }
+  std::uint64_t bytes() const { return std::uint64_t(capacity_) * sizeof(T); }
 
  private:
   T* data_ = nullptr;
@@ -303,14 +309,58 @@ std::uint64_t block_units(std::uint64_t leaves, std::uint64_t entries, std::uint
   return leaves * kCountLeafUnits + entries * kBlockEntryUnits;
 }
 
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+template <class T>
+std::uint64_t bytes_of(const std::vector<T>& v) {
+  return std::uint64_t(v.capacity()) * sizeof(T);
+}
+
+// The memory room of one build, read at most once, and only for a build of more than
+// kCaptUncheckedBytes. It is kept as the room the build began with: the bytes the build held
+// when it was read are added to it, so that each question compares the build's whole peak.
+class RoomCheck {
+ public:
+  explicit RoomCheck(MemoryRoom (*read)()) : read_(read) {}
+
+  // Whether `more` bytes fit beside the `held` bytes the build holds.
+  bool fits(std::uint64_t held, std::uint64_t more) {
+    const std::uint64_t peak = saturating_add(held, more);
+    return peak <= kCaptUncheckedBytes || peak <= room(held).bytes;
+  }
+
+  const MemoryRoom& room(std::uint64_t held) {
+    if (!room_) {
+      MemoryRoom read = read_();
+      read.bytes = saturating_add(read.bytes, held);
+      room_ = read;
+    }
+    return *room_;
+  }
+
+ private:
+  MemoryRoom (*read_)();
+  std::optional<MemoryRoom> room_;
+};
+
+std::uint64_t leaves_of(std::uint64_t n) { return n < 2 ? 1 : std::bit_ceil(n); }
+
+// The bytes of the tree's columns for `rows` rows and of the boxes of `leaves` leaves.
+std::uint64_t columns_and_boxes_bytes(std::uint64_t rows, std::uint64_t leaves) {
+  return 3 * std::uint64_t(aligned_floats_bytes(rows, sizeof(float) << kLanesLog2)) + leaves * sizeof(Aabb);
+}
+
 class Builder {
  public:
-  Builder(std::span<const Vec3f> points, float r_min, float r_max, lanewright::PollMeter& meter)
+  Builder(std::span<const Vec3f> points, float r_min, float r_max, lanewright::PollMeter& meter, RoomCheck& room)
       : n_(points.size()),
-        leaves_(n_ < 2 ? 1 : std::bit_ceil(std::uint64_t(n_))),
+        leaves_(leaves_of(n_)),
         rmin2_(r_min * r_min),
         r_max_(r_max),
-        meter_(meter) {
+        meter_(meter),
+        room_(room) {
     points_.reserve(leaves_);
     lanewright::poll_chunks(meter_, n_, kCopyUnits, [&](std::uint64_t begin, std::uint64_t end) {
       for (std::uint64_t i = begin; i < end; ++i) points_.push_back({points[i].x, points[i].y, points[i].z});
@@ -329,6 +379,16 @@ class Builder {
         return true;
       });
     }
+  }
+
+  // The bytes that the constructor and the counting walk allocate before any list: the points
+  // (padded, and by axis), the split values, the subtree boxes, the list heads and the row
+  // offsets.
+  static std::uint64_t counting_bytes(std::uint64_t n) {
+    const std::uint64_t leaves = leaves_of(n), depths = 2 * (std::uint64_t(std::countr_zero(leaves)) + 1);
+    const std::uint64_t boxes = leaves > kWholeMinimum ? leaves / kWholeMinimum : 0;
+    return leaves * sizeof(Point) + 3 * (leaves + 16) * sizeof(float) + (leaves - 1) * sizeof(float) +
+           boxes * sizeof(Box) + depths * sizeof(List) + (leaves + 1) * sizeof(std::uint32_t);
   }
 
   // Rows of every leaf, filling the row offsets; the total (which may exceed kCaptMaxRows).
@@ -369,10 +429,42 @@ class Builder {
     return tree;
   }
 
+  // Nothing when the tree's columns and boxes for the rows counted fit in the room beside what
+  // the builder holds (the kept blocks dropped first when only they stand in the way); else the
+  // bytes of that peak.
+  std::optional<std::uint64_t> peak_beyond_room() {
+    const std::uint64_t more = columns_and_boxes_bytes(total_, leaves_);
+    if (room_.fits(held_bytes(), more)) return std::nullopt;
+    if (keeping_) {
+      drop_kept();
+      if (room_.fits(held_bytes(), more)) return std::nullopt;
+    }
+    return saturating_add(held_bytes(), more);
+  }
+
  private:
   using List = Scratch<std::uint32_t>;
 
   std::uint64_t real_end(std::uint64_t end) const { return std::min<std::uint64_t>(end, n_); }
+
+  // The bytes of every array the builder holds, as allocated.
+  std::uint64_t held_bytes() const {
+    std::uint64_t bytes = bytes_of(points_) + bytes_of(tests_) + bytes_of(node_boxes_) + bytes_of(lists_) +
+                          bytes_of(starts_) + bytes_of(aabbs_) + entries_.bytes() + multi_bits_.bytes() +
+                          filter_bits_.bytes() + node_bits_.bytes() + leaf_bits_.bytes() + kept_.bytes() +
+                          kept_entries_.bytes() + kept_bits_.bytes();
+    for (const std::vector<float>& column : by_axis_) bytes += bytes_of(column);
+    for (const List& list : lists_) bytes += list.bytes();
+    for (const Scratch<float>& column : coordinates_) bytes += column.bytes();
+    return bytes;
+  }
+
+  void drop_kept() {
+    keeping_ = false;
+    kept_.release();
+    kept_entries_.release();
+    kept_bits_.release();
+  }
 
   void partition(std::uint64_t node, unsigned depth, std::uint64_t begin, std::uint64_t end) {
     const std::uint64_t count = end - begin;
@@ -715,12 +807,8 @@ class Builder {
     kept_entries_.append(b.entries, b.count);
     kept_bits_.append(b.leaf_bits, bits);
     const std::uint64_t kept_bytes = kept_entries_.size * 4 + kept_bits_.size * 8 + kept_.size * sizeof(KeptBlock);
-    if (kept_bytes > kKeepSlack + total_ * 4) {
-      keeping_ = false;
-      kept_.release();
-      kept_entries_.release();
-      kept_bits_.release();
-    }
+    if (kept_bytes > kKeepSlack + total_ * 4 || !room_.fits(held_bytes(), columns_and_boxes_bytes(total_, leaves_)))
+      drop_kept();
   }
 
   // The number of points of a subtree entry or a padding run.
@@ -814,6 +902,7 @@ class Builder {
   float rmin2_;
   float r_max_;
   lanewright::PollMeter& meter_;
+  RoomCheck& room_;
   std::vector<Point> points_;
   std::vector<float> by_axis_[3];  // the points by axis, in array order
   std::vector<float> tests_;
@@ -873,12 +962,52 @@ std::string_view capt_error_debug(CaptError error) {
     case CaptError::TooManyPoints: return "TooManyPoints";
     case CaptError::NonFinite: return "NonFinite";
     case CaptError::InvalidLaneCount: return "InvalidLaneCount";
+    case CaptError::OutOfMemory: return "OutOfMemory";
   }
   return "InvalidLaneCount";
 }
 
+namespace {
+
+// Bytes in decimal units, to a tenth of a megabyte or gigabyte.
+std::string size_text(std::uint64_t bytes) {
+  char text[32];
+  if (bytes < 1000000) std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+  else if (bytes < 1000000000) std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
+  else std::snprintf(text, sizeof text, "%.1f GB", double(bytes) / 1e9);
+  return text;
+}
+
+// A range bound as its shortest f32 text.
+std::string bound_text(float v) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::string(text, end);
+}
+
+std::string memory_message(const CaptFailure& f) {
+  const char* room = f.room.address_space ? " left under this process's address-space limit"
+                                          : " left of this machine's memory and swap";
+  return "it would need " + std::string(f.bytes_at_least ? "at least " : "") + size_text(f.bytes_needed) +
+         ", more than the " + size_text(f.room.bytes) + room + "; r_range=(" + bound_text(f.r_min) + ", " +
+         bound_text(f.r_max) + ") sizes the tree: give it the reaches you will query with";
+}
+
+CaptFailure out_of_memory(std::uint64_t bytes, bool at_least, const MemoryRoom& room, float r_min, float r_max) {
+  CaptFailure failure{CaptError::OutOfMemory};
+  failure.bytes_needed = bytes;
+  failure.bytes_at_least = at_least;
+  failure.room = room;
+  failure.r_min = r_min;
+  failure.r_max = r_max;
+  return failure;
+}
+
+}  // namespace
+
 std::string capt_failure_message(const CaptFailure& failure) {
   std::string text = "cannot build the point search tree: ";
+  if (failure.error == CaptError::OutOfMemory) return text + memory_message(failure);
   text += capt_error_debug(failure.error);
   if (failure.error == CaptError::TooManyPoints)
     text += " (it would need " + std::string(failure.rows_at_least ? "at least " : "") +
@@ -887,12 +1016,16 @@ std::string capt_failure_message(const CaptFailure& failure) {
 }
 
 std::variant<CaptTree, CaptFailure> capt_build(std::span<const Vec3f> points, float r_min, float r_max,
-                                               float r_point, lanewright::PollMeter& meter) {
+                                               float r_point, lanewright::PollMeter& meter, MemoryRoom (*read_room)()) {
   if (auto refused = capt_refusal(points.size(), r_min, r_max, [&](std::size_t i) { return points[i]; }, meter))
     return *refused;
-  Builder builder(points, r_min, r_max, meter);
+  RoomCheck room(read_room);
+  if (const std::uint64_t counting = Builder::counting_bytes(points.size()); !room.fits(0, counting))
+    return out_of_memory(counting, true, room.room(0), r_min, r_max);
+  Builder builder(points, r_min, r_max, meter, room);
   const std::uint64_t rows = builder.count_rows();
   if (rows > kCaptMaxRows) return CaptFailure{CaptError::TooManyPoints, rows};
+  if (const auto peak = builder.peak_beyond_room()) return out_of_memory(*peak, false, room.room(0), r_min, r_max);
   return builder.write_tree(r_point);
 }
 
