@@ -9,12 +9,18 @@ in two child interpreters in turns, round by round, one importing this build and
 in DIR, and the table gives both and their ratio: the cost of a change to those calls against
 the build without it, both seeing the same state of the machine.
 
+With `--busy`, each row is also timed beside a Python thread that runs `while True: pass`, the
+call made on the main thread and on a worker, and the table gives those times as ratios to the
+row's time alone: on an interpreter with the GIL, what the other thread costs the call (`make
+bench-work-gil` runs it on the machine's GIL interpreter).
+
 Run with the interpreter the test setup builds (`make bench-work`).
 """
 import json
 import os
 import subprocess
 import sys
+import threading
 
 import numpy as np
 
@@ -45,44 +51,95 @@ def rows(k):
     ]
 
 
-def child():
+def beside_busy_thread(call, on_worker):
+    """The fastest of REPEATS runs of call() while another thread spins, made on this thread or
+    on a worker."""
+    stop = False
+
+    def spin():
+        while not stop:
+            pass
+
+    spinner = threading.Thread(target=spin)
+    spinner.start()
+    try:
+        if not on_worker:
+            return fastest(call, REPEATS)
+        took = []
+        worker = threading.Thread(target=lambda: took.append(fastest(call, REPEATS)))
+        worker.start()
+        worker.join()
+        return took[0]
+    finally:
+        stop = True
+        spinner.join()
+
+
+def timings(k, busy):
+    """{row: {mode: ms}}, the modes "alone" and, with busy, "busy, main" and "busy, worker"."""
+    out = {}
+    for name, call in rows(k):
+        out[name] = {"alone": fastest(call, REPEATS) * 1e3}
+        if busy:
+            out[name]["busy, main"] = beside_busy_thread(call, False) * 1e3
+            out[name]["busy, worker"] = beside_busy_thread(call, True) * 1e3
+    return out
+
+
+def child(busy):
     import kelvanor as k
 
-    print(json.dumps({name: fastest(call, 1) * 1e3 for name, call in rows(k)}))
+    print(json.dumps(timings(k, busy)))
 
 
-def in_turns(against):
-    """Each row's fastest time over the rounds, for this build and the one in `against`."""
+def in_turns(against, busy):
+    """Each row's fastest time in each mode over the rounds, for this build and the one in
+    `against`."""
     here = os.path.dirname(os.path.abspath(__file__))
     envs = {"this build": dict(os.environ), "against": dict(os.environ, PYTHONPATH=os.path.abspath(against))}
     best = {side: {} for side in envs}
     for _ in range(ROUNDS):
         for side, env in envs.items():
-            out = subprocess.run([sys.executable, os.path.join(here, "work.py"), "--child"], env=env,
-                                 capture_output=True, text=True, check=True).stdout
-            for name, ms in json.loads(out).items():
-                best[side][name] = min(best[side].get(name, float("inf")), ms)
+            out = subprocess.run([sys.executable, os.path.join(here, "work.py"), "--child"] + ["--busy"] * busy,
+                                 env=env, capture_output=True, text=True, check=True).stdout
+            for name, modes in json.loads(out).items():
+                row = best[side].setdefault(name, {})
+                for mode, ms in modes.items():
+                    row[mode] = min(row.get(mode, float("inf")), ms)
     return best
 
 
+def busy_ratios(modes):
+    return f"{modes['busy, main'] / modes['alone']:6.2f} {modes['busy, worker'] / modes['alone']:7.2f}"
+
+
 def main():
+    args = sys.argv[1:]
+    busy = "--busy" in args
+    args = [a for a in args if a != "--busy"]
     print(f"Python {sys.version.split()[0]}, GIL {'on' if getattr(sys, '_is_gil_enabled', lambda: True)() else 'off'}")
-    if len(sys.argv) == 3 and sys.argv[1] == "--against":
-        best = in_turns(sys.argv[2])
-        print(f"{'call':36} {'ms':>9} {'against':>9}  ratio   ({sys.argv[2]}; fastest of {ROUNDS} rounds)")
-        for name, ms in best["this build"].items():
+    busy_head = f" {'main':>6} {'worker':>7}" if busy else ""
+    if len(args) == 2 and args[0] == "--against":
+        best = in_turns(args[1], busy)
+        against_head = f" {'main*':>6} {'worker*':>7}" if busy else ""
+        print(f"{'call':36} {'ms':>9} {'against':>9}  ratio{busy_head}{against_head}"
+              f"   ({args[1]}; fastest of {ROUNDS} rounds{'; busy: ratios to alone, * against' if busy else ''})")
+        for name, modes in best["this build"].items():
             other = best["against"][name]
-            print(f"{name:36} {ms:9.1f} {other:9.1f}  {ms / other:5.2f}")
+            line = f"{name:36} {modes['alone']:9.1f} {other['alone']:9.1f}  {modes['alone'] / other['alone']:5.2f}"
+            if busy:
+                line += f" {busy_ratios(modes)} {busy_ratios(other)}"
+            print(line)
         return
     import kelvanor as k
 
-    print(f"{'call':36} {'ms':>9}   (fastest of {REPEATS})")
-    for name, call in rows(k):
-        print(f"{name:36} {fastest(call, REPEATS) * 1e3:9.1f}")
+    print(f"{'call':36} {'ms':>9}{busy_head}   (fastest of {REPEATS}{'; busy: ratios to alone' if busy else ''})")
+    for name, modes in timings(k, busy).items():
+        print(f"{name:36} {modes['alone']:9.1f}" + (f" {busy_ratios(modes)}" if busy else ""))
 
 
 if __name__ == "__main__":
-    if sys.argv[1:] == ["--child"]:
-        child()
+    if sys.argv[1:2] == ["--child"]:
+        child("--busy" in sys.argv)
     else:
         main()

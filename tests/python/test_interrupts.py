@@ -4,7 +4,7 @@ The walks over a caller's items, the point search tree's build, the polytope swe
 state readers run the interpreter's signal handlers every few milliseconds of work: Ctrl-C, or
 whatever a handler raises, ends the call with the handler's exception and leaves every object as
 it was. An array's rows are read with no handler running, as one could free them. Native work
-lets other threads collect garbage while it runs. A point count or len() that no tree can hold
+and the walks let other threads collect garbage while they run. A point count or len() that no tree can hold
 is refused before any row or item is read.
 """
 import contextlib
@@ -19,6 +19,7 @@ import time
 import numpy as np
 
 import kelvanor as k
+from conftest import needs_no_gil
 
 # What every child defines before its call: inputs whose reading never ends and a polytope whose
 # sweep takes many seconds.
@@ -425,6 +426,51 @@ def test_a_handlers_exception_is_kept_through_calls_made_while_the_call_ends():
     assert getattr(alarm, "__notes__", []) == []
 
 
+def test_a_handlers_exception_is_kept_however_deep_the_calls_made_while_calls_end():
+    # Each duck's capsules() sets a 10 ms alarm and hands over a list whose __del__, run as the
+    # alarm ends the walk, converts a duck one level shallower and catches its alarm: at each
+    # depth the outer call's alarm comes out as raised, not as the converter's TypeError.
+    class Alarm(Exception):
+        pass
+
+    cap = k.Capsule((0, 0, 0), (1, 0, 0), 0.1)
+
+    class Doomed(list):
+        def __del__(self):
+            if self.depth:
+                try:
+                    k.Collider.from_any(Duck(self.depth - 1))
+                except Alarm:
+                    pass
+
+    class Duck:
+        def __init__(self, depth):
+            self.depth = depth
+
+        def capsules(self):
+            items = Doomed([cap] * 3_000_000)
+            items.depth = self.depth
+            signal.setitimer(signal.ITIMER_REAL, 0.01)
+            return items
+
+    def raise_alarm(signum, frame):
+        raise Alarm()
+
+    previous = signal.signal(signal.SIGALRM, raise_alarm)
+    outcomes = []
+    try:
+        for depth in (1, 4, 7):
+            try:
+                k.Collider.from_any(Duck(depth))
+                outcomes.append((depth, "returned"))
+            except Exception as e:
+                outcomes.append((depth, type(e).__name__))
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    assert outcomes == [(1, "Alarm"), (4, "Alarm"), (7, "Alarm")]
+
+
 # Native work of a second or more on a worker thread, each with what it needs made first.
 CLOUD = "k.Pointcloud.from_numpy(np.random.default_rng(3).uniform(0, 1, ({n}, 3)), 0.001, (0.0, {r}))"
 WORKER_CALLS = [
@@ -437,18 +483,26 @@ WORKER_CALLS = [
     ("state decode", "state = " + CLOUD.format(n=100_000, r=0.02) + ".__getnewargs_ex__()[1]", "k.Pointcloud(**state)"),
 ]
 
+# Walks over a caller's items that run no bytecode, and so pass none of the interpreter's own
+# safe points: a duck's spheres() as a range of ints read index by index, and a list of points.
+WALK_CALLS = [
+    ("index walk", "class Duck:\n    def spheres(self):\n        return range(3_000_000)",
+     "k.Collider.from_any(Duck())"),
+    ("list of points", "points = [(0.0, 0.0, 0.0)] * 10_000_000", "k.Polyline(points)"),
+]
 
-def test_native_work_on_a_worker_lets_other_threads_collect_garbage():
-    # A collection stops every thread at a safe point, and the work runs detached between its
-    # polls: a collection on the main thread ends early in the worker's call instead of waiting
-    # for its end (as it did when the work stayed attached throughout).
+
+def collections_beside(calls):
+    """For each (name, setup, call): what a child prints of a gc.collect() on its main thread
+    50 ms into the call on a worker, "collected early" when it ended before half of the call
+    had run, and with the GIL, once it ended before the call did."""
     bodies = [f"""
-        import gc, threading, time
+        import gc, sys, threading, time
 
         def polytope_of(n):
             return k.ConvexPolytope([(tuple(v), 1.0) for v in normals[:n].tolist()], normals[:n].tolist())
 
-        {setup}
+        {textwrap.indent(setup, " " * 8).strip()}
         started, ended = threading.Event(), threading.Event()
 
         def work():
@@ -464,13 +518,32 @@ def test_native_work_on_a_worker_lets_other_threads_collect_garbage():
         collected = time.monotonic() - begin
         ended.wait()
         worked = time.monotonic() - begin
-        print("collected early" if collected < worked / 2 else f"collected after {{collected:.2f}} s of {{worked:.2f}} s")
-    """ for _, setup, call in WORKER_CALLS]
+        bar = worked if getattr(sys, "_is_gil_enabled", lambda: True)() else worked / 2
+        print("collected early" if collected < bar else f"collected after {{collected:.2f}} s of {{worked:.2f}} s")
+    """ for _, setup, call in calls]
     with children_running(bodies) as children:
         results = finish(children, time.monotonic() + 120.0)
-    failures = [f"{name}: exit {code}, out {out!r}, error {err.strip()[-300:]}"
-                for (name, _, _), (code, out, err) in zip(WORKER_CALLS, results)
-                if code != 0 or out != "collected early\n"]
+    return [f"{name}: exit {code}, out {out!r}, error {err.strip()[-300:]}"
+            for (name, _, _), (code, out, err) in zip(calls, results)
+            if code != 0 or out != "collected early\n"]
+
+
+def test_native_work_on_a_worker_lets_other_threads_collect_garbage():
+    # A collection stops every thread at a safe point, and without the GIL the work runs
+    # detached between its polls: a collection on the main thread ends early in the worker's
+    # call instead of waiting for its end (as it did when the work stayed attached throughout).
+    # With the GIL the work keeps the lock but lets the other threads run every so often, so
+    # the collection ends before the call does.
+    failures = collections_beside(WORKER_CALLS)
+    assert not failures, "\n".join(failures)
+
+
+@needs_no_gil
+def test_walks_on_a_worker_let_other_threads_collect_garbage():
+    # A walk gives way to a collection's pause between its items, so the collection need not
+    # wait for the walk's end. (With the GIL a collection waits for the lock, which a walk
+    # holds as any call into the module does.)
+    failures = collections_beside(WALK_CALLS)
     assert not failures, "\n".join(failures)
 
 
