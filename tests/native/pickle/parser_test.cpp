@@ -15,13 +15,14 @@ namespace {
 // A compact rendering of a parsed value, close to Python's repr.
 std::string describe(const Graph& g, Slot s, int depth = 0) {
     if (depth > 20) return "...";
-    const Node& n = g.node(s);
+    const Node n = g.node(s);
     const auto items = [&](const char* open, const char* close, bool pairs) {
         std::string out = open;
-        const auto& it = g.items_of(n);
+        const Items it = g.items_of(n);
+        ItemCursor next = it.cursor();
         for (std::size_t k = 0; k < it.size(); ++k) {
             if (k) out += pairs && k % 2 ? ": " : ", ";
-            out += describe(g, it[k], depth + 1);
+            out += describe(g, next.next(), depth + 1);
         }
         return out + close;
     };
@@ -38,7 +39,7 @@ std::string describe(const Graph& g, Slot s, int depth = 0) {
         case Kind::set: return items("set{", "}", false);
         case Kind::frozenset: return items("frozenset{", "}", false);
         case Kind::dict: return items("{", "}", true);
-        case Kind::global: return "global " + g.strings[n.aux] + "." + g.strings[n.aux + 1];
+        case Kind::global: return "global " + std::string(g.strings[n.aux]) + "." + std::string(g.strings[n.aux + 1]);
     }
     return "?";
 }
