@@ -96,6 +96,9 @@ TEST(Parser, BinaryOpcodes) {
          "[set{1, 2}, set{1, 2}]"},
         {"\x80\x04](K\x01\x94h\x00h\x00" "e."s, "[1, 1, 1]"},
         {"\x80\x04)\x94(K\x01\x91\x94h\x00h\x01\x86."s, "((), frozenset{1})"},
+        // Floats fetched again and duplicated: one an f32 holds, one it does not.
+        {"\x80\x04(G\x3f\xf8\x00\x00\x00\x00\x00\x00\x94h\x00G\x3f\xb9\x99\x99\x99\x99\x99\x9a" "2t."s,
+         "(1.5, 1.5, 0.1, 0.1)"},
         // POP, POP_MARK, DUP; POP of an empty mark removes the mark.
         {"\x80\x02K\x01K\x02" "0(K\x03K\x04" "1(02\x86."s, "(1, 1)"},
         // LIST from a mark and APPEND; DICT from a mark and SETITEM.

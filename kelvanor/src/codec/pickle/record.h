@@ -155,7 +155,8 @@ struct Array {
     }
     template <class T>
     static bool read(Reader& r, Slot s, T& v) {
-        return detail::read_elements<Elem>(r, s, v, N, detail::array_expectation(N));
+        static const std::string expected = detail::array_expectation(N);
+        return detail::read_elements<Elem>(r, s, v, N, expected);
     }
 };
 
