@@ -12,13 +12,11 @@ the build without it, both seeing the same state of the machine.
 Run with the interpreter the test setup builds (`make bench-work`).
 """
 import json
-import os
-import subprocess
 import sys
 
 import numpy as np
 
-from timing import fastest
+from timing import fastest, in_turns
 
 REPEATS = 5
 ROUNDS = 5
@@ -51,24 +49,10 @@ def child():
     print(json.dumps({name: fastest(call, 1) * 1e3 for name, call in rows(k)}))
 
 
-def in_turns(against):
-    """Each row's fastest time over the rounds, for this build and the one in `against`."""
-    here = os.path.dirname(os.path.abspath(__file__))
-    envs = {"this build": dict(os.environ), "against": dict(os.environ, PYTHONPATH=os.path.abspath(against))}
-    best = {side: {} for side in envs}
-    for _ in range(ROUNDS):
-        for side, env in envs.items():
-            out = subprocess.run([sys.executable, os.path.join(here, "work.py"), "--child"], env=env,
-                                 capture_output=True, text=True, check=True).stdout
-            for name, ms in json.loads(out).items():
-                best[side][name] = min(best[side].get(name, float("inf")), ms)
-    return best
-
-
 def main():
     print(f"Python {sys.version.split()[0]}, GIL {'on' if getattr(sys, '_is_gil_enabled', lambda: True)() else 'off'}")
     if len(sys.argv) == 3 and sys.argv[1] == "--against":
-        best = in_turns(sys.argv[2])
+        best = in_turns("work.py", sys.argv[2], ROUNDS)
         print(f"{'call':36} {'ms':>9} {'against':>9}  ratio   ({sys.argv[2]}; fastest of {ROUNDS} rounds)")
         for name, ms in best["this build"].items():
             other = best["against"][name]
