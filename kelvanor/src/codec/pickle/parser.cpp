@@ -188,8 +188,8 @@ constexpr std::uint64_t kBytesPerUnit = 8;
 constexpr std::uint64_t kSlotUnits = sizeof(Slot);
 constexpr std::uint64_t kDecodedByteUnits = 1;
 
-// The units the parser counts by itself before it hands them to the meter: a few microseconds'
-// worth, so that an opcode costs one subtraction and one comparison.
+// The units the parser counts by itself before it hands them to the meter (some 16 microseconds'
+// worth), so that an opcode's count costs one subtraction and one comparison.
 constexpr std::int64_t kCreditUnits = std::int64_t{1} << 14;
 
 class Parser {

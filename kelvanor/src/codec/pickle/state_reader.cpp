@@ -19,7 +19,7 @@ constexpr std::uint64_t kMarkUnits = 1;
 constexpr std::uint64_t kFreeUnits = 64;
 constexpr std::uint64_t kFreedBytesPerUnit = 16;
 
-// The values of a batch (see Reader::left_): a few microseconds' worth.
+// The values of a batch (see Reader::left_): some 16 microseconds' worth.
 constexpr std::uint64_t kBatchValues = 1024;
 
 Reader::Reader(const Graph& graph, std::size_t state_size, lanewright::PollMeter& meter) : g_(graph), meter_(meter) {
