@@ -17,14 +17,12 @@ bench-work-gil` runs it on the machine's GIL interpreter).
 Run with the interpreter the test setup builds (`make bench-work`).
 """
 import json
-import os
-import subprocess
 import sys
 import threading
 
 import numpy as np
 
-from timing import fastest
+from timing import fastest, in_turns
 
 REPEATS = 5
 ROUNDS = 5
@@ -51,9 +49,9 @@ def rows(k):
     ]
 
 
-def beside_busy_thread(call, on_worker):
-    """The fastest of REPEATS runs of call() while another thread spins, made on this thread or
-    on a worker."""
+def beside_busy_thread(call, on_worker, repeats):
+    """The fastest of `repeats` runs of call() while another thread spins, made on this thread
+    or on a worker."""
     stop = False
 
     def spin():
@@ -64,9 +62,9 @@ def beside_busy_thread(call, on_worker):
     spinner.start()
     try:
         if not on_worker:
-            return fastest(call, REPEATS)
+            return fastest(call, repeats)
         took = []
-        worker = threading.Thread(target=lambda: took.append(fastest(call, REPEATS)))
+        worker = threading.Thread(target=lambda: took.append(fastest(call, repeats)))
         worker.start()
         worker.join()
         return took[0]
@@ -75,42 +73,27 @@ def beside_busy_thread(call, on_worker):
         spinner.join()
 
 
-def timings(k, busy):
-    """{row: {mode: ms}}, the modes "alone" and, with busy, "busy, main" and "busy, worker"."""
+def timings(k, busy, repeats):
+    """{figure: ms} of each row, the fastest of `repeats` runs: alone, and with busy also
+    "<row>|busy, main" and "<row>|busy, worker"."""
     out = {}
     for name, call in rows(k):
-        out[name] = {"alone": fastest(call, REPEATS) * 1e3}
+        out[name] = fastest(call, repeats) * 1e3
         if busy:
-            out[name]["busy, main"] = beside_busy_thread(call, False) * 1e3
-            out[name]["busy, worker"] = beside_busy_thread(call, True) * 1e3
+            out[f"{name}|busy, main"] = beside_busy_thread(call, False, repeats) * 1e3
+            out[f"{name}|busy, worker"] = beside_busy_thread(call, True, repeats) * 1e3
     return out
 
 
 def child(busy):
     import kelvanor as k
 
-    print(json.dumps(timings(k, busy)))
+    print(json.dumps(timings(k, busy, 1)))
 
 
-def in_turns(against, busy):
-    """Each row's fastest time in each mode over the rounds, for this build and the one in
-    `against`."""
-    here = os.path.dirname(os.path.abspath(__file__))
-    envs = {"this build": dict(os.environ), "against": dict(os.environ, PYTHONPATH=os.path.abspath(against))}
-    best = {side: {} for side in envs}
-    for _ in range(ROUNDS):
-        for side, env in envs.items():
-            out = subprocess.run([sys.executable, os.path.join(here, "work.py"), "--child"] + ["--busy"] * busy,
-                                 env=env, capture_output=True, text=True, check=True).stdout
-            for name, modes in json.loads(out).items():
-                row = best[side].setdefault(name, {})
-                for mode, ms in modes.items():
-                    row[mode] = min(row.get(mode, float("inf")), ms)
-    return best
-
-
-def busy_ratios(modes):
-    return f"{modes['busy, main'] / modes['alone']:6.2f} {modes['busy, worker'] / modes['alone']:7.2f}"
+def busy_ratios(figures, name):
+    return (f"{figures[f'{name}|busy, main'] / figures[name]:6.2f} "
+            f"{figures[f'{name}|busy, worker'] / figures[name]:7.2f}")
 
 
 def main():
@@ -120,22 +103,23 @@ def main():
     print(f"Python {sys.version.split()[0]}, GIL {'on' if getattr(sys, '_is_gil_enabled', lambda: True)() else 'off'}")
     busy_head = f" {'main':>6} {'worker':>7}" if busy else ""
     if len(args) == 2 and args[0] == "--against":
-        best = in_turns(args[1], busy)
+        best = in_turns("work.py", args[1], ROUNDS, ["--busy"] * busy)
         against_head = f" {'main*':>6} {'worker*':>7}" if busy else ""
         print(f"{'call':36} {'ms':>9} {'against':>9}  ratio{busy_head}{against_head}"
               f"   ({args[1]}; fastest of {ROUNDS} rounds{'; busy: ratios to alone, * against' if busy else ''})")
-        for name, modes in best["this build"].items():
-            other = best["against"][name]
-            line = f"{name:36} {modes['alone']:9.1f} {other['alone']:9.1f}  {modes['alone'] / other['alone']:5.2f}"
+        mine, other = best["this build"], best["against"]
+        for name in (name for name in mine if "|" not in name):
+            line = f"{name:36} {mine[name]:9.1f} {other[name]:9.1f}  {mine[name] / other[name]:5.2f}"
             if busy:
-                line += f" {busy_ratios(modes)} {busy_ratios(other)}"
+                line += f" {busy_ratios(mine, name)} {busy_ratios(other, name)}"
             print(line)
         return
     import kelvanor as k
 
     print(f"{'call':36} {'ms':>9}{busy_head}   (fastest of {REPEATS}{'; busy: ratios to alone' if busy else ''})")
-    for name, modes in timings(k, busy).items():
-        print(f"{name:36} {modes['alone']:9.1f}" + (f" {busy_ratios(modes)}" if busy else ""))
+    figures = timings(k, busy, REPEATS)
+    for name in (name for name in figures if "|" not in name):
+        print(f"{name:36} {figures[name]:9.1f}" + (f" {busy_ratios(figures, name)}" if busy else ""))
 
 
 if __name__ == "__main__":

@@ -156,18 +156,34 @@ def test_a_handlers_own_exception_ends_every_endless_call_and_changes_nothing():
     assert not failures, "\n".join(failures)
 
 
-# SIGINT during the decode of a cloud's state of about 190 MB (a few seconds of work), at moments
-# from its first milliseconds (while the state's bytes are copied and its first arrays grow) to
-# its middle: the child prints, per moment, how long after the signal its handler ran and the
-# KeyboardInterrupt came out of the call.
+# The decode of a cloud's state of about 256 MB (the README's 200 000 points, most of a second of
+# work). First the whole decode under a timer every millisecond whose handler only notes the
+# time: the child prints the longest stretch with no handler run, up to the end of the statement
+# (the freeing of the cloud it drops included), and the decode's length. Then SIGINT at moments
+# from its first milliseconds (its first arrays growing) to its middle, and around its end (its
+# last reads, the freeing of what it parsed, the freeing of its result): per moment, whether the
+# decode had returned, and how long after the signal its handler ran and the KeyboardInterrupt
+# came out.
 STATE_DECODE = """
     import os
     import threading
     import time
 
-    cloud = k.Pointcloud.from_numpy(np.random.default_rng(0).uniform(0, 1, (150_000, 3)), 0.001, (0, 0.02))
+    cloud = k.Pointcloud.from_numpy(np.random.default_rng(0).uniform(0, 1, (200_000, 3)), 0.001, (0, 0.02))
     state = cloud.__getnewargs_ex__()[1]["__pickle_state__"]
     del cloud
+
+    runs = []
+    signal.signal(signal.SIGALRM, lambda signum, frame: runs.append(time.monotonic()))
+    start = time.monotonic()
+    signal.setitimer(signal.ITIMER_REAL, 0.001, 0.001)
+    k.Pointcloud(__pickle_state__=state)
+    end = time.monotonic()
+    signal.setitimer(signal.ITIMER_REAL, 0)
+    times = [start] + [t for t in runs if t < end] + [end]
+    length = end - start
+    print("gap", max(b - a for a, b in zip(times, times[1:])), length, flush=True)
+
     seen = []
 
     def on_int(signum, frame):
@@ -175,29 +191,40 @@ STATE_DECODE = """
         signal.default_int_handler(signum, frame)
 
     signal.signal(signal.SIGINT, on_int)
-    for moment in (0.002, 0.02, 0.1, 0.4):
+    moments = [("0.002", 0.002), ("0.02", 0.02), ("0.1", 0.1), ("0.4", 0.4)]
+    moments += [(f"end{f - 1:+.2f}", length * f) for f in (0.97, 0.99, 1.0, 1.01, 1.03)]
+    for name, moment in moments:
         sent = []
         timer = threading.Timer(moment, lambda: (sent.append(time.monotonic()), os.kill(os.getpid(), signal.SIGINT)))
         seen.clear()
+        returned = False
         timer.start()
         try:
             k.Pointcloud(__pickle_state__=state)
-            print(moment, "returned", flush=True)
+            returned = True
+            while True:
+                time.sleep(0.001)
         except KeyboardInterrupt:
-            print(moment, seen[0] - sent[0], time.monotonic() - sent[0], flush=True)
+            out = time.monotonic()
         timer.join()
+        print(name, "returned" if returned else "stopped", seen[0] - sent[0], out - sent[0], flush=True)
 """
 
 
 def test_ctrl_c_ends_a_state_decode_at_any_moment():
-    # Each decode ends by the KeyboardInterrupt, its handler run within a quarter of a second of
-    # the signal and the exception out within a second, where the decode itself takes seconds.
+    # A handler runs within 40 ms (where the README says 20) at every moment of the decode and of
+    # the freeing of its result; a signal in its first moments ends it, the handler run within a
+    # quarter of a second and the exception out within a second.
     with children_running([STATE_DECODE]) as children:
-        [(code, out, err)] = finish(children, time.monotonic() + 60.0)
+        [(code, out, err)] = finish(children, time.monotonic() + 120.0)
     assert code == 0, (code, out, err.strip()[-300:])
-    lines = [line.split() for line in out.splitlines()]
-    assert [line[0] for line in lines] == ["0.002", "0.02", "0.1", "0.4"], out
-    late = [line for line in lines if line[1] == "returned" or float(line[1]) > 0.25 or float(line[2]) > 1.0]
+    [gap, *lines] = [line.split() for line in out.splitlines()]
+    assert gap[0] == "gap" and float(gap[1]) < 0.04, out
+    assert [line[0] for line in lines] == ["0.002", "0.02", "0.1", "0.4", "end-0.03", "end-0.01", "end+0.00",
+                                           "end+0.01", "end+0.03"], out
+    early, ends = lines[:4], lines[4:]
+    late = [line for line in early if line[1] == "returned" or float(line[2]) > 0.25 or float(line[3]) > 1.0]
+    late += [line for line in ends if float(line[2]) > 0.04]
     assert not late, out
 
 

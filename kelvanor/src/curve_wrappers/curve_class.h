@@ -64,7 +64,7 @@ T defined_at_distance(std::optional<T> v) {
 bool decode_state_error(const kelvanor::pickle::DecodeError& err);
 template <class R>
 bool read_state(PyObject* state, R& out) {
-    std::vector<std::uint8_t> bytes;
+    StateBytes bytes;
     if (!state_arg_bytes(state, bytes)) return false;
     std::optional<kelvanor::pickle::DecodeError> err;
     if (!run_with_signals([&](lanewright::PollMeter& meter) {

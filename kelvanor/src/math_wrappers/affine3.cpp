@@ -138,7 +138,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     }
     Affine3 value{};
     if (PyObject* state = bound[2]; state && state != Py_None) {
-        std::vector<std::uint8_t> bytes;
+        StateBytes bytes;
         std::array<double, value_count> v{};
         if (!state_arg_bytes(state, bytes) || !read_value_state(bytes, v)) return nullptr;
         value = from_values(v);

@@ -99,7 +99,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     }
     M m{};
     if (PyObject* state = bound[T::n]; state && state != Py_None) {
-        std::vector<std::uint8_t> bytes;
+        StateBytes bytes;
         double c[count<M>];
         if (!state_arg_bytes(state, bytes) || !read_value_state(bytes, c)) return nullptr;
         m = from_components<M>(c);

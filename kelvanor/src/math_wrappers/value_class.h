@@ -75,7 +75,7 @@ struct ComponentConstructor {
             }
         }
         if (PyObject* state = bound[count<R>]; state && state != Py_None) {
-            std::vector<std::uint8_t> bytes;
+            StateBytes bytes;
             if (!state_arg_bytes(state, bytes) || !read_value_state(bytes, c)) return nullptr;
         }
         PyObject* obj = type->tp_alloc(type, 0);

@@ -40,52 +40,32 @@ bool bytes_from_sequence(PyObject* state, std::vector<std::uint8_t>& out) {
     return !PyErr_Occurred();
 }
 
-// The poll's units (about a nanosecond each) of copying a byte into new memory.
-constexpr std::uint64_t kCopiedByteUnits = 1;
-
-// A copy of the bytes object's contents, a chunk at a time with the signal handlers run between
-// chunks (false with a handler's exception pending). The copy holds a reference of its own, and a
-// bytes object never changes, so nothing a handler does moves or frees what is being read.
-bool copy_bytes(PyObject* state, std::vector<std::uint8_t>& out) {
-    struct Held {
-        PyObject* object;
-        ~Held() { Py_DECREF(object); }
-    } held{Py_NewRef(state)};
-    const auto* p = reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(held.object));
-    const auto n = static_cast<std::uint64_t>(PyBytes_GET_SIZE(held.object));
-    std::vector<std::uint8_t> copy;
-    copy.reserve(n);
-    if (!run_with_signals([&](lanewright::PollMeter& meter) {
-            lanewright::poll_chunks(meter, n, kCopiedByteUnits, [&](std::uint64_t begin, std::uint64_t end) {
-                copy.insert(copy.end(), p + begin, p + end);
-                return true;
-            });
-        }))
-        return false;
-    out = std::move(copy);
-    return true;
-}
-
-bool bytes_of(PyObject* state, std::vector<std::uint8_t>& out) {
-    if (PyBytes_Check(state)) return copy_bytes(state, out);
+bool bytes_of(PyObject* state, StateBytes& out) {
+    if (PyBytes_Check(state)) {
+        out.held = Py_NewRef(state);
+        out.bytes = {reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(state)),
+                     static_cast<std::size_t>(PyBytes_GET_SIZE(state))};
+        return true;
+    }
     // Python code may resize a bytearray: it is copied in one step, inside its critical section.
     if (PyByteArray_Check(state)) {
         Py_BEGIN_CRITICAL_SECTION(state);
         const auto* p = reinterpret_cast<const std::uint8_t*>(PyByteArray_AS_STRING(state));
-        out.assign(p, p + PyByteArray_GET_SIZE(state));
+        out.copy.assign(p, p + PyByteArray_GET_SIZE(state));
         Py_END_CRITICAL_SECTION();
-        return true;
-    }
-    if (PyUnicode_Check(state)) {
+    } else if (PyUnicode_Check(state)) {
         PyErr_SetString(PyExc_TypeError, "a str cannot be used as pickle state");
         return false;
+    } else if (!bytes_from_sequence(state, out.copy)) {
+        return false;
     }
-    return bytes_from_sequence(state, out);
+    out.bytes = out.copy;
+    return true;
 }
 
 }  // namespace
 
-bool state_arg_bytes(PyObject* state, std::vector<std::uint8_t>& out) {
+bool state_arg_bytes(PyObject* state, StateBytes& out) {
     if (bytes_of(state, out)) return true;
     add_param_note("__pickle_state__");
     return false;

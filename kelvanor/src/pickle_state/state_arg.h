@@ -9,11 +9,27 @@
 
 namespace kv {
 
-// Accepts bytes (or a subclass; copied a chunk at a time, the signal handlers run between
-// chunks), a bytearray (copied in one step inside its critical section) or any other non-str
-// sequence of integers 0 to 255 (read item by item, the signal handlers run every so many
-// items). False with the error set, noted with "while processing '__pickle_state__'".
-bool state_arg_bytes(PyObject* state, std::vector<std::uint8_t>& out);
+// The bytes of a `__pickle_state__` argument: a bytes object's own buffer, read in place under a
+// reference of its own (a bytes object never changes, so nothing a signal handler or another
+// thread does moves or frees it), or a copy of the argument's bytes.
+struct StateBytes {
+    PyObject* held = nullptr;  // the bytes object viewed, when one is
+    std::vector<std::uint8_t> copy;
+    std::span<const std::uint8_t> bytes;
+
+    StateBytes() = default;
+    StateBytes(const StateBytes&) = delete;
+    StateBytes& operator=(const StateBytes&) = delete;
+    ~StateBytes() { Py_XDECREF(held); }
+
+    operator std::span<const std::uint8_t>() const { return bytes; }
+};
+
+// Accepts bytes (or a subclass; viewed in place), a bytearray (copied in one step inside its
+// critical section) or any other non-str sequence of integers 0 to 255 (read item by item, the
+// signal handlers run every so many items). False with the error set, noted with "while
+// processing '__pickle_state__'".
+bool state_arg_bytes(PyObject* state, StateBytes& out);
 
 // ((), {"__pickle_state__": bytes(state)}), or nullptr with the error set.
 PyObject* getnewargs_ex(std::span<const std::uint8_t> state);

@@ -126,7 +126,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         !convert_optional(bound[2], "point_radius", point_radius))
         return nullptr;
     if (bound[3] && bound[3] != Py_None) {
-        std::vector<std::uint8_t> bytes;
+        StateBytes bytes;
         if (!state_arg_bytes(bound[3], bytes)) return nullptr;
         Pointcloud rec;
         if (!decode(bytes, rec)) return nullptr;
@@ -313,7 +313,7 @@ bool extract_pointcloud(PyObject* obj, Pointcloud& out, Mode mode) {
         return false;
     }
     if (found == 0) return refuse([] { PyErr_SetString(PyExc_TypeError, "expected Pointcloud"); });
-    std::vector<std::uint8_t> bytes;
+    StateBytes bytes;
     const bool read = state_arg_bytes(state, bytes);
     Py_DECREF(state);
     Py_DECREF(result);

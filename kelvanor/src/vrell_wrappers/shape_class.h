@@ -47,7 +47,7 @@ template <class R>
 bool read_state(PyObject* state, std::optional<R>& out) {
     out.reset();
     if (!state || state == Py_None) return true;
-    std::vector<std::uint8_t> bytes;
+    StateBytes bytes;
     if (!state_arg_bytes(state, bytes)) return false;
     R rec{};
     std::optional<kelvanor::pickle::DecodeError> error;

@@ -95,7 +95,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     if (!bind(desc, args, kwargs, bound)) return nullptr;
     SphereSoa store;
     if (bound[0] && bound[0] != Py_None) {
-        std::vector<std::uint8_t> bytes;
+        StateBytes bytes;
         if (!state_arg_bytes(bound[0], bytes)) return nullptr;
         std::optional<kelvanor::pickle::DecodeError> error;
         if (!run_with_signals([&](lanewright::PollMeter& meter) {

@@ -15,13 +15,14 @@ namespace {
 // A compact rendering of a parsed value, close to Python's repr.
 std::string describe(const Graph& g, Slot s, int depth = 0) {
     if (depth > 20) return "...";
-    const Node& n = g.node(s);
+    const Node n = g.node(s);
     const auto items = [&](const char* open, const char* close, bool pairs) {
         std::string out = open;
-        const auto& it = g.items_of(n);
+        const Items it = g.items_of(n);
+        ItemCursor next = it.cursor();
         for (std::size_t k = 0; k < it.size(); ++k) {
             if (k) out += pairs && k % 2 ? ": " : ", ";
-            out += describe(g, it[k], depth + 1);
+            out += describe(g, next.next(), depth + 1);
         }
         return out + close;
     };
@@ -38,7 +39,7 @@ std::string describe(const Graph& g, Slot s, int depth = 0) {
         case Kind::set: return items("set{", "}", false);
         case Kind::frozenset: return items("frozenset{", "}", false);
         case Kind::dict: return items("{", "}", true);
-        case Kind::global: return "global " + g.strings[n.aux] + "." + g.strings[n.aux + 1];
+        case Kind::global: return "global " + std::string(g.strings[n.aux]) + "." + std::string(g.strings[n.aux + 1]);
     }
     return "?";
 }
@@ -95,6 +96,9 @@ TEST(Parser, BinaryOpcodes) {
          "[set{1, 2}, set{1, 2}]"},
         {"\x80\x04](K\x01\x94h\x00h\x00" "e."s, "[1, 1, 1]"},
         {"\x80\x04)\x94(K\x01\x91\x94h\x00h\x01\x86."s, "((), frozenset{1})"},
+        // Floats fetched again and duplicated: one an f32 holds, one it does not.
+        {"\x80\x04(G\x3f\xf8\x00\x00\x00\x00\x00\x00\x94h\x00G\x3f\xb9\x99\x99\x99\x99\x99\x9a" "2t."s,
+         "(1.5, 1.5, 0.1, 0.1)"},
         // POP, POP_MARK, DUP; POP of an empty mark removes the mark.
         {"\x80\x02K\x01K\x02" "0(K\x03K\x04" "1(02\x86."s, "(1, 1)"},
         // LIST from a mark and APPEND; DICT from a mark and SETITEM.

@@ -78,6 +78,14 @@ TEST(ValueState, RoundTripKeepsEveryBit) {
         0x0000000000000001ull,  // smallest subnormal
         0x3FB999999999999Aull,  // 0.1
         0xC3E0000000000000ull,  // -2^63
+        // held by an f32 exactly, and next to that
+        0x47EFFFFFE0000000ull,  // the largest f32
+        0x47EFFFFFF0000000ull,  // half an f32 step above it
+        0x36A0000000000000ull,  // the smallest f32 subnormal
+        0x36A0000000000001ull,  // one double step above it
+        0x3FF0000020000000ull,  // 1 + 2^-23
+        0x3FF0000010000000ull,  // 1 + 2^-24
+        0x7FF8000000000000ull,  // the quiet NaN an f32 widens to
     };
     for (std::size_t n : {2u, 3u, 4u, 9u, 12u, 16u}) {
         std::vector<double> v(n);

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -178,16 +180,25 @@ bool unescape_raw_unicode(std::string_view s, std::string& out) {
     return true;
 }
 
-// The poll's units (about a nanosecond each) of running an opcode, of each byte it reads, and of
-// each byte it writes into the graph: new memory, whose first touch costs more than the copy.
-constexpr std::uint64_t kOpcodeUnits = 32;
+// The poll's units (about a nanosecond each) of running an opcode (the node it writes
+// included), of each byte it reads beyond its fixed operand, and of each slot or decoded byte it
+// writes into the graph: new memory, whose first touch costs more than the copy.
+constexpr std::uint64_t kOpcodeUnits = 48;
 constexpr std::uint64_t kBytesPerUnit = 8;
-constexpr std::uint64_t kWrittenByteUnits = 1;
+constexpr std::uint64_t kSlotUnits = sizeof(Slot);
+constexpr std::uint64_t kDecodedByteUnits = 1;
+
+// The units the parser counts by itself before it hands them to the meter (some 16 microseconds'
+// worth), so that an opcode's count costs one subtraction and one comparison.
+constexpr std::int64_t kCreditUnits = std::int64_t{1} << 14;
 
 class Parser {
 public:
     Parser(std::span<const std::uint8_t> data, ParsedPickle& out, lanewright::PollMeter& meter)
-        : data_(data), out_(out), g_(out.graph), meter_(meter) {}
+        : data_(data), out_(out), g_(out.graph), meter_(meter) {
+        stack_.reserve(64);
+        marks_.reserve(16);
+    }
 
     std::optional<DecodeError> run() {
         // None, False and True are one node each, however often they occur.
@@ -203,16 +214,28 @@ public:
             if (opcode == '.') {
                 if (!pop(out_.root)) return error();
                 out_.end = pos_;
+                settle();
                 return std::nullopt;
             }
-            const std::size_t start = pos_;
-            written_ = 0;
             if (!step(opcode)) return error();
-            lanewright::poll_spend(meter_, kOpcodeUnits + (pos_ - start) / kBytesPerUnit + written_ * kWrittenByteUnits);
+            charge(kOpcodeUnits);
         }
     }
 
 private:
+    // --- the meter ----------------------------------------------------------------------------
+    void charge(std::uint64_t units) {
+        credit_ -= static_cast<std::int64_t>(units);
+        if (credit_ < 0) [[unlikely]] settle();
+    }
+
+    // Hands the units counted since the last settling to the meter, which may ask the poll.
+    void settle() {
+        const auto spent = static_cast<std::uint64_t>(kCreditUnits - credit_);
+        credit_ = kCreditUnits;
+        lanewright::poll_spend(meter_, spent);
+    }
+
     // --- failures ---------------------------------------------------------------------------
     bool fail(std::string code) {
         code_ = std::move(code);
@@ -244,6 +267,7 @@ private:
         if (!need(n)) return false;
         s = std::string_view(reinterpret_cast<const char*>(data_.data() + pos_), static_cast<std::size_t>(n));
         pos_ += static_cast<std::size_t>(n);
+        charge(n / kBytesPerUnit);
         return true;
     }
 
@@ -255,15 +279,17 @@ private:
         if (nl == end) return eof();
         s = std::string_view(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(nl - begin));
         pos_ += static_cast<std::size_t>(nl - begin) + 1;
+        charge(s.size() / kBytesPerUnit);
         return true;
     }
 
     // --- nodes --------------------------------------------------------------------------------
+    bool too_many() { return fail("invalid value: too many values"); }
+
     bool add_node(const Node& n, Slot& s) {
-        if (g_.nodes.size() >= std::numeric_limits<std::uint32_t>::max()) return fail("invalid value: too many values");
+        if (g_.nodes.size() >= max_graph_entries) return too_many();
         s = Slot{static_cast<std::uint32_t>(g_.nodes.size()), false};
         g_.nodes.push_back(n);
-        written_ += sizeof(Node);
         return true;
     }
 
@@ -298,30 +324,46 @@ private:
         return true;
     }
 
+    // A float that an f32 holds exactly takes no node.
     bool push_float(double v) {
+        Slot immediate;
+        if (immediate_slot(v, immediate)) {
+            stack_.push_back(immediate);
+            return true;
+        }
         Node n;
         n.kind = Kind::floating;
         n.f = v;
         return push_node(n);
     }
 
-    bool push_string(Kind kind, std::string s) {
+    // A string node for `s`, which lies in the parsed bytes or the graph's arena.
+    bool push_string(Kind kind, std::string_view s) {
         if (kind == Kind::text && !valid_utf8(s)) return fail("string is not UTF-8 encoded");
+        if (g_.strings.size() >= max_graph_entries) return too_many();
         Node n;
         n.kind = kind;
         n.aux = static_cast<std::uint32_t>(g_.strings.size());
-        written_ += s.size();
-        g_.strings.push_back(std::move(s));
+        g_.strings.push_back(s);
         return push_node(n);
     }
 
-    bool push_global(std::string module, std::string name) {
+    // The string node of bytes decoded from a literal, copied into the graph's arena.
+    bool push_decoded(Kind kind, const std::string& s) {
+        char* kept = g_.decoded.take(s.size());
+        std::copy(s.begin(), s.end(), kept);
+        charge(s.size() * kDecodedByteUnits);
+        return push_string(kind, std::string_view(kept, s.size()));
+    }
+
+    bool push_global(std::string_view module, std::string_view name) {
         if (!valid_utf8(module) || !valid_utf8(name)) return fail("string is not UTF-8 encoded");
+        if (g_.strings.size() >= max_graph_entries - 1) return too_many();
         Node n;
         n.kind = Kind::global;
         n.aux = static_cast<std::uint32_t>(g_.strings.size());
-        g_.strings.push_back(std::move(module));
-        g_.strings.push_back(std::move(name));
+        g_.strings.push_back(module);
+        g_.strings.push_back(name);
         return push_node(n);
     }
 
@@ -332,21 +374,34 @@ private:
         n.hashable = kind == Kind::tuple || kind == Kind::frozenset;
         std::size_t depth = 0;
         for (const Slot* it = first; it != last; ++it) {
-            const Node& child = g_.nodes[it->node];
+            const Node child = g_.node(*it);
             depth = std::max<std::size_t>(depth, child.depth + 1u);
             if (kind == Kind::tuple && !child.hashable) n.hashable = false;
         }
         if (depth > max_nesting) return fail(nesting_text());
         n.depth = static_cast<std::uint16_t>(depth);
-        if (first == last) {
-            n.aux = no_items;
-        } else {
-            n.aux = static_cast<std::uint32_t>(g_.items.size());
-            g_.items.push_back(Items{});
-            g_.items[n.aux].append(first, last);
-            written_ += static_cast<std::size_t>(last - first) * sizeof(Slot);
-        }
+        n.aux = no_items;
+        if (first != last && !(new_items(n) && append(n.aux, first, last))) return false;
         return add_node(n, s);
+    }
+
+    // Gives the container `n` its (empty) items.
+    bool new_items(Node& n) {
+        if (g_.items.size() >= max_graph_entries) return too_many();
+        n.aux = static_cast<std::uint32_t>(g_.items.size());
+        g_.items.push_back(ItemsHead{0, 0, 0});
+        return true;
+    }
+
+    // Appends [first, last) to the items items[head], a block's room at a time.
+    bool append(std::uint32_t head, const Slot* first, const Slot* last) {
+        while (first != last) {
+            if (g_.runs.size() >= max_graph_entries) return too_many();
+            const Slot* rest = append_items(g_, head, first, last);
+            charge(static_cast<std::uint64_t>(rest - first) * kSlotUnits);
+            first = rest;
+        }
+        return true;
     }
 
     bool push_container(Kind kind) {
@@ -373,30 +428,25 @@ private:
     bool place(Slot target, const Slot* first, const Slot* last) {
         std::size_t depth = g_.nodes[target.node].depth;
         for (const Slot* it = first; it != last; ++it) {
-            depth = std::max<std::size_t>(depth, g_.nodes[it->node].depth + 1u);
+            depth = std::max<std::size_t>(depth, g_.node(*it).depth + 1u);
         }
         if (depth > max_nesting) return fail(nesting_text());
         Node& t = g_.nodes[target.node];
         t.depth = static_cast<std::uint16_t>(depth);
         if (first == last) return true;
-        if (t.aux == no_items) {
-            t.aux = static_cast<std::uint32_t>(g_.items.size());
-            g_.items.push_back(Items{});
-        }
-        g_.items[t.aux].append(first, last);
-        written_ += static_cast<std::size_t>(last - first) * sizeof(Slot);
-        return true;
+        if (t.aux == no_items && !new_items(t)) return false;
+        return append(t.aux, first, last);
     }
 
     bool check_hashable(const Slot* first, const Slot* last, std::size_t step) {
         for (const Slot* it = first; it < last; it += step) {
-            if (!g_.nodes[it->node].hashable) return fail("dict key or set item not hashable");
+            if (!g_.node(*it).hashable) return fail("dict key or set item not hashable");
         }
         return true;
     }
 
     bool expect_kind(Slot s, Kind kind) {
-        const Kind got = g_.nodes[s.node].kind;
+        const Kind got = g_.node(s).kind;
         if (got == kind) return true;
         return fail("invalid stack top, expected " + std::string(kind_name(kind)) + ", got " +
                     std::string(kind_name(got)));
@@ -404,11 +454,11 @@ private:
 
     // The object an opcode would call (REDUCE, NEWOBJ, OBJ, BUILD...): never called.
     bool refuse_call(Slot callee) {
-        const Node& n = g_.nodes[callee.node];
+        const Node n = g_.node(callee);
         if (n.kind != Kind::global) {
             return fail("invalid stack top, expected global, got " + std::string(kind_name(n.kind)));
         }
-        return fail("unsupported global: " + g_.strings[n.aux] + "." + g_.strings[n.aux + 1]);
+        return fail("unsupported global: " + std::string(g_.strings[n.aux]) + "." + std::string(g_.strings[n.aux + 1]));
     }
 
     // --- stack --------------------------------------------------------------------------------
@@ -484,13 +534,13 @@ private:
             !unescape_string(line.substr(1, line.size() - 2), out)) {
             return fail("literal is invalid: " + quoted_text(line));
         }
-        return push_string(Kind::bytes, std::move(out));
+        return push_decoded(Kind::bytes, out);
     }
 
     bool unicode_literal(std::string_view line) {
         std::string out;
         if (!unescape_raw_unicode(line, out)) return fail("literal is invalid: " + quoted_text(line));
-        return push_string(Kind::text, std::move(out));
+        return push_decoded(Kind::text, out);
     }
 
     bool memo_id_literal(std::string_view line, std::uint64_t& id) {
@@ -505,14 +555,14 @@ private:
     bool memo_put(std::uint64_t id) {
         Slot s;
         if (!top(s)) return false;
-        memo_[id] = s.node;
+        memo_[id] = Slot{s.node, false, s.immediate};
         return true;
     }
 
     bool memo_get(std::uint64_t id) {
         const auto it = memo_.find(id);
         if (it == memo_.end()) return fail("missing memo with id " + std::to_string(id));
-        stack_.push_back(Slot{it->second, true});
+        stack_.push_back(Slot{it->second.node, true, it->second.immediate});
         return true;
     }
 
@@ -520,7 +570,7 @@ private:
         std::uint64_t n = 0;
         std::string_view s;
         if (!read_uint(prefix, n) || !read_bytes(n, s)) return false;
-        return push_string(kind, std::string(s));
+        return push_string(kind, s);
     }
 
     bool signed_sized_string(Kind kind) {
@@ -529,7 +579,7 @@ private:
         if (n < 0) return fail("negative length prefix");
         std::string_view s;
         if (!read_bytes(static_cast<std::uint64_t>(n), s)) return false;
-        return push_string(kind, std::string(s));
+        return push_string(kind, s);
     }
 
     bool tuple_of(std::size_t n) {
@@ -622,7 +672,7 @@ private:
     bool global_from_lines() {
         std::string_view module, name;
         if (!read_line(module) || !read_line(name)) return false;
-        return push_global(std::string(module), std::string(name));
+        return push_global(module, name);
     }
 
     bool stack_global() {
@@ -630,8 +680,7 @@ private:
         if (!pop(name) || !pop(module) || !expect_kind(module, Kind::text) || !expect_kind(name, Kind::text)) {
             return false;
         }
-        return push_global(std::string(g_.string_of(g_.nodes[module.node])),
-                           std::string(g_.string_of(g_.nodes[name.node])));
+        return push_global(g_.string_of(g_.node(module)), g_.string_of(g_.node(name)));
     }
 
     bool call_with_args(std::size_t args) {
@@ -662,7 +711,7 @@ private:
             case '2': {  // DUP
                 Slot t;
                 if (!top(t)) return false;
-                stack_.push_back(Slot{t.node, true});
+                stack_.push_back(Slot{t.node, true, t.immediate});
                 return true;
             }
             case 'N': return push_none();
@@ -756,11 +805,14 @@ private:
     ParsedPickle& out_;
     Graph& g_;
     lanewright::PollMeter& meter_;
+    std::int64_t credit_ = kCreditUnits;  // units left before the meter is told
     std::size_t pos_ = 0;
-    std::size_t written_ = 0;  // bytes the current opcode wrote into the graph
-    std::vector<Slot> stack_;
-    std::vector<std::size_t> marks_;
-    std::unordered_map<std::uint64_t, std::uint32_t> memo_;
+    // The stack and the marks begin in the parser's own memory.
+    alignas(std::max_align_t) std::byte stack_memory_[1024];
+    std::pmr::monotonic_buffer_resource stack_arena_{stack_memory_, sizeof stack_memory_};
+    std::pmr::vector<Slot> stack_{&stack_arena_};
+    std::pmr::vector<std::size_t> marks_{&stack_arena_};
+    std::unordered_map<std::uint64_t, Slot> memo_;
     std::string code_;
     std::size_t code_pos_ = 0;
 };
@@ -769,7 +821,6 @@ private:
 
 std::optional<DecodeError> parse_pickle(std::span<const std::uint8_t> bytes, ParsedPickle& out,
                                         lanewright::PollMeter& meter) {
-    out = ParsedPickle{};
     return Parser(bytes, out, meter).run();
 }
 

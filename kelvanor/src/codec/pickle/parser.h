@@ -4,7 +4,8 @@
 //
 // Cost is linear in the input: every opcode reads its own bytes and moves at most the items it
 // pops; every length prefix is checked against the bytes that remain before anything is
-// allocated; memo ids live in a hash map, so a large id costs no more than a small one.
+// allocated; memo ids live in a hash map, so a large id costs no more than a small one; strings
+// are not copied but viewed where they lie in the input.
 // Every opcode counts its work (the bytes it reads and the graph memory it writes) against the
 // caller's poll (varying/poll.h), whose stop ends the parse with WorkStopped.
 #pragma once
@@ -29,7 +30,8 @@ struct ParsedPickle {
     std::size_t end = 0;  // bytes consumed, STOP included
 };
 
-// Parses one pickle from the start of `bytes`; bytes after its STOP are left to the caller.
+// Parses one pickle from the start of `bytes` into `out`, as constructed (unparsed); bytes after
+// its STOP are left to the caller. The graph's strings view `bytes`, which must outlive it.
 // Errors are "eval error at offset {}: {}".
 std::optional<DecodeError> parse_pickle(std::span<const std::uint8_t> bytes, ParsedPickle& out,
                                         lanewright::PollMeter& meter);

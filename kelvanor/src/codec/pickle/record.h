@@ -155,7 +155,8 @@ struct Array {
     }
     template <class T>
     static bool read(Reader& r, Slot s, T& v) {
-        return detail::read_elements<Elem>(r, s, v, N, detail::array_expectation(N));
+        static const std::string expected = detail::array_expectation(N);
+        return detail::read_elements<Elem>(r, s, v, N, expected);
     }
 };
 
@@ -195,14 +196,15 @@ struct List {
     }
     template <class T>
     static bool read(Reader& r, Slot s, std::vector<T>& v) {
-        const Items* items = nullptr;
+        Items items;
         if (!enter_sequence(r, s, expected, items)) return false;
-        const std::size_t n = items->size();
+        const std::uint64_t n = items.size();
         std::vector<T> out;
         out.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
+        ItemCursor next = items.cursor();
+        for (std::uint64_t i = 0; i < n; ++i) {
             T value{};
-            if (!Elem::read(r, (*items)[i], value)) return false;
+            if (!Elem::read(r, next.next(), value)) return false;
             out.push_back(std::move(value));
         }
         v = std::move(out);
@@ -223,9 +225,9 @@ struct Optional {
     }
     template <class T>
     static bool read(Reader& r, Slot s, std::optional<T>& v) {
-        const Node* n = nullptr;
+        Node n;
         if (!r.enter(s, n)) return false;
-        if (n->kind == Kind::none) {
+        if (n.kind == Kind::none) {
             v.reset();
             return true;
         }
@@ -307,18 +309,21 @@ bool read_keyed(Reader& r, const Node& dict, Record& out) {
     constexpr std::size_t n = field_count<Record>;
     constexpr auto names = field_names<Record>(std::make_index_sequence<n>{});
     std::array<bool, n> set{};
-    const Items& items = r.graph().items_of(dict);
-    for (std::size_t k = 0; k + 1 < items.size(); k += 2) {
+    const Items items = r.graph().items_of(dict);
+    ItemCursor next = items.cursor();
+    for (std::uint64_t k = 0; k + 1 < items.size(); k += 2) {
+        const Slot key = next.next();
+        const Slot value = next.next();
         int index = -1;
-        if (!match_field(r, items[k], names, index)) return false;
+        if (!match_field(r, key, names, index)) return false;
         if (index < 0) {
-            if (!r.skip(items[k + 1])) return false;
+            if (!r.skip(value)) return false;
             continue;
         }
         const auto i = static_cast<std::size_t>(index);
         if (set[i]) return r.fail("duplicate field `" + std::string(names[i]) + "`");
         set[i] = true;
-        if (!read_field_at(r, i, items[k + 1], out, std::make_index_sequence<n>{})) return false;
+        if (!read_field_at(r, i, value, out, std::make_index_sequence<n>{})) return false;
     }
     constexpr auto optional = optional_flags<Record>(std::make_index_sequence<n>{});
     for (std::size_t i = 0; i < n; ++i) {
@@ -330,12 +335,13 @@ bool read_keyed(Reader& r, const Node& dict, Record& out) {
 template <class Record>
 bool read_positional(Reader& r, const Node& seq, Record& out) {
     constexpr std::size_t n = field_count<Record>;
-    const Items& items = r.graph().items_of(seq);
+    const Items items = r.graph().items_of(seq);
+    ItemCursor next = items.cursor();
     for (std::size_t i = 0; i < n; ++i) {
         if (i == items.size()) return r.invalid_length(items.size(), record_length_text<Record>());
-        if (!read_field_at(r, i, items[i], out, std::make_index_sequence<n>{})) return false;
+        if (!read_field_at(r, i, next.next(), out, std::make_index_sequence<n>{})) return false;
     }
-    return r.skip_from(items, n);
+    return r.skip_next(next, items.size() - n);
 }
 
 }  // namespace detail
@@ -377,16 +383,16 @@ concept CheckedRecord = requires(const Record& rec) {
 // `out` is left as it was.
 template <class Record>
 bool read_record(Reader& r, Slot s, Record& out) {
-    const Node* n = nullptr;
+    Node n;
     if (!r.enter(s, n)) return false;
     Record rec{};
     bool ok = false;
-    if (n->kind == Kind::dict) {
-        ok = detail::read_keyed(r, *n, rec);
-    } else if (is_sequence(n->kind)) {
-        ok = detail::read_positional(r, *n, rec);
+    if (n.kind == Kind::dict) {
+        ok = detail::read_keyed(r, n, rec);
+    } else if (is_sequence(n.kind)) {
+        ok = detail::read_positional(r, n, rec);
     } else {
-        return r.unexpected(*n, record_type_text<Record>());
+        return r.unexpected(n, record_type_text<Record>());
     }
     if constexpr (CheckedRecord<Record>) {
         if (ok) {

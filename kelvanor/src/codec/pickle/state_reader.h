@@ -38,11 +38,12 @@ public:
 
     // The node of a slot, counted against the work bound; for a shared slot, after checking the
     // value it refers to. False with the error set.
-    bool enter(Slot s, const Node*& node);
+    bool enter(Slot s, Node& node);
     // A value passed over without conversion (an unknown field, elements past the last field):
     // checked for self-containment and global references only.
     bool skip(Slot s);
-    bool skip_from(const Items& items, std::size_t first);
+    // Skips the next n items of a cursor.
+    bool skip_next(ItemCursor& items, std::uint64_t n);
 
     // Sets the error (the text that follows "decoding error: ") and returns false.
     bool fail(std::string text);
@@ -55,14 +56,26 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    // A container on the path of check_value: its items not yet walked.
+    struct Walk {
+        std::uint32_t node;
+        std::uint64_t left;
+        ItemCursor items;
+    };
+
+    bool next_batch();
     bool check_value(std::uint32_t node);
 
     const Graph& g_;
     lanewright::PollMeter& meter_;
-    std::uint64_t work_ = 0;
-    std::uint64_t budget_;
-    std::vector<std::uint8_t> state_;  // per node: unchecked, on the current path, checked
-    std::vector<std::pair<std::uint32_t, std::size_t>> path_;
+    // Values are entered in batches, counted against the poll and the work bound as each ends:
+    // `left_` values remain in the current batch of `batch_`, and the bound allows `allowed_`
+    // more after it.
+    std::uint64_t left_;
+    std::uint64_t batch_;
+    std::uint64_t allowed_;
+    std::vector<std::uint8_t> state_;  // per node: unchecked, on the current path, checked; made at the first check
+    std::vector<Walk> path_;
     std::string error_;
 };
 
@@ -78,7 +91,7 @@ inline constexpr std::string_view count_expectation = "usize";
 
 // Enters a list, tuple, set or frozenset and returns its items in the order stored; any other
 // kind fails with "invalid type: {}, expected {expected}".
-bool enter_sequence(Reader& r, Slot s, std::string_view expected, const Items*& items);
+bool enter_sequence(Reader& r, Slot s, std::string_view expected, Items& items);
 
 // Reads the first n items of a sequence with elem(i, slot) -> bool, in order; a shorter sequence
 // fails with "invalid length {}, expected {expected}" after its items have been read; items after

@@ -1,79 +1,21 @@
-// The parsed form of a pickle: a graph of nodes in one arena. Containers hold slots; a memo fetch
-// or DUP puts a second slot to an existing node (marked shared), so a value stored once and
-// referred to many times is held once, and freeing the arena never recurses.
-//
-// Every array whose length the input sets lies in blocks (Blocks): growing one never moves more
-// than a block, and it is freed a block at a time, so no single step of a parse or of freeing a
-// graph touches memory in proportion to the state.
+// The parsed form of a pickle: a graph of nodes. Containers hold slots; a memo fetch or DUP puts
+// a second slot to an existing node (marked shared), so a value stored once and referred to many
+// times is held once, and freeing the graph never recurses. All of its memory lies in the graph
+// and its arena (graph_memory.h). Text and byte strings are views of the parsed bytes, which
+// outlive the graph, or of the bytes decoded from a protocol-0 literal, kept in the arena.
 #pragma once
 
+#include "codec/pickle/graph_memory.h"
+
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <limits>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace kelvanor::pickle {
-
-// A growable array in blocks of block_items items. The first block grows as a vector does, so a
-// short array is one allocation; the later blocks are allocated whole.
-template <class T>
-class Blocks {
-public:
-    static constexpr std::size_t block_shift = 16;
-    static constexpr std::size_t block_items = std::size_t{1} << block_shift;
-
-    std::size_t size() const { return rest_.empty() ? first_.size() : block_items * rest_.size() + rest_.back().size(); }
-    bool empty() const { return first_.empty(); }
-
-    const T& operator[](std::size_t i) const { return i < block_items ? first_[i] : rest_[(i >> block_shift) - 1][i & mask]; }
-    T& operator[](std::size_t i) { return i < block_items ? first_[i] : rest_[(i >> block_shift) - 1][i & mask]; }
-
-    void push_back(T value) {
-        std::vector<T>& last = room(1);
-        last.push_back(std::move(value));
-    }
-
-    // Appends [first, last) one block's room at a time.
-    void append(const T* first, const T* last) {
-        while (first != last) {
-            std::vector<T>& block = room(static_cast<std::size_t>(last - first));
-            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(last - first), block_items - block.size());
-            block.insert(block.end(), first, first + n);
-            first += n;
-        }
-    }
-
-    // Frees the last block (the first one last) and returns the items it held: 0 once empty.
-    std::size_t free_last_block() {
-        std::vector<T> freed;
-        freed.swap(rest_.empty() ? first_ : rest_.back());
-        if (!rest_.empty()) rest_.pop_back();
-        return freed.size();
-    }
-
-private:
-    static constexpr std::size_t mask = block_items - 1;
-
-    // The block the next items go to, with room for `wanted` of them or the rest of the block.
-    std::vector<T>& room(std::size_t wanted) {
-        if (rest_.empty() && first_.size() < block_items) {
-            const std::size_t need = std::min(block_items, first_.size() + wanted);
-            if (need > first_.capacity()) first_.reserve(std::min(block_items, std::max(need, 2 * first_.capacity())));
-            return first_;
-        }
-        if (rest_.empty() || rest_.back().size() == block_items) {
-            rest_.emplace_back();
-            rest_.back().reserve(block_items);
-        }
-        return rest_.back();
-    }
-
-    std::vector<T> first_;
-    std::vector<std::vector<T>> rest_;
-};
 
 enum class Kind : std::uint8_t {
     none,
@@ -92,8 +34,9 @@ enum class Kind : std::uint8_t {
 };
 
 struct Slot {
-    std::uint32_t node = 0;
-    bool shared = false;  // reached through a memo fetch or DUP
+    std::uint32_t node = 0;  // the node's index; for an immediate float, the bits of its f32
+    bool shared = false;     // reached through a memo fetch or DUP
+    bool immediate = false;  // a float that an f32 holds exactly (-0.0 included), kept here with no node
 };
 
 struct Node {
@@ -109,23 +52,138 @@ struct Node {
     Node() : i(0) {}
 };
 
+// The node of an immediate float.
+inline Node immediate_node(std::uint32_t bits) {
+    Node n;
+    n.kind = Kind::floating;
+    n.f = static_cast<double>(std::bit_cast<float>(bits));
+    return n;
+}
+
+// The slot of v when an f32 holds it exactly, bit for bit (a NaN never is one): true with `s` set.
+inline bool immediate_slot(double v, Slot& s) {
+    if (!(std::fabs(v) <= std::numeric_limits<float>::max()) && !std::isinf(v)) return false;
+    const auto narrow = static_cast<float>(v);
+    if (std::bit_cast<std::uint64_t>(static_cast<double>(narrow)) != std::bit_cast<std::uint64_t>(v)) return false;
+    s = Slot{std::bit_cast<std::uint32_t>(narrow), false, true};
+    return true;
+}
+
 // The aux of a container that has never held an item.
 inline constexpr std::uint32_t no_items = 0xFFFFFFFFu;
 
-using Items = Blocks<Slot>;
+// Consecutive items of one container, as placed by one opcode (or the part of them that fitted
+// in a block), and the index of the container's next run.
+struct Run {
+    const Slot* slots;
+    std::uint32_t count;
+    std::uint32_t next;
+};
+
+// The runs of a container that holds items, first and last, and their item count.
+struct ItemsHead {
+    std::uint64_t size;
+    std::uint32_t first;
+    std::uint32_t last;
+};
+
+using Runs = Paged<Run, 4>;
+
+// A container's items in order; next() must not be called past the last.
+class ItemCursor {
+public:
+    ItemCursor() = default;
+    ItemCursor(const Runs& runs, std::uint32_t first) : runs_(&runs), next_run_(first) {}
+
+    Slot next() {
+        if (at_ == end_) [[unlikely]] enter_next_run();
+        return *at_++;
+    }
+
+private:
+    void enter_next_run() {
+        const Run& run = (*runs_)[next_run_];
+        at_ = run.slots;
+        end_ = run.slots + run.count;
+        next_run_ = run.next;
+    }
+
+    const Runs* runs_ = nullptr;
+    const Slot* at_ = nullptr;
+    const Slot* end_ = nullptr;
+    std::uint32_t next_run_ = 0;
+};
+
+// The items of a container: their count and a cursor at the first.
+class Items {
+public:
+    Items() = default;
+    Items(const Runs& runs, const ItemsHead& head) : runs_(&runs), size_(head.size), first_(head.first) {}
+
+    std::uint64_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    ItemCursor cursor() const { return runs_ ? ItemCursor(*runs_, first_) : ItemCursor(); }
+
+private:
+    const Runs* runs_ = nullptr;
+    std::uint64_t size_ = 0;
+    std::uint32_t first_ = 0;
+};
+
+// Graphs hold fewer nodes, runs and containers than this (their indices are 32-bit).
+inline constexpr std::size_t max_graph_entries = 0xFFFFFFFFu;
 
 struct Graph {
-    Blocks<Node> nodes;
-    Blocks<Items> items;            // one per container that holds items
-    Blocks<std::string> strings;    // text, bytes; a global's module then its name
+    Arena arena;
+    Paged<Node, 6> nodes{arena};
+    Paged<std::string_view, 4> strings{arena};  // text, bytes; a global's module then its name
+    Paged<ItemsHead, 4> items{arena};           // one per container that holds items
+    Runs runs{arena};
+    RunStore<Slot, 128> slots{arena};
+    RunStore<char, 0> decoded{arena};           // the bytes of strings decoded from literals
 
-    const Node& node(Slot s) const { return nodes[s.node]; }
-    const Items& items_of(const Node& n) const {
-        static const Items empty;
-        return n.aux == no_items ? empty : items[n.aux];
-    }
+    Graph() = default;
+    Graph(const Graph&) = delete;
+    Graph& operator=(const Graph&) = delete;
+
+    Node node(Slot s) const { return s.immediate ? immediate_node(s.node) : nodes[s.node]; }
+    Items items_of(const Node& n) const { return n.aux == no_items ? Items() : Items(runs, items[n.aux]); }
     std::string_view string_of(const Node& n) const { return strings[n.aux]; }
 };
+
+// Appends items [first, last) to the container whose ItemsHead is items[head], as many as the
+// slot store's last block has room for (one at least, with a new block when it has none); returns
+// the first item not appended. A run that ends where the store's next slot goes grows in place;
+// otherwise a new run follows, which the caller has checked that runs.size() allows.
+inline const Slot* append_items(Graph& g, std::uint32_t head, const Slot* first, const Slot* last) {
+    constexpr std::size_t max_run = 0xFFFFFFFFu;
+    ItemsHead& h = g.items[head];
+    const auto n = static_cast<std::size_t>(last - first);
+    if (h.size != 0) {
+        Run& tail = g.runs[h.last];
+        if (tail.slots + tail.count == g.slots.next() && g.slots.room() != 0 && tail.count < max_run) {
+            std::size_t got = 0;
+            Slot* to = g.slots.take_some(std::min<std::size_t>(n, max_run - tail.count), got);
+            std::copy(first, first + got, to);
+            tail.count += static_cast<std::uint32_t>(got);
+            h.size += got;
+            return first + got;
+        }
+    }
+    std::size_t got = 0;
+    Slot* to = g.slots.take_some(std::min(n, max_run), got);
+    std::copy(first, first + got, to);
+    const auto run = static_cast<std::uint32_t>(g.runs.size());
+    g.runs.push_back(Run{to, static_cast<std::uint32_t>(got), 0});
+    if (h.size == 0) {
+        h.first = run;
+    } else {
+        g.runs[h.last].next = run;
+    }
+    h.last = run;
+    h.size += got;
+    return first + got;
+}
 
 inline bool is_sequence(Kind k) {
     return k == Kind::list || k == Kind::tuple || k == Kind::set || k == Kind::frozenset;
