@@ -1,4 +1,8 @@
-"""What the benchmarks of whole calls share: the fastest of several runs of one call."""
+"""What the benchmarks of whole calls share: the fastest of several runs of one call, and the
+least of rounds of child interpreters run in turns, one for each build compared."""
+import json
+import subprocess
+import sys
 import time
 
 
@@ -9,4 +13,18 @@ def fastest(call, runs):
         start = time.perf_counter()
         call()
         best = min(best, time.perf_counter() - start)
+    return best
+
+
+def in_turns(command, envs, rounds):
+    """Each row's least value over `rounds` rounds of `command` (a script and its arguments, which
+    prints a JSON object of row: value) run with this interpreter in turns, in each round once in
+    each environment of `envs` (side: environment); a dict of side: {row: value}."""
+    best = {side: {} for side in envs}
+    for _ in range(rounds):
+        for side, env in envs.items():
+            out = subprocess.run([sys.executable, *command], env=env, capture_output=True, text=True,
+                                 check=True).stdout
+            for name, value in json.loads(out).items():
+                best[side][name] = min(best[side].get(name, float("inf")), value)
     return best

@@ -13,11 +13,11 @@ Run with the interpreter the test setup builds (`make bench-work`).
 """
 import json
 import os
-import subprocess
 import sys
 
 import numpy as np
 
+import timing
 from timing import fastest
 
 REPEATS = 5
@@ -55,14 +55,7 @@ def in_turns(against):
     """Each row's fastest time over the rounds, for this build and the one in `against`."""
     here = os.path.dirname(os.path.abspath(__file__))
     envs = {"this build": dict(os.environ), "against": dict(os.environ, PYTHONPATH=os.path.abspath(against))}
-    best = {side: {} for side in envs}
-    for _ in range(ROUNDS):
-        for side, env in envs.items():
-            out = subprocess.run([sys.executable, os.path.join(here, "work.py"), "--child"], env=env,
-                                 capture_output=True, text=True, check=True).stdout
-            for name, ms in json.loads(out).items():
-                best[side][name] = min(best[side].get(name, float("inf")), ms)
-    return best
+    return timing.in_turns([os.path.join(here, "work.py"), "--child"], envs, ROUNDS)
 
 
 def main():
