@@ -57,12 +57,11 @@ inline bool collider_has_bounded_member(const Collider& c) {
 
 // Whether no bounds row of any set has a radius below 0 (RowsReach, shape_soa/rows_slack.h).
 inline bool collider_radii_nonnegative(const Collider& c) {
-  const RowsReach* sets[] = {&c.spheres_reach,      &c.capsules.reach,  &c.cuboids.reach,
-                             &c.cylinders.reach,    &c.polytopes.reach, &c.polygons.reach,
-                             &c.points.reach,       &c.segments.reach,  &c.pointclouds.slack.reach};
-  for (const RowsReach* r : sets)
-    if (!r->radii_nonnegative) return false;
-  return true;
+  return c.spheres_reach.radii_nonnegative && c.capsules.reach.radii_nonnegative &&
+         c.cuboids.reach.radii_nonnegative && c.cylinders.reach.radii_nonnegative &&
+         c.polytopes.reach.radii_nonnegative && c.polygons.reach.radii_nonnegative &&
+         c.points.reach.radii_nonnegative && c.segments.reach.radii_nonnegative &&
+         c.pointclouds.slack.reach.radii_nonnegative;
 }
 
 // Every bounds row as (centre, radius): the rows of the sphere store, then the bounds of the
