@@ -17,7 +17,7 @@ import timeit
 
 import numpy as np
 
-from timing import fastest, in_turns
+from timing import beside, fastest
 
 REPEATS = 7
 ROUNDS = 5
@@ -62,7 +62,7 @@ def main():
     print(f"Python {sys.version.split()[0]}, GIL {'on' if getattr(sys, '_is_gil_enabled', lambda: True)() else 'off'}"
           "; ns a call, the large decode in ms")
     if len(sys.argv) == 3 and sys.argv[1] == "--against":
-        best = in_turns("states.py", sys.argv[2], ROUNDS)
+        best = beside("states.py", sys.argv[2], ROUNDS)
         floor = best["this build"]["floor: complex + complex"]
         print(f"{'call':40} {'this':>10} {'against':>10}  ratio  floors  ({sys.argv[2]}; fastest of {ROUNDS} rounds)")
         for name, value in best["this build"].items():

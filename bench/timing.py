@@ -1,5 +1,5 @@
 """What the benchmarks of whole calls share: the fastest of several runs of one call, and the
-figures of a script's child run beside the same run with another build of the module."""
+least of rounds of child interpreters run in turns, one for each build compared."""
 import json
 import os
 import subprocess
@@ -17,18 +17,24 @@ def fastest(call, runs):
     return best
 
 
-def in_turns(script, against, rounds, args=()):
-    """Each figure's smallest value over `rounds` rounds of `script --child *args` (which prints a
-    JSON object of figures), run in turns with this build and with the build in the folder
-    `against`, so that both see the same state of the machine: {"this build": {...}, "against":
-    {...}}."""
-    here = os.path.dirname(os.path.abspath(__file__))
-    envs = {"this build": dict(os.environ), "against": dict(os.environ, PYTHONPATH=os.path.abspath(against))}
+def in_turns(command, envs, rounds):
+    """Each row's least value over `rounds` rounds of `command` (a script and its arguments, which
+    prints a JSON object of row: value) run with this interpreter in turns, in each round once in
+    each environment of `envs` (side: environment), so that every side sees the same state of the
+    machine; a dict of side: {row: value}."""
     best = {side: {} for side in envs}
     for _ in range(rounds):
         for side, env in envs.items():
-            out = subprocess.run([sys.executable, os.path.join(here, script), "--child", *args], env=env,
-                                 capture_output=True, text=True, check=True).stdout
+            out = subprocess.run([sys.executable, *command], env=env, capture_output=True, text=True,
+                                 check=True).stdout
             for name, value in json.loads(out).items():
                 best[side][name] = min(best[side].get(name, float("inf")), value)
     return best
+
+
+def beside(script, against, rounds, args=()):
+    """in_turns of the bench script `script --child *args` with this build and with the build in
+    the folder `against`: {"this build": {...}, "against": {...}}."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    envs = {"this build": dict(os.environ), "against": dict(os.environ, PYTHONPATH=os.path.abspath(against))}
+    return in_turns([os.path.join(here, script), "--child", *args], envs, rounds)

@@ -22,7 +22,7 @@ import threading
 
 import numpy as np
 
-from timing import fastest, in_turns
+from timing import beside, fastest
 
 REPEATS = 5
 ROUNDS = 5
@@ -103,7 +103,7 @@ def main():
     print(f"Python {sys.version.split()[0]}, GIL {'on' if getattr(sys, '_is_gil_enabled', lambda: True)() else 'off'}")
     busy_head = f" {'main':>6} {'worker':>7}" if busy else ""
     if len(args) == 2 and args[0] == "--against":
-        best = in_turns("work.py", args[1], ROUNDS, ["--busy"] * busy)
+        best = beside("work.py", args[1], ROUNDS, ["--busy"] * busy)
         against_head = f" {'main*':>6} {'worker*':>7}" if busy else ""
         print(f"{'call':36} {'ms':>9} {'against':>9}  ratio{busy_head}{against_head}"
               f"   ({args[1]}; fastest of {ROUNDS} rounds{'; busy: ratios to alone, * against' if busy else ''})")

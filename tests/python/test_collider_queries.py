@@ -11,7 +11,7 @@ from scipy.spatial import cKDTree
 from scipy.spatial.transform import Rotation
 
 from kelvanor import (Affine3, Capsule, Collider, ConvexPolygon, ConvexPolytope, Cuboid, Cylinder, Line, LineSegment,
-                      Mat3, Plane, Pointcloud, Quat, Ray, Sphere, Vec3)
+                      Mat3, Plane, Pointcloud, Quat, Ray, Sphere, SphereCollection, Vec3)
 from test_pointcloud_collides import box_distance, cylinder_distance, random_pose, segment_distance
 from test_pointcloud_collides import random_shape as shape_with_distance
 
@@ -719,3 +719,113 @@ def test_bounds_enclose_members_through_sequences(seed):
                 assert got is any(own), (what, q)
             else:
                 assert got or not any(o for o, e in zip(own, exact) if e), (what, q)
+
+
+class SpheresOf:
+    """An object whose spheres() is a SphereCollection, which a collider reads row by row."""
+    def __init__(self, spheres):
+        self._spheres = SphereCollection.from_slice(spheres)
+
+    def spheres(self):
+        return self._spheres
+
+
+def clouds_near(c, members, rng):
+    """Query clouds: two points a little apart at the members' own far points (half of them posed),
+    and random clouds about the scene."""
+    centre = vec(c.broadphase().center) if np.isfinite(c.broadphase().radius) else np.zeros(3)
+    out = [random_cloud(rng)[0].translated(t(centre)) for _ in range(10)]
+    for m in members:
+        if isinstance(m, (Pointcloud, Plane, Line, Ray)):
+            continue
+        p = far_points(m)
+        for x in p[rng.choice(len(p), min(len(p), 2), replace=False)]:
+            cloud = Pointcloud([t(x), t(x + rng.normal(size=3) * 1e-3)], point_radius=1e-3)
+            out.append(cloud if rng.random() < 0.5 else
+                       cloud.translated(t(-x)).rotated_mat(mat3(random_rotation(rng))).translated(t(x)))
+    return out
+
+
+@pytest.mark.parametrize("seed", range(12))
+def test_cloud_queries_answer_as_the_members_through_sequences(seed):
+    """A point cloud as the query of collides_other, either way round, through the sequences above
+    and merges of spheres read from a SphereCollection: the cloud's own tests of the members decide
+    (every set's rows screened first by one pass grown by the most slack the set allows); where
+    some member no longer answers for its geometry, every hit of the others is still found."""
+    rng = np.random.default_rng(3000 + seed)
+    made = [random_member(rng) for _ in range(4)]
+    c, clouds = Collider.from_any([m for m, _ in made]), [cl for _, cl in made if cl]
+    answers = {True: 0, False: 0}
+    for _ in range(8):
+        if rng.random() < 0.2:
+            c.include(Collider.from_any(SpheresOf([random_shape("sphere", rng) for _ in range(3)])))
+            what = "spheres of a SphereCollection"
+        else:
+            c, clouds, what = step(c, clouds, rng)
+        members = members_of(c)
+        exact = [answers_for_its_geometry(m) for m in members]
+        for q in clouds_near(c, members, rng):
+            own, theirs = [q.collides(m) for m in members], [m.collides(q) for m in members]
+            query = Collider.from_any([q])
+            for got, each in ((c.collides_other(query), own), (query.collides_other(c), theirs)):
+                if all(exact):
+                    assert got is any(each), (what, q)
+                else:
+                    assert got or not any(o for o, e in zip(each, exact) if e), (what, q)
+            answers[any(own)] += 1
+    assert min(answers.values()) > 20, answers
+
+
+# A sphere of radius -5 that a cloud's own test accepts (its points within 5 of the centre) and its
+# row's own screen passes (the sum of the radii -4.5, the distance 2), beside a sphere far away
+# whose slack (some 4.4 at 2.3e6) would bring a screen grown by it to a sum of about 0, which
+# fails: a set with a radius below 0 is screened row by row, whichever write brought the radius. A
+# third sphere, which the cloud misses, carries the collider's bounding sphere past the cloud.
+NEAR, FAR = Sphere((110, 30, 2), -5.0), Sphere((2e6, -1e6, 5e5), 1.0)
+AWAY = np.array([-2.0, 1.0, -0.5]) / np.linalg.norm([-2.0, 1.0, -0.5])  # from the far sphere
+BESIDE = Sphere(t(np.array([110, 30, 2]) + 40 * AWAY), 30.0)
+NEAR_CLOUD = Pointcloud([(111.5, 30, 2), (112.5, 30, 2)])
+TURN = Rotation.from_euler("xyz", [0.3, -0.7, 1.1]).as_matrix()
+
+
+def added(c, shape):
+    c.add(shape)
+    return c
+
+
+def included(c, other):
+    c.include(other)
+    return c
+
+
+def refined(c):
+    c.refine_bounding()
+    return c
+
+
+WRITES = {
+    "from_any": lambda: Collider.from_any([NEAR, FAR, BESIDE]),
+    "add": lambda: added(Collider.from_any([FAR, BESIDE]), NEAR),
+    "merge": lambda: Collider.from_any([FAR, BESIDE]).merge(Collider.from_any([NEAR])),
+    "include": lambda: included(Collider.from_any([FAR, BESIDE]), Collider.from_any([NEAR])),
+    "SphereCollection": lambda: Collider.from_any(SpheresOf([FAR, BESIDE, NEAR])),
+    "pickle": lambda: pickle.loads(pickle.dumps(Collider.from_any([NEAR, FAR, BESIDE]))),
+    "refine_bounding": lambda: refined(Collider.from_any([NEAR, FAR, BESIDE])),
+}
+MOVES = {
+    "translated": lambda x: x.translated((0.5, -0.25, 1.0)),
+    "rotated_mat": lambda x: x.rotated_mat(mat3(TURN)),
+    "rotated_quat": lambda x: x.rotated_quat(Quat(*t(Rotation.from_matrix(TURN).as_quat()))),
+    "transformed": lambda x: x.transformed(Affine3.from_mat3_translation(mat3(TURN), Vec3(3.0, -2.0, 1.0))),
+}
+
+
+@pytest.mark.parametrize("write", list(WRITES) + list(MOVES))
+def test_a_radius_below_zero_is_screened_row_by_row_after_every_write(write):
+    move = MOVES.get(write, lambda x: x)
+    c = move(WRITES.get(write, WRITES["from_any"])())
+    cloud, near = move(NEAR_CLOUD), move(Collider.from_any([NEAR])).spheres().get(0)
+    assert cloud.collides(near) and near.collides(cloud)
+    assert not any(cloud.collides(move(m)) for m in (FAR, BESIDE))
+    query = Collider.from_any([cloud])
+    assert c.collides_other(query) and query.collides_other(c)

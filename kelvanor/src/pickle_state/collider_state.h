@@ -21,6 +21,7 @@
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
 #include "shape_soa/member_sets.h"
+#include "shape_soa/rows_slack.h"
 #include "varying/fault.h"
 
 #include <cstdint>
@@ -135,8 +136,9 @@ inline std::vector<std::uint8_t> encode_collider_state(const vrell::Collider& c)
     return w.take();
 }
 
-// The collider of a state: every set built from its records, then the mask and the bounding
-// sphere. On failure `out` is left as it was; the decode asks the meter's poll.
+// The collider of a state: every set built from its records (the sphere store with the reach of
+// its rows), then the mask and the bounding sphere. On failure `out` is left as it was; the
+// decode asks the meter's poll.
 inline std::optional<DecodeError> decode_collider_state(std::span<const std::uint8_t> state, vrell::Collider& out,
                                                         lanewright::PollMeter& meter) {
     collider_state::Helper h;
@@ -150,6 +152,7 @@ inline std::optional<DecodeError> decode_collider_state(std::span<const std::uin
     c.polytopes = vrell::polytope_set_from_records(std::move(h.polytopes));
     c.points = vrell::point_list_set_from_records(std::move(h.points));
     c.spheres = std::move(h.spheres);
+    c.spheres_reach = vrell::rows_reach(c.spheres);
     c.lines = std::move(h.lines);
     c.rays = std::move(h.rays);
     c.segments = vrell::segment_set_from_records(std::move(h.segments));

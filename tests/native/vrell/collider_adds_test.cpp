@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "collider/adds.h"
+#include "pointcloud/bounds.h"
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
 #include "shapes/bounding.h"
@@ -227,7 +228,7 @@ Collider with_every_kind(float tag) {
   tope.obb.center = {tag, 4, 0};
   collider_add_polytope(c, tope);
   c.points.items.push_back({tag, 5, 0});
-  sphere_soa_push(c.points.bounds, {{tag, 5, 0}, 0});
+  push_bounds_row(c.points, {{tag, 5, 0}, 0});
   collider_add_sphere(c, {{tag, 6, 0}, 1});
   c.lines.push_back({{tag, 7, 0}, {1, 0, 0}});
   c.rays.push_back({{tag, 8, 0}, {1, 0, 0}});
@@ -237,6 +238,7 @@ Collider with_every_kind(float tag) {
   cloud.point_radius = 0.1f;
   c.pointclouds.items.push_back(std::move(cloud));
   sphere_soa_push(c.pointclouds.bounds, {{tag, 10, 0}, 0.1f});
+  add_row_slack(c.pointclouds.slack, c.pointclouds.items.back(), {{tag, 10, 0}, 0.1f});
   c.mask = 0xFFF;
   return c;
 }

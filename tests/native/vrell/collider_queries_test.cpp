@@ -136,7 +136,7 @@ struct Scene {
   void add_point(Vec3f p) {
     points.push_back(p);
     grow_bounding_sphere(collider, {p, 0.0f});
-    sphere_soa_push(collider.points.bounds, {p, 0.0f});
+    push_bounds_row(collider.points, {p, 0.0f});
     collider.points.items.push_back(p);
     collider.mask |= kMaskPoints;
   }

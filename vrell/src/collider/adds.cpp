@@ -10,6 +10,7 @@
 #include "pointcloud/bounds.h"
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
+#include "shape_soa/rows_slack.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
 #include "soa/spheres/sphere_soa.h"
@@ -70,7 +71,7 @@ void append_list(Items& a, Items& b) {
 template <class Items>
 void merge_list_set(BoundedSet<Items>& a, BoundedSet<Items>& b) {
   append_list(a.items, b.items);
-  sphere_soa_append(a.bounds, b.bounds);
+  append_bounds_rows(a, b);
 }
 
 void merge_pointcloud_set(PointcloudSet& a, PointcloudSet& b) {
@@ -82,13 +83,13 @@ void merge_pointcloud_set(PointcloudSet& a, PointcloudSet& b) {
 void merge_capsule_set(CapsuleSet& a, CapsuleSet& b) {
   for (std::uint64_t i = 0; i < b.items.count; ++i) capsule_soa_push(a.items, capsule_soa_get<CapsuleKind>(b.items, i));
   b.items.count = 0;
-  sphere_soa_append(a.bounds, b.bounds);
+  append_bounds_rows(a, b);
 }
 
 void merge_cuboid_set(CuboidSet& a, CuboidSet& b) {
   for (std::uint64_t i = 0; i < b.items.count; ++i) cuboid_soa_push(a.items, cuboid_soa_get(b.items, i));
   b.items.count = 0;
-  sphere_soa_append(a.bounds, b.bounds);
+  append_bounds_rows(a, b);
 }
 
 }  // namespace
@@ -100,13 +101,14 @@ void grow_bounding_sphere(Collider& collider, const Sphere& item) {
 void collider_add_sphere(Collider& collider, const Sphere& sphere) {
   grow_bounding_sphere(collider, sphere);
   sphere_soa_push(collider.spheres, sphere);
+  add_row_reach(collider.spheres_reach, sphere);
   collider.mask |= kMaskSpheres;
 }
 
 void collider_add_capsule(Collider& collider, const Capsule& capsule) {
   const Sphere item = member_bounding_sphere(capsule);
   grow_bounding_sphere(collider, item);
-  sphere_soa_push(collider.capsules.bounds, item);
+  push_bounds_row(collider.capsules, item);
   capsule_soa_push(collider.capsules.items, capsule);
   collider.mask |= kMaskCapsules;
 }
@@ -114,7 +116,7 @@ void collider_add_capsule(Collider& collider, const Capsule& capsule) {
 void collider_add_cuboid(Collider& collider, const Cuboid& cuboid) {
   const Sphere item = member_bounding_sphere(cuboid);
   grow_bounding_sphere(collider, item);
-  sphere_soa_push(collider.cuboids.bounds, item);
+  push_bounds_row(collider.cuboids, item);
   cuboid_soa_push(collider.cuboids.items, cuboid);
   collider.mask |= kMaskCuboids;
 }
@@ -122,7 +124,7 @@ void collider_add_cuboid(Collider& collider, const Cuboid& cuboid) {
 void collider_add_cylinder(Collider& collider, const Cylinder& cylinder) {
   const Sphere item = member_bounding_sphere(cylinder);
   grow_bounding_sphere(collider, item);
-  sphere_soa_push(collider.cylinders.bounds, item);
+  push_bounds_row(collider.cylinders, item);
   capsule_soa_push(collider.cylinders.items, cylinder);
   collider.mask |= kMaskCylinders;
 }
@@ -130,7 +132,7 @@ void collider_add_cylinder(Collider& collider, const Cylinder& cylinder) {
 void collider_add_polygon(Collider& collider, ConvexPolygon polygon) {
   const Sphere item = member_bounding_sphere(polygon);
   grow_bounding_sphere(collider, item);
-  sphere_soa_push(collider.polygons.bounds, item);
+  push_bounds_row(collider.polygons, item);
   collider.polygons.items.push_back(std::move(polygon));
   collider.mask |= kMaskPolygons;
 }
@@ -138,7 +140,7 @@ void collider_add_polygon(Collider& collider, ConvexPolygon polygon) {
 void collider_add_polytope(Collider& collider, ConvexPolytope polytope) {
   const Sphere item = member_bounding_sphere(polytope);
   grow_bounding_sphere(collider, item);
-  sphere_soa_push(collider.polytopes.bounds, item);
+  push_bounds_row(collider.polytopes, item);
   collider.polytopes.items.push_back(std::move(polytope));
   collider.mask |= kMaskPolytopes;
 }
@@ -146,7 +148,7 @@ void collider_add_polytope(Collider& collider, ConvexPolytope polytope) {
 void collider_add_segment(Collider& collider, const LineSegment& segment) {
   const Sphere item = member_bounding_sphere(segment);
   grow_bounding_sphere(collider, item);
-  sphere_soa_push(collider.segments.bounds, item);
+  push_bounds_row(collider.segments, item);
   collider.segments.items.push_back(segment);
   collider.mask |= kMaskSegments;
 }
@@ -201,6 +203,7 @@ void collider_merge(Collider& a, Collider&& b) {
   merge_list_set(a.polytopes, b.polytopes);
   merge_list_set(a.points, b.points);
   sphere_soa_append(a.spheres, b.spheres);
+  add_rows_reach(a.spheres_reach, b.spheres_reach);
   merge_list_set(a.segments, b.segments);
   merge_pointcloud_set(a.pointclouds, b.pointclouds);
   append_list(a.planes, b.planes);

@@ -1,5 +1,5 @@
-// The collider record: twelve member sets in a fixed order, the bounding sphere of all bounded
-// members, and the mask of the member kinds present.
+// The collider record: twelve member sets in a fixed order, each bounded one with the reach of its
+// rows, the bounding sphere of all bounded members, and the mask of the member kinds present.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,7 @@ struct Collider {
   PolytopeSet polytopes;
   PointListSet points;
   SphereSoa spheres;  // a sphere is its own bound
+  RowsReach spheres_reach;  // the reach of the sphere rows, as each set keeps its own
   std::vector<Line> lines;
   std::vector<Ray> rays;
   SegmentSet segments;
@@ -52,6 +53,15 @@ inline bool collider_has_bounded_member(const Collider& c) {
   return c.capsules.bounds.count != 0 || c.cuboids.bounds.count != 0 || c.cylinders.bounds.count != 0 ||
          c.polygons.bounds.count != 0 || c.polytopes.bounds.count != 0 || c.points.bounds.count != 0 ||
          c.spheres.count != 0 || c.segments.bounds.count != 0 || c.pointclouds.bounds.count != 0;
+}
+
+// Whether no bounds row of any set has a radius below 0 (RowsReach, shape_soa/rows_slack.h).
+inline bool collider_radii_nonnegative(const Collider& c) {
+  return c.spheres_reach.radii_nonnegative && c.capsules.reach.radii_nonnegative &&
+         c.cuboids.reach.radii_nonnegative && c.cylinders.reach.radii_nonnegative &&
+         c.polytopes.reach.radii_nonnegative && c.polygons.reach.radii_nonnegative &&
+         c.points.reach.radii_nonnegative && c.segments.reach.radii_nonnegative &&
+         c.pointclouds.slack.reach.radii_nonnegative;
 }
 
 // Every bounds row as (centre, radius): the rows of the sphere store, then the bounds of the

@@ -12,6 +12,7 @@
 #include "collider/query_kernels.h"
 #include "cylinder/cylinder_vs_cylinder.h"
 #include "pointcloud/bounds.h"
+#include "shape_soa/rows_slack.h"
 #include "soa/spheres/spheres_vs_spheres.h"
 
 namespace vrell {
@@ -124,8 +125,7 @@ bool members_vs(const Collider& self, const Collider& other) {
 // How far the tests of the collider's point clouds can reach past their rows toward members
 // inside `other` (the other collider's sphere, whose members may reach past their own rows by
 // kItemSphereSlack): the largest sum of the two slacks over the cloud rows, 0 without clouds.
-float clouds_slack(const Collider& col, const Sphere& other) {
-  if (!(col.mask & kMaskPointclouds)) return 0.0f;
+float clouds_slack_of_rows(const Collider& col, const Sphere& other) {
   const std::vector<Pointcloud>& clouds = col.pointclouds.items;
   const SphereColumns rows = sphere_columns(col.pointclouds.bounds);
   float most = 0.0f;
@@ -136,6 +136,27 @@ float clouds_slack(const Collider& col, const Sphere& other) {
     most = std::max(most, s);
   }
   return most;
+}
+
+// Whether every screen of the two colliders passes more for a larger growth of their spheres: no
+// radius below 0 in either, their spheres' included.
+bool screens_monotonic(const Collider& a, const Collider& b) {
+  return a.bounding_sphere.radius >= 0.0f && b.bounding_sphere.radius >= 0.0f && collider_radii_nonnegative(a) &&
+         collider_radii_nonnegative(b);
+}
+
+// The slack that `col`'s sphere is grown by toward `other`, `other_col`'s sphere: the largest sum
+// above, or, where the set's slack (RowsSlack) bounds every row's sum (no row left out, `other`
+// finite) and the screens are monotonic, the bound from its maxima (most_slack), which the screens
+// pass wherever they pass the largest sum.
+float clouds_slack(const Collider& col, const Sphere& other, const Collider& other_col) {
+  if (!(col.mask & kMaskPointclouds)) return 0.0f;
+  const RowsSlack& slack = col.pointclouds.slack;
+  const bool finite = std::isfinite(other.radius) && !std::isnan(other.center.x) && !std::isnan(other.center.y) &&
+                      !std::isnan(other.center.z);
+  if (slack.complete && finite && screens_monotonic(col, other_col))
+    return most_slack(slack.most, slack.reach, other, kItemSphereSlack);
+  return clouds_slack_of_rows(col, other);
 }
 
 }  // namespace
@@ -158,8 +179,8 @@ bool collider_bounds_touch_sphere(const Collider& col, const Sphere& s) {
 bool collider_vs_collider(const Collider& self, const Collider& other) {
   if (self.mask == 0 || other.mask == 0) return false;
   // Each sphere grown by how far its own clouds can reach past it toward the other's.
-  const Sphere a = grown(self.bounding_sphere, clouds_slack(self, other.bounding_sphere));
-  const Sphere b = grown(other.bounding_sphere, clouds_slack(other, self.bounding_sphere));
+  const Sphere a = grown(self.bounding_sphere, clouds_slack(self, other.bounding_sphere, other));
+  const Sphere b = grown(other.bounding_sphere, clouds_slack(other, self.bounding_sphere, self));
   const Vec3f d = sub(a.center, b.center);
   const float s = a.radius + b.radius;
   if (!(s * s >= length_squared(d))) return false;

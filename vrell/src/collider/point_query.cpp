@@ -67,56 +67,60 @@ bool collider_vs_pointcloud(const Pointcloud& cloud, const Collider& col) {
   if (m == 0) return false;
   // The cloud's own bounds row, as the collider's point-cloud set bounds its clouds: every member
   // that the cloud can touch passes it once the two are grown by the cloud's slack and the
-  // member's (none for spheres and points, whose rows are themselves).
+  // member's (none for spheres and points, whose rows are themselves), each set's rows first
+  // screened all at once by the most those can be (walk_with_slack).
   const Sphere bound = member_bounding_sphere(cloud);
   const BoundSlack slack = pointcloud_row_slack(cloud);
-  const auto near = [&](std::uint64_t n, const SphereSoa& rows, const BoundSlack& member, auto&& test) {
+  const auto near = [&](std::uint64_t n, const SphereSoa& rows, const RowsReach& reach, const BoundSlack& member,
+                        auto&& test) {
     if (slack.rate == 0.0 && member.rate == 0.0) return prefiltered(n, rows, bound, test);
     const auto toward = [&](const Sphere& row, std::uint64_t) {
       return bound_slack(slack, bound, row) + bound_slack(member, row, bound);
     };
-    return prefiltered_with_slack(n, rows, bound, toward, test);
+    return walk_with_slack(n, rows, reach, member, bound, slack, toward, test);
   };
   if ((m & kMaskSpheres) && col.spheres.count != 0) {
     const SphereColumns c = sphere_columns(col.spheres);
     const auto touches = [&](std::uint64_t i) { return pointcloud_vs_sphere(cloud, sphere_row(c, i)); };
     if (slack.rate != 0.0) {
-      if (near(c.n, col.spheres, {}, touches)) return true;
+      if (near(c.n, col.spheres, col.spheres_reach, {}, touches)) return true;
     } else if (query_kernels::over_spheres(spheres_vs_sphere_instances, col.spheres, bound.center, bound.radius)) {
       for (std::uint64_t i = 0; i < c.n; ++i)
         if (touches(i)) return true;
     }
   }
-  if ((m & kMaskPoints) && near(col.points.items.size(), col.points.bounds, {}, [&](std::uint64_t i) {
+  if ((m & kMaskPoints) &&
+      near(col.points.items.size(), col.points.bounds, col.points.reach, {}, [&](std::uint64_t i) {
         return pointcloud_vs_sphere(cloud, {col.points.items[i], 0.0f});
       }))
     return true;
   if ((m & kMaskCapsules) &&
-      near(col.capsules.items.count, col.capsules.bounds, kItemSphereSlack, [&](std::uint64_t i) {
+      near(col.capsules.items.count, col.capsules.bounds, col.capsules.reach, kItemSphereSlack, [&](std::uint64_t i) {
         return pointcloud_vs_capsule(cloud, capsule_row(col.capsules.items, i));
       }))
     return true;
-  if ((m & kMaskCuboids) && near(col.cuboids.items.count, col.cuboids.bounds, kItemSphereSlack, [&](std::uint64_t i) {
+  if ((m & kMaskCuboids) &&
+      near(col.cuboids.items.count, col.cuboids.bounds, col.cuboids.reach, kItemSphereSlack, [&](std::uint64_t i) {
         return pointcloud_vs_cuboid(cloud, cuboid_soa_get(col.cuboids.items, i));
       }))
     return true;
   if ((m & kMaskCylinders) &&
-      near(col.cylinders.items.count, col.cylinders.bounds, kItemSphereSlack, [&](std::uint64_t i) {
+      near(col.cylinders.items.count, col.cylinders.bounds, col.cylinders.reach, kItemSphereSlack, [&](std::uint64_t i) {
         return pointcloud_vs_cylinder(cloud, cylinder_row(col.cylinders.items, i));
       }))
     return true;
   if ((m & kMaskSegments) &&
-      near(col.segments.items.size(), col.segments.bounds, kItemSphereSlack, [&](std::uint64_t i) {
+      near(col.segments.items.size(), col.segments.bounds, col.segments.reach, kItemSphereSlack, [&](std::uint64_t i) {
         return pointcloud_vs_segment(cloud, col.segments.items[i]);
       }))
     return true;
   if ((m & kMaskPolygons) &&
-      near(col.polygons.items.size(), col.polygons.bounds, kItemSphereSlack, [&](std::uint64_t i) {
+      near(col.polygons.items.size(), col.polygons.bounds, col.polygons.reach, kItemSphereSlack, [&](std::uint64_t i) {
         return pointcloud_vs_polygon(cloud, col.polygons.items[i]);
       }))
     return true;
   if ((m & kMaskPolytopes) &&
-      near(col.polytopes.items.size(), col.polytopes.bounds, kItemSphereSlack, [&](std::uint64_t i) {
+      near(col.polytopes.items.size(), col.polytopes.bounds, col.polytopes.reach, kItemSphereSlack, [&](std::uint64_t i) {
         return pointcloud_vs_polytope(cloud, col.polytopes.items[i]);
       }))
     return true;

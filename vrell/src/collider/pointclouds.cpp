@@ -11,27 +11,19 @@ namespace vrell {
 
 namespace {
 
-// Whether no row of the set can pass the bound grown by its slack: one any-overlap pass of the
-// bound grown by the most the slacks can be, while no radius is below 0.
-bool none_near(const PointcloudSet& set, const Sphere& bound, const BoundSlack& query) {
-  if (set.items.empty()) return true;
-  if (!set.slack.radii_nonnegative || !(bound.radius >= 0.0f)) return false;
-  return !spheres_vs_sphere_dispatch(set.bounds, grown(bound, most_row_slack(set.slack, bound, query)));
-}
-
 // The clouds whose rows reach the query's bound, each row grown by its cloud's slack toward the
-// bound and by the bound's own (`query`) toward the row, once one pass over all rows has found
-// some near (none_near); while neither has any slack, the rows are compared as they are.
+// bound and by the bound's own (`query`) toward the row (walk_with_slack: one pass over all rows
+// with the most those can be first); while neither has any slack, the rows are compared as they
+// are.
 template <class Test>
 bool clouds_near(const PointcloudSet& set, const Sphere& bound, const BoundSlack& query, Test&& test) {
   const std::uint64_t n = set.items.size();
   const auto near = [&](std::uint64_t i) { return test(set.items[i]); };
   if (query.rate == 0.0 && set.slack.exact) return prefiltered(n, set.bounds, bound, near);
-  if (none_near(set, bound, query)) return false;
   const auto slack = [&](const Sphere& row, std::uint64_t i) {
     return bound_slack(pointcloud_row_slack(set.items[i]), row, bound) + bound_slack(query, bound, row);
   };
-  return prefiltered_with_slack(n, set.bounds, bound, slack, near);
+  return walk_with_slack(n, set.bounds, set.slack.reach, set.slack.most, bound, query, slack, near);
 }
 
 }  // namespace

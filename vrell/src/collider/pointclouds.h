@@ -2,8 +2,9 @@
 // own bound overlaps the shape's bounding sphere, in list order, through the cloud's test of that
 // kind. A cloud's test can reach a little past its bound (pointcloud_row_slack, pointcloud/bounds.h)
 // and a shape past its item sphere (kItemSphereSlack for every kind but a sphere, shapes/bounding.h),
-// so each bound is compared with the sum of the two radii grown by both slacks; while neither has
-// any, one any-overlap pass over the bounds comes first and the bounds are compared as they are.
+// so each bound is compared with the sum of the two radii grown by both slacks, after one
+// any-overlap pass of the shape's sphere grown by the most those can be (walk_with_slack,
+// collider/query_steps.h); while neither has any, the pass and the bounds are as they are.
 #pragma once
 
 #include "convex_polytope/record.h"

@@ -32,7 +32,9 @@ bool collider_vs_plane(const Plane& plane, const Collider& collider);
 // lines or rays.
 bool collider_vs_point(Vec3f point, const Collider& collider);
 
-// Some point of the cloud, as a sphere of the cloud's point radius, touches some member.
+// Some point of the cloud, as a sphere of the cloud's point radius, touches some member. Each
+// member set's rows are compared with the cloud's row grown by the two slacks (walk_with_slack,
+// collider/query_steps.h: first all at once by the most those can be).
 bool collider_vs_pointcloud(const Pointcloud& cloud, const Collider& collider);
 
 // Rows start .. end - 1 of a cylinder store, each as the query of collider_vs_cylinder.
@@ -46,7 +48,8 @@ bool cylinders_vs_collider(std::uint64_t start, std::uint64_t end, const Collide
 bool collider_bounds_touch_sphere(const Collider& collider, const Sphere& sphere);
 
 // Some member of self touches some member of other: the two masks and bounding spheres (each
-// grown by the largest slack of its point clouds toward the other, pointcloud/bounds.h), the
+// grown by the largest slack of its point clouds toward the other, pointcloud/bounds.h, or, while
+// no radius of either is below 0, by the bound of it that the point-cloud set's summary gives), the
 // member bounds when either holds two kinds or more, then one store-against-store operation for
 // two single-kind colliders of spheres, capsules, cuboids or cylinders, else every member of
 // other as a query against self.

@@ -9,11 +9,14 @@
 
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
+#include "shape_soa/rows_slack.h"
+#include "shapes/bounding.h"
 #include "shapes/records.h"
 #include "soa/sphere_columns.h"
 #include "soa/spheres/sphere_soa.h"
 #include "soa/spheres/spheres_count_vs_sphere.h"
 #include "soa/spheres/spheres_vs_sphere.h"
+#include "varying/dispatch.h"
 #include "varying/fault.h"
 
 namespace vrell {
@@ -84,6 +87,45 @@ bool prefiltered_with_slack(std::uint64_t n, const SphereSoa& bounds, const Sphe
   for (std::uint64_t i = 0; i < n; ++i)
     if (rows.passes(i, grown(bound, slack(sphere_row(rows.c, i), i))) && test(i)) return true;
   return false;
+}
+
+// Once a screen's pass over a whole store of more rows than this has found some row near, the
+// rows are screened again a chunk of this many at a time, so that a walk to a row far into the
+// store compares each row of the chunks before it only in the pass.
+inline constexpr std::uint64_t kScreenChunk = 32;
+
+// prefiltered_with_slack after a screen by `screen`, the bound grown by no less than any row's
+// slack (most_slack, shape_soa/rows_slack.h): one any-overlap pass of `screen` over the whole
+// store, then, chunk by chunk (kScreenChunk) where a pass finds a row of the chunk near, each
+// row that passes `screen` against the bound grown by its own slack. While every row's radius and
+// the bound's are at least 0 (screens_by_most), a row that fails `screen` fails its own slack too,
+// so the walk gives prefiltered_with_slack's answer.
+template <class Slack, class Test>
+bool screened_with_slack(std::uint64_t n, const SphereSoa& bounds, const Sphere& bound, const Sphere& screen,
+                         Slack&& slack, Test&& test) {
+  if (n == 0 || !spheres_vs_sphere_dispatch(bounds, screen)) return false;
+  const BoundRows rows = bound_rows(bounds);
+  const SphereColumns& c = rows.c;
+  if (n > c.n) lanewright::internal_fault("index out of range");
+  for (std::uint64_t start = 0; start < n; start += kScreenChunk) {
+    const std::uint64_t end = n - start < kScreenChunk ? n : start + kScreenChunk;
+    if (n > kScreenChunk && !lanewright::dispatch(spheres_vs_sphere_instances, c.x + start, c.y + start,
+                                                  c.z + start, c.r + start, end - start, screen.center, screen.radius))
+      continue;
+    for (std::uint64_t i = start; i < end; ++i)
+      if (rows.passes(i, screen) && rows.passes(i, grown(bound, slack(sphere_row(c, i), i))) && test(i)) return true;
+  }
+  return false;
+}
+
+// The walk of a set whose tests reach past its rows by at most `rows` toward a bound that reaches
+// past itself by `query`, slack(row, i) the sum of the two for row i: screened_with_slack while
+// the set's reach allows it (screens_by_most), else prefiltered_with_slack.
+template <class Slack, class Test>
+bool walk_with_slack(std::uint64_t n, const SphereSoa& bounds, const RowsReach& reach, const BoundSlack& rows,
+                     const Sphere& bound, const BoundSlack& query, Slack&& slack, Test&& test) {
+  if (!screens_by_most(reach, bound)) return prefiltered_with_slack(n, bounds, bound, slack, test);
+  return screened_with_slack(n, bounds, bound, grown(bound, most_slack(rows, reach, bound, query)), slack, test);
 }
 
 // The sparse path: the prefiltered walk after the count chose it.

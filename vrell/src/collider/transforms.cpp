@@ -17,6 +17,7 @@
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
 #include "shape_soa/member_sets.h"
+#include "shape_soa/rows_slack.h"
 #include "shapes/derive.h"
 #include "shapes/transform.h"
 #include "soa/transforms/column_transforms.h"
@@ -200,17 +201,23 @@ Collider moved(const Collider& source, const Motion& m) {
     for (ConvexPolygon& g : c.polygons.items) move_polygon(g, m);
     m.columns(c.polygons.bounds);
     stretch_radii(c.polygons.bounds, m.stretch);
+    c.polygons.reach = rows_reach(c.polygons.bounds);
   }
   if (mask & kMaskPolytopes) {
     for (ConvexPolytope& p : c.polytopes.items) m.polytope(p);
     m.columns(c.polytopes.bounds);
     stretch_radii(c.polytopes.bounds, m.stretch);
+    c.polytopes.reach = rows_reach(c.polytopes.bounds);
   }
   if (mask & kMaskPoints) {
     for (Vec3f& p : c.points.items) p = m.point(p);
     m.columns(c.points.bounds);
+    c.points.reach = rows_reach(c.points.bounds);
   }
-  if (mask & kMaskSpheres) m.columns(c.spheres);
+  if (mask & kMaskSpheres) {
+    m.columns(c.spheres);
+    c.spheres_reach = rows_reach(c.spheres);
+  }
   if (mask & kMaskLines)
     for (Line& l : c.lines) l = m.record(l);
   if (mask & kMaskRays)
@@ -219,6 +226,7 @@ Collider moved(const Collider& source, const Motion& m) {
     for (LineSegment& s : c.segments.items) s = m.record(s);
     m.columns(c.segments.bounds);
     stretch_radii(c.segments.bounds, m.stretch);
+    c.segments.reach = rows_reach(c.segments.bounds);
   }
   bool unbounded_cloud = false, was_unbounded_cloud = false;
   if (mask & kMaskPointclouds) {
@@ -293,6 +301,7 @@ std::variant<Collider, CaptFailure> collider_scaled(const Collider& source, floa
     convex_polygon_update_vertices_3d(g);
   }
   scale_columns(c.polygons.bounds, f);
+  c.polygons.reach = rows_reach(c.polygons.bounds);
   for (ConvexPolytope& p : c.polytopes.items) {
     for (Plane& plane : p.planes) plane.d = plane.d * f;
     for (Vec3f& v : p.vertices) v = scale(v, f);
@@ -301,13 +310,17 @@ std::variant<Collider, CaptFailure> collider_scaled(const Collider& source, floa
   }
   scale_centres(c.polytopes.bounds, f);
   scale_columns(c.polytopes.bounds, f);
+  c.polytopes.reach = rows_reach(c.polytopes.bounds);
   scale_columns(c.points.bounds, f);
+  c.points.reach = rows_reach(c.points.bounds);
   scale_columns(c.spheres, f);
+  c.spheres_reach = rows_reach(c.spheres);
   for (Line& l : c.lines) l = scaled(l, f);
   for (Ray& r : c.rays) r = scaled(r, f);
   for (LineSegment& s : c.segments.items) s = scaled(s, f);
   place_segment_centres(c.segments);
   scale_columns(c.segments.bounds, f);
+  c.segments.reach = rows_reach(c.segments.bounds);
   c.bounding_sphere = collider_sphere_of_sets(c);
   return c;
 }

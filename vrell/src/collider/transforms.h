@@ -2,7 +2,8 @@
 // record is under the map of the same name (shapes/transform.h, the polygon and polytope maps,
 // and the point-cloud motions of pointcloud/motion.h); the collider given is only read. Capsule,
 // cuboid and cylinder stores are rebuilt from the changed records; the other sets change in
-// place in the copy, their bounds through the column transforms.
+// place in the copy, their bounds through the column transforms, and each set's reach (or the
+// point-cloud set's slack) is made anew from its moved rows.
 #pragma once
 
 #include <variant>

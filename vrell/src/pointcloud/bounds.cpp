@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "geom/affine_inverse.h"
 #include "geom/stretch.h"
@@ -72,22 +71,24 @@ BoundSlack pointcloud_row_slack(const Pointcloud& cloud) {
 }
 
 void add_row_slack(RowsSlack& slack, const Pointcloud& cloud, const Sphere& row) {
-  if (row.radius < 0.0f) slack.radii_nonnegative = false;
   const bool exact = pointcloud_row_exact(cloud);
   if (!exact) slack.exact = false;
   // A row whose radius is not finite passes or fails every bound as it is (bound_slack), and one
-  // whose slack is NaN fails every bound.
-  if (!std::isfinite(row.radius)) return;
-  const double magnitude = length_f64(row.center) + std::fabs(double(row.radius));
-  if (std::isnan(magnitude)) return;
-  slack.magnitude = std::max(slack.magnitude, magnitude);  // a query's slack reaches exact rows too
+  // whose slack is NaN fails every bound. A query's slack reaches exact rows too.
+  if (!add_row_reach(slack.reach, row)) {
+    slack.complete = false;
+    return;
+  }
   if (exact) return;
   const BoundSlack s = pointcloud_row_slack(cloud);
   if (s.rate == INFINITY) {
     slack.most.rate = INFINITY;
     return;
   }
-  if (std::isnan(s.offset)) return;
+  if (std::isnan(s.offset)) {
+    slack.complete = false;
+    return;
+  }
   slack.most.rate = std::max(slack.most.rate, s.rate);
   slack.most.offset = std::max(slack.most.offset, s.offset);
 }
@@ -99,27 +100,6 @@ RowsSlack pointcloud_rows_slack(std::span<const Pointcloud> clouds, const Sphere
   if (c.n != clouds.size()) lanewright::internal_fault("point-cloud rows and clouds differ in count");
   for (std::size_t i = 0; i < clouds.size(); ++i) add_row_slack(slack, clouds[i], {{c.x[i], c.y[i], c.z[i]}, c.r[i]});
   return slack;
-}
-
-namespace {
-
-// bound_slack's sum for the largest rate, offset and row magnitude: no less than its value for
-// any one row (every step of the sum is monotonic).
-float most_slack_term(double rate, double offset, double row_magnitude, double bound_magnitude) {
-  if (rate == 0.0) return 0.0f;
-  if (rate == INFINITY) return INFINITY;
-  const double out = rate * ((row_magnitude + bound_magnitude) + offset);
-  return out > double(std::numeric_limits<float>::max()) ? INFINITY : static_cast<float>(out);
-}
-
-}  // namespace
-
-float most_row_slack(const RowsSlack& slack, const Sphere& bound, const BoundSlack& query) {
-  if (!std::isfinite(bound.radius)) return 0.0f;  // passes (or fails) every row as it is
-  const double b = length_f64(bound.center) + std::fabs(double(bound.radius));
-  if (std::isnan(b)) return 0.0f;  // every row's slack is NaN: the bound fails them all
-  return most_slack_term(slack.most.rate, slack.most.offset, slack.magnitude, b) +
-         most_slack_term(query.rate, query.offset, slack.magnitude, b);
 }
 
 }  // namespace vrell

@@ -6,6 +6,7 @@
 
 #include "pointcloud/aabb.h"
 #include "pointcloud/pointcloud.h"
+#include "shape_soa/rows_slack.h"
 #include "shapes/bounding.h"
 #include "shapes/records.h"
 #include "soa/spheres/sphere_soa.h"
@@ -68,16 +69,10 @@ bool pointcloud_pose_rigid(const Pointcloud& cloud);
 // with its own bound as (m, R) and a member's row as (c, r); two clouds add theirs.
 BoundSlack pointcloud_row_slack(const Pointcloud& cloud);
 
-// The slack of a set of cloud rows, rows[i] the row of clouds[i]; add_row_slack folds one more in.
-// A NaN rate, offset or magnitude is left out (the row fails the screens by itself).
+// The slack of a set of cloud rows, rows[i] the row of clouds[i] (RowsSlack, shape_soa/rows_slack.h);
+// add_row_slack folds one more in.
 void add_row_slack(RowsSlack& slack, const Pointcloud& cloud, const Sphere& row);
 RowsSlack pointcloud_rows_slack(std::span<const Pointcloud> clouds, const SphereSoa& rows);
-
-// The most that any row of `slack` and a bound (c, r) grown by `query` can reach toward each
-// other: no less than bound_slack(row slack, row, bound) + bound_slack(query, bound, row) for any
-// row, so that, while r and every row's radius are at least 0, the bound grown by it passes every
-// row that the row-by-row screen passes.
-float most_row_slack(const RowsSlack& slack, const Sphere& bound, const BoundSlack& query);
 
 // Whether the cloud's slack has rate 0: at most one point and no inverse transform.
 inline bool pointcloud_row_exact(const Pointcloud& cloud) {

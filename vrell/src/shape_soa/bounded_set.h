@@ -1,5 +1,5 @@
-// A collider member set: the kind's items and a sphere store with the item sphere of every
-// item, row i of the bounds belonging to item i.
+// A collider member set: the kind's items, a sphere store with the item sphere of every item, row
+// i of the bounds belonging to item i, and the reach of the rows (shape_soa/rows_slack.h).
 #pragma once
 
 #include <vector>
@@ -10,7 +10,7 @@
 #include "pointcloud/pointcloud.h"
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
-#include "shapes/bounding.h"
+#include "shape_soa/rows_slack.h"
 #include "shapes/records.h"
 #include "soa/spheres/sphere_soa.h"
 
@@ -20,7 +20,22 @@ template <class Items>
 struct BoundedSet {
   Items items;
   SphereSoa bounds;
+  RowsReach reach;
 };
+
+// Appends a member's bounds row, folded into the set's reach.
+template <class Items>
+void push_bounds_row(BoundedSet<Items>& set, const Sphere& row) {
+  sphere_soa_push(set.bounds, row);
+  add_row_reach(set.reach, row);
+}
+
+// Appends b's bounds rows behind a's and empties b's (sphere_soa_append), their reach folded in.
+template <class Items>
+void append_bounds_rows(BoundedSet<Items>& a, BoundedSet<Items>& b) {
+  sphere_soa_append(a.bounds, b.bounds);
+  add_rows_reach(a.reach, b.reach);
+}
 
 using CapsuleSet = BoundedSet<CapsuleSoa>;  // capsule rows, or cylinder rows
 using CuboidSet = BoundedSet<CuboidSoa>;
@@ -28,8 +43,8 @@ using PolygonSet = BoundedSet<std::vector<ConvexPolygon>>;
 using PolytopeSet = BoundedSet<std::vector<ConvexPolytope>>;
 using PointListSet = BoundedSet<std::vector<Vec3f>>;
 using SegmentSet = BoundedSet<std::vector<LineSegment>>;
-// The point-cloud set also keeps the slack of its rows (pointcloud_rows_slack, pointcloud/bounds.h),
-// made anew wherever its clouds or rows change.
+// The point-cloud set keeps the slack of its rows instead, their reach with it
+// (pointcloud_rows_slack, pointcloud/bounds.h).
 struct PointcloudSet {
   std::vector<Pointcloud> items;
   SphereSoa bounds;

@@ -22,6 +22,7 @@ template <class Record>
 CapsuleSet axis_set_from_records(const std::vector<Record>& records) {
   const std::uint64_t n = records.size();
   CapsuleSet set{{std::vector<float>(column_buffer_size(kCapsuleColumns, n), 0.0f), n, 0}, bounds_of(records)};
+  set.reach = rows_reach(set.bounds);
   for (const Record& r : records) capsule_soa_push(set.items, r);
   return set;
 }
@@ -29,14 +30,15 @@ CapsuleSet axis_set_from_records(const std::vector<Record>& records) {
 template <class Record>
 BoundedSet<std::vector<Record>> list_set_from_records(std::vector<Record> records) {
   SphereSoa bounds = bounds_of(records);
-  return {std::move(records), std::move(bounds)};
+  const RowsReach reach = rows_reach(bounds);
+  return {std::move(records), std::move(bounds), reach};
 }
 
 template <class Record>
 void push_parts(CapsuleSet& set, const std::array<std::optional<Record>, 4>& parts) {
   for (const std::optional<Record>& part : parts) {
     if (!part) return;
-    sphere_soa_push(set.bounds, member_bounding_sphere(*part));
+    push_bounds_row(set, member_bounding_sphere(*part));
     capsule_soa_push(set.items, *part);
   }
 }
@@ -46,6 +48,7 @@ void push_parts(CapsuleSet& set, const std::array<std::optional<Record>, 4>& par
 CuboidSet cuboid_set_from_records(std::vector<Cuboid> records) {
   const std::uint64_t n = records.size();
   CuboidSet set{{std::vector<float>(column_buffer_size(kCuboidColumns, n), 0.0f), n, 0}, bounds_of(records)};
+  set.reach = rows_reach(set.bounds);
   for (const Cuboid& r : records) cuboid_soa_push(set.items, r);
   return set;
 }
@@ -78,7 +81,7 @@ void capsule_set_push_parts(CapsuleSet& set, const std::array<std::optional<Cyli
 }
 
 void polytope_set_push(PolytopeSet& set, ConvexPolytope polytope) {
-  sphere_soa_push(set.bounds, member_bounding_sphere(polytope));
+  push_bounds_row(set, member_bounding_sphere(polytope));
   set.items.push_back(std::move(polytope));
 }
 

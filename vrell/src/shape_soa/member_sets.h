@@ -12,7 +12,8 @@
 namespace vrell {
 
 // Bounds with stride n rounded up to a multiple of 32 and one member sphere
-// (member_bounding_sphere) per record; the capsule and cuboid stores get stride exactly n.
+// (member_bounding_sphere) per record, and their reach; the capsule and cuboid stores get stride
+// exactly n.
 CuboidSet cuboid_set_from_records(std::vector<Cuboid> records);
 CapsuleSet capsule_set_from_records(std::vector<Capsule> records);
 CapsuleSet capsule_set_from_records(std::vector<Cylinder> records);
@@ -24,11 +25,12 @@ SegmentSet segment_set_from_records(std::vector<LineSegment> records);
 // points, radius +infinity otherwise).
 PointcloudSet pointcloud_set_from_records(std::vector<Pointcloud> records);
 
-// Pushes the present parts in slot order with their bounds; the first absent slot ends it.
+// Pushes the present parts in slot order with their bounds (push_bounds_row); the first absent
+// slot ends it.
 void capsule_set_push_parts(CapsuleSet& set, const std::array<std::optional<Capsule>, 4>& parts);
 void capsule_set_push_parts(CapsuleSet& set, const std::array<std::optional<Cylinder>, 4>& parts);
 
-// Pushes the polytope's item sphere to the bounds, then the polytope.
+// Pushes the polytope's item sphere to the bounds (push_bounds_row), then the polytope.
 void polytope_set_push(PolytopeSet& set, ConvexPolytope polytope);
 
 }  // namespace vrell

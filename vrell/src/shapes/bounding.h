@@ -98,18 +98,6 @@ inline float bound_slack(const BoundSlack& slack, const Sphere& bound, const Sph
   return out > double(std::numeric_limits<float>::max()) ? INFINITY : static_cast<float>(out);
 }
 
-// The slacks of a set of rows at once, for a screen that grows a bound by the most any row's slack
-// can be before it compares the rows one by one: the largest rate and offset, and the largest
-// |c| + |r| over the rows whose magnitude is finite (a row of infinite radius passes every bound as
-// it is). `exact` while every row's slack has rate 0; `radii_nonnegative` while no row's radius is
-// below 0 (a sum of radii below 0 is no longer monotonic in its square).
-struct RowsSlack {
-  BoundSlack most;
-  double magnitude = 0.0;
-  bool exact = true;
-  bool radii_nonnegative = true;
-};
-
 // The item spheres of capsules, cylinders, boxes, polytopes (their boxes), polygons and segments
 // are rounded: their middles and half lengths or diagonals come out of f32 arithmetic, and the
 // frames they are measured in are orthonormal only up to f32 rounding, so an item may reach past
