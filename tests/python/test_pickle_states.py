@@ -7,6 +7,7 @@ import struct
 
 import pytest
 
+from conftest import needs_failing_allocation
 from kelvanor import Affine3, Mat3, Mat4, Quat, Vec2, Vec3, Vec4
 
 VALUES = [1.5, -0.0, math.inf, -math.inf, 5e-324, 0.1, -2.0, 1e300]
@@ -119,3 +120,31 @@ def test_every_truncation_of_a_state_fails():
         for cut in range(len(state)):
             with pytest.raises(ValueError, match="^pickle decode failed: eval error at offset "):
                 cls(__pickle_state__=state[:cut])
+
+
+@needs_failing_allocation
+def test_a_bytearray_state_too_large_to_copy_raises_memory_error_and_leaves_it_unlocked(run_python):
+    # The copy of a bytearray state is made under the bytearray's own lock: when it cannot be
+    # allocated, the call raises MemoryError and the lock is let go, so that another thread can
+    # still change the bytearray and a later state decodes.
+    out = run_python("""
+        import resource, threading
+        import kelvanor as k
+        good = k.Sphere((1, 2, 3), 4).__getnewargs_ex__()[1]["__pickle_state__"]
+        state = bytearray(200 << 20)
+        with open("/proc/self/status") as f:
+            vm = next(int(l.split()[1]) * 1024 for l in f if l.startswith("VmSize"))
+        resource.setrlimit(resource.RLIMIT_AS, (vm + (100 << 20), resource.RLIM_INFINITY))
+        try:
+            k.Sphere(__pickle_state__=state)
+            outcome = "decoded"
+        except MemoryError:
+            outcome = "MemoryError"
+        resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+        other = threading.Thread(target=lambda: state.append(1), daemon=True)
+        other.start()
+        other.join(5)
+        print(outcome, not other.is_alive(), len(state) == (200 << 20) + 1,
+              k.Sphere(__pickle_state__=bytearray(good)).radius)
+    """)
+    assert out.split() == ["MemoryError", "True", "True", "4.0"]

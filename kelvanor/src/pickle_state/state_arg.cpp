@@ -4,6 +4,7 @@
 #include "frame/signals.h"
 
 #include <algorithm>
+#include <new>
 
 namespace kv {
 
@@ -47,12 +48,19 @@ bool bytes_of(PyObject* state, StateBytes& out) {
                      static_cast<std::size_t>(PyBytes_GET_SIZE(state))};
         return true;
     }
-    // Python code may resize a bytearray: it is copied in one step, inside its critical section.
+    // Python code may resize a bytearray: it is copied in one step, inside its critical section,
+    // which a failed allocation must not leave unended.
     if (PyByteArray_Check(state)) {
+        bool copied = true;
         Py_BEGIN_CRITICAL_SECTION(state);
         const auto* p = reinterpret_cast<const std::uint8_t*>(PyByteArray_AS_STRING(state));
-        out.copy.assign(p, p + PyByteArray_GET_SIZE(state));
+        try {
+            out.copy.assign(p, p + PyByteArray_GET_SIZE(state));
+        } catch (const std::bad_alloc&) {
+            copied = false;
+        }
         Py_END_CRITICAL_SECTION();
+        if (!copied) throw std::bad_alloc();
     } else if (PyUnicode_Check(state)) {
         PyErr_SetString(PyExc_TypeError, "a str cannot be used as pickle state");
         return false;
