@@ -7,10 +7,11 @@
 
 namespace kv {
 
-// The free-threaded 3.13 and 3.14 interpreters ask an attached thread to stop by a bit of its
-// thread state's eval-breaker word, and park a detached one by moving its state from detached to
-// suspended; the values are theirs. Elsewhere there is nothing to give way to.
-#if defined(Py_GIL_DISABLED) && PY_VERSION_HEX >= 0x030D0000 && PY_VERSION_HEX < 0x030F0000
+// The free-threaded 3.13 interpreter asks an attached thread to stop by a bit of its thread
+// state's eval-breaker word, and parks a detached one by moving its state from detached to
+// suspended; the values are its own, read from its sources, so other versions give no way (their
+// walks keep the thread attached to their end, as every version's did before).
+#if defined(Py_GIL_DISABLED) && PY_VERSION_HEX >= 0x030D0000 && PY_VERSION_HEX < 0x030E0000
 namespace {
 
 constexpr std::uintptr_t kPleaseStopBit = std::uintptr_t{1} << 5;
