@@ -17,9 +17,10 @@ import textwrap
 import time
 
 import numpy as np
+import pytest
 
 import kelvanor as k
-from conftest import needs_no_gil
+from conftest import GIL_DISABLED
 
 # What every child defines before its call: inputs whose reading never ends and a polytope whose
 # sweep takes many seconds.
@@ -565,7 +566,8 @@ def test_native_work_on_a_worker_lets_other_threads_collect_garbage():
     assert not failures, "\n".join(failures)
 
 
-@needs_no_gil
+@pytest.mark.skipif(not GIL_DISABLED or sys.version_info[:2] != (3, 13),
+                    reason="walks give way to a pause on the free-threaded 3.13")
 def test_walks_on_a_worker_let_other_threads_collect_garbage():
     # A walk gives way to a collection's pause between its items, so the collection need not
     # wait for the walk's end. (With the GIL a collection waits for the lock, which a walk
