@@ -20,7 +20,7 @@ import numpy as np
 import pytest
 
 import kelvanor as k
-from conftest import GIL_DISABLED
+from conftest import GIL_DISABLED, UNDER_TSAN
 
 # What every child defines before its call: inputs whose reading never ends and a polytope whose
 # sweep takes many seconds.
@@ -212,6 +212,7 @@ STATE_DECODE = """
 """
 
 
+@pytest.mark.skipif(UNDER_TSAN, reason="its time bounds are those of an uninstrumented build")
 def test_ctrl_c_ends_a_state_decode_at_any_moment():
     # A handler runs within 40 ms (where the README says 20) at every moment of the decode and of
     # the freeing of its result; a signal in its first moments ends it, the handler run within a
