@@ -237,6 +237,30 @@ def test_a_short_capsule_answers_in_a_collider_as_its_own_pair_test(other, want)
         assert holding_capsule.collides(other) is want
 
 
+SHORT_CYLINDER = Cylinder((0, 0, 0), (3e-4, 0, 0), 0.01)  # squared length 9e-8, at most 2^-23
+
+
+@pytest.mark.parametrize("other, want", [
+    (Sphere((0.005, 0, 0), 1e-4), True),
+    (Pointcloud([(0.005, 0, 0)]), True),
+    (Plane((-1, 0, 0), -0.0102), True),
+    (Cylinder((0.005, -1, 0), (0.005, 1, 0), 1e-4), False),
+    (Cuboid((0.005, 0, 0), IDENTITY, (1e-4, 0.5, 0.5)), False),
+    (Cuboid((0.005, 0, 0), IDENTITY, (1e-4, 1e-4, 1e-4)), True),
+], ids=["sphere", "cloud", "plane", "cylinder", "box", "box corner in the ball"])
+def test_a_short_cylinder_answers_in_a_collider_as_its_own_pair_test(other, want):
+    """Each other shape misses the flat cylinder: the sphere and the cloud's point lie in the ball
+    of its radius about p1, the plane reaches only the ball about its lower end p2, and the small
+    box's corners lie in the ball about p1. The collider's stores answer as the pair test, as a
+    member and as a query."""
+    assert SHORT_CYLINDER.collides(other) is want and other.collides(SHORT_CYLINDER) is want
+    holding_cylinder, holding_other = Collider.from_any([SHORT_CYLINDER]), Collider.from_any([other])
+    assert holding_other.collides(SHORT_CYLINDER) is want and holding_cylinder.collides_other(holding_other) is want
+    assert holding_other.collides_other(holding_cylinder) is want
+    if not isinstance(other, Pointcloud):
+        assert holding_cylinder.collides(other) is want
+
+
 def test_cuboid_axes_not_of_unit_length_are_used_as_stored():
     """A cuboid scaled by 2 about the origin keeps its half extents and gets axes of length 2. Its
     own tests of an axis-aligned box measure against [c - h, c + h]; a collider's cuboid store

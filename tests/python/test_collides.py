@@ -449,6 +449,7 @@ def test_argument_errors(receiver):
 
 BOX = Cuboid((0, 0, 0), IDENTITY_AXES, (1, 1, 1))
 UP = Plane((0, 0, 1), 0)
+SHORT_CYLINDER = Cylinder((0, 0, 0), (3e-4, 0, 0), 0.01)  # squared length 9e-8, at most 2^-23
 TURNED_NAN_BOX = Cuboid((nan, 0, 0), ((0.6, 0.8, 0), (-0.8, 0.6, 0), (0, 0, 1)), (1, 1, 1))
 
 CASES = [
@@ -484,6 +485,17 @@ CASES = [
      Cuboid((0.0112, 0, 0), IDENTITY_AXES, (0.001, 0.001, 0.001)), True),
     ("capsule 3e-4 long keeps its length for a plane", Capsule((0, 0, 0), (3e-4, 0, 0), 0.01),
      Plane((-1, 0, 0), -0.0102), True),
+    # a cylinder that short is the ball about p1 for a sphere, the ball about its lower end for a
+    # plane (both miss the cylinder itself, the plane the ball about p1 too), and itself for a
+    # cylinder or a box, which also touches it by a corner in the ball about p1
+    ("cylinder 3e-4 long is a ball for a sphere", SHORT_CYLINDER, Sphere((0.005, 0, 0), 1e-4), True),
+    ("cylinder 3e-4 long reaches a plane from its lower end", SHORT_CYLINDER, Plane((-1, 0, 0), -0.0102), True),
+    ("cylinder 3e-4 long is itself for a cylinder", SHORT_CYLINDER, Cylinder((0.005, -1, 0), (0.005, 1, 0), 1e-4),
+     False),
+    ("cylinder 3e-4 long is itself for a box", SHORT_CYLINDER, Cuboid((0.005, 0, 0), IDENTITY_AXES, (1e-4, 0.5, 0.5)),
+     False),
+    ("cylinder 3e-4 long touches a box by a corner in the ball", SHORT_CYLINDER,
+     Cuboid((0.005, 0, 0), IDENTITY_AXES, (1e-4, 1e-4, 1e-4)), True),
     ("flat cylinder is a ball for a sphere", Cylinder((0, 0, 0), (0, 0, 0), 1), Sphere((0, 0, 1.4), 0.5), True),
     ("flat cylinder is reached by its radius", Cylinder((0, 0, 0.9), (0, 0, 0.9), 1), UP, True),
     ("cylinder rim", Cylinder((0, 0, 0), (0, 0, 2), 1), Sphere((1.3, 0, 2.3), 0.5), True),
