@@ -2,6 +2,7 @@
 
 #include "frame/entry.h"
 #include "frame/errors.h"
+#include "frame/ref.h"
 
 namespace kv {
 
@@ -28,16 +29,15 @@ PyObject* make_fields_unchecked(const DataclassFields& f) {
     Py_DECREF(make);
     Py_DECREF(list);
     if (!cls) return nullptr;
-    PyObject* table = PyObject_GetAttrString(cls, "__dataclass_fields__");
+    Ref table{PyObject_GetAttrString(cls, "__dataclass_fields__")};
     Py_DECREF(cls);
     if (!table) return nullptr;
-    if (!PyDict_Check(table)) {
+    if (!PyDict_Check(table.get())) {
         PyErr_Format(PyExc_RuntimeError, "make_dataclass did not expose __dataclass_fields__: %s",
-                     type_mismatch_text(table, "dict").c_str());
-        Py_DECREF(table);
+                     type_mismatch_text(table.get(), "dict").c_str());
         return nullptr;
     }
-    return table;
+    return table.release();
 }
 
 PyObject* dict_unchecked(PyObject* self, const DataclassFields& f) {

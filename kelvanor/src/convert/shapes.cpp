@@ -3,6 +3,7 @@
 #include "convert/structural.h"
 #include "convex_polytope/box_fit.h"
 #include "frame/errors.h"
+#include "frame/ref.h"
 #include "frame/signals.h"
 #include "geom/narrow.h"
 #include "math_wrappers/vec3.h"
@@ -37,11 +38,8 @@ vrell::Vec3f f32_point(const double* v) { return {f32(v[0]), f32(v[1]), f32(v[2]
 template <Str Name, class T, class Read>
 bool read_attr(PyObject* obj, T& out, Mode mode, Read read) {
     PyObject* key = interned<Name>.get();
-    PyObject* value = key ? get_attribute(obj, key, mode) : nullptr;
-    if (!value) return false;
-    const bool ok = read(value, out, mode);
-    Py_DECREF(value);
-    return ok;
+    const Ref value{key ? get_attribute(obj, key, mode) : nullptr};
+    return value && read(value.get(), out, mode);
 }
 
 template <Str Name>
@@ -109,23 +107,20 @@ bool is_list_argument(PyObject* obj, Mode mode) {
 template <class T, class ReadItem>
 bool read_items(PyObject* obj, Py_ssize_t hint, std::vector<T>& out, Mode mode, ReadItem read_item,
                 std::size_t max_items) {
-    PyObject* it = PyObject_GetIter(obj);
+    const Ref it{PyObject_GetIter(obj)};
     if (!it) return false;
     std::vector<T> items;
     items.reserve(static_cast<std::size_t>(std::min(hint, max_reserved_items)));
     bool ok = true;
     ItemWalk walk;
     while (items.size() <= max_items) {
-        PyObject* item = PyIter_Next(it);
+        const Ref item{PyIter_Next(it.get())};
         if (!item) break;
         T value{};
-        ok = read_item(item, value, mode);
-        Py_DECREF(item);
-        if (!ok) break;
+        if (!(ok = read_item(item.get(), value, mode))) break;
         items.push_back(value);
         if (!(ok = walk_on(walk))) break;
     }
-    Py_DECREF(it);
     if (!ok || PyErr_Occurred()) return false;
     out = std::move(items);
     return true;
@@ -281,11 +276,8 @@ bool read_axes(PyObject* obj, double (&out)[9], Mode mode) {
         return false;
     }
     for (Py_ssize_t k = 0; k < 3; ++k) {
-        PyObject* axis = PySequence_GetItem(obj, k);
-        if (!axis) return false;
-        const bool ok = read_f64_sequence(axis, 3, out + 3 * k, mode);
-        Py_DECREF(axis);
-        if (!ok) return false;
+        const Ref axis{PySequence_GetItem(obj, k)};
+        if (!axis || !read_f64_sequence(axis.get(), 3, out + 3 * k, mode)) return false;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "convert/number.h"
 #include "frame/bound.h"
 #include "frame/errors.h"
+#include "frame/ref.h"
 
 #include <cstring>
 
@@ -54,25 +55,20 @@ bool extract_by_cols_array(PyObject* obj, R& out, Mode mode) {
     PyObject* name = interned<"to_cols_array">.get();
     PyObject* method = name ? get_attribute(obj, name, mode) : nullptr;
     if (!method) return false;
-    PyObject* cols = PyObject_CallNoArgs(method);
+    const Ref cols{PyObject_CallNoArgs(method)};
     Py_DECREF(method);
-    if (!cols) return false;
     double v[n];
-    const bool ok = read_f64_sequence(cols, n, v, mode);
-    Py_DECREF(cols);
-    if (ok) std::memcpy(&out, v, sizeof(R));
-    return ok;
+    if (!cols || !read_f64_sequence(cols.get(), n, v, mode)) return false;
+    std::memcpy(&out, v, sizeof(R));
+    return true;
 }
 
 // The attribute `Name`, read by another record's converter.
 template <Str Name, BoundRecord T>
 bool read_attribute_as(PyObject* obj, T& out, Mode mode) {
     PyObject* key = interned<Name>.get();
-    PyObject* value = key ? get_attribute(obj, key, mode) : nullptr;
-    if (!value) return false;
-    const bool ok = Bound<T>::extract(value, out, mode);
-    Py_DECREF(value);
-    return ok;
+    const Ref value{key ? get_attribute(obj, key, mode) : nullptr};
+    return value && Bound<T>::extract(value.get(), out, mode);
 }
 
 }  // namespace kv

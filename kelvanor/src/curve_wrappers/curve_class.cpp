@@ -2,6 +2,7 @@
 
 #include "convert/number.h"
 #include "frame/errors.h"
+#include "frame/ref.h"
 #include "frame/signals.h"
 
 #include <algorithm>
@@ -34,33 +35,26 @@ bool read_points(PyObject* obj, std::vector<Vec3f>& out) {
     }
     const Py_ssize_t hint = PyObject_LengthHint(obj, 0);
     if (hint < 0) return false;
-    PyObject* it = PyObject_GetIter(obj);
+    const Ref it{PyObject_GetIter(obj)};
     if (!it) return false;
     std::vector<Vec3f> points;
     points.reserve(static_cast<std::size_t>(std::min(hint, max_reserved_points)));
-    bool ok = true;
     ItemWalk walk;
-    while (PyObject* item = PyIter_Next(it)) {
+    while (const Ref item{PyIter_Next(it.get())}) {
         vmath::Vec3 v;
-        ok = extract_vec3(item, v);
-        Py_DECREF(item);
-        if (!ok) break;
+        if (!extract_vec3(item.get(), v)) return false;
         points.push_back(vrell::narrow(v));
-        if (!(ok = walk_on(walk))) break;
+        if (!walk_on(walk)) return false;
     }
-    Py_DECREF(it);
-    if (!ok || PyErr_Occurred()) return false;
+    if (PyErr_Occurred()) return false;
     out = std::move(points);
     return true;
 }
 
 bool read_points_attribute(PyObject* obj, std::vector<Vec3f>& out) {
     PyObject* name = interned<"points">.get();
-    PyObject* value = name ? get_attribute(obj, name, Mode::report) : nullptr;
-    if (!value) return false;
-    const bool ok = read_points(value, out);
-    Py_DECREF(value);
-    return ok;
+    const Ref value{name ? get_attribute(obj, name, Mode::report) : nullptr};
+    return value && read_points(value.get(), out);
 }
 
 PyObject* vec3_list(std::span<const vmath::Vec3> points) {

@@ -1,6 +1,7 @@
 #include "frame/errors.h"
 
 #include "frame/once.h"
+#include "frame/ref.h"
 #include "frame/signals.h"
 
 #include <atomic>
@@ -37,10 +38,8 @@ PyObject* raise_panic(const std::string& message) {
 std::string type_mismatch_text(PyObject* obj, const char* expected) {
     if (obj == Py_None) return std::string("'None' is not an instance of '") + expected + "'";
     std::string name = Py_TYPE(obj)->tp_name;
-    if (PyObject* qualname = PyType_GetQualName(Py_TYPE(obj))) {
-        if (const char* s = PyUnicode_AsUTF8(qualname)) name = s;
-        Py_DECREF(qualname);
-    }
+    if (const Ref qualname{PyType_GetQualName(Py_TYPE(obj))})
+        if (const char* s = PyUnicode_AsUTF8(qualname.get())) name = s;
     PyErr_Clear();
     return "'" + name + "' object is not an instance of '" + expected + "'";
 }

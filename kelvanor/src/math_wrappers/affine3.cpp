@@ -4,6 +4,7 @@
 
 #include "codec/text/number_text.h"
 #include "convert/structural.h"
+#include "frame/ref.h"
 #include "math_wrappers/mat3.h"
 #include "math_wrappers/mat4.h"
 #include "math_wrappers/number_forms.h"
@@ -87,11 +88,8 @@ struct Arg<ColsArray2d> {
             return false;
         }
         for (Py_ssize_t c = 0; c < 4; ++c) {
-            PyObject* column = PySequence_GetItem(o, c);
-            if (!column) return false;
-            const bool ok = read_f64_sequence(column, 3, out.v.data() + 3 * c);
-            Py_DECREF(column);
-            if (!ok) return false;
+            const Ref column{PySequence_GetItem(o, c)};
+            if (!column || !read_f64_sequence(column.get(), 3, out.v.data() + 3 * c)) return false;
         }
         return true;
     }

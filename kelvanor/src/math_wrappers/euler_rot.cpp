@@ -7,6 +7,7 @@
 #include "frame/errors.h"
 #include "frame/immortal.h"
 #include "frame/once.h"
+#include "frame/ref.h"
 #include "vmath/euler.h"
 
 #include <atomic>
@@ -37,26 +38,21 @@ bool euler_rot_by_value(PyObject* obj, vmath::EulerRot& out) {
 
 bool euler_rot_by_name(PyObject* obj, vmath::EulerRot& out) {
     PyObject* key = interned<"name">.get();
-    PyObject* name = key ? PyObject_GetAttr(obj, key) : nullptr;
+    const Ref name{key ? PyObject_GetAttr(obj, key) : nullptr};
     if (!name) return false;
-    if (!PyUnicode_Check(name)) {
-        raise_type_mismatch(name, "str");
-        Py_DECREF(name);
+    if (!PyUnicode_Check(name.get())) {
+        raise_type_mismatch(name.get(), "str");
         return false;
     }
     Py_ssize_t size = 0;
-    const char* text = PyUnicode_AsUTF8AndSize(name, &size);
-    bool ok = false;
-    if (text) {
-        if (auto order = vmath::euler_rot_from_name(std::string_view(text, size))) {
-            out = *order;
-            ok = true;
-        } else {
-            PyErr_Format(PyExc_ValueError, "unknown EulerRot variant '%U'", name);
-        }
+    const char* text = PyUnicode_AsUTF8AndSize(name.get(), &size);
+    if (!text) return false;
+    if (auto order = vmath::euler_rot_from_name(std::string_view(text, size))) {
+        out = *order;
+        return true;
     }
-    Py_DECREF(name);
-    return ok;
+    PyErr_Format(PyExc_ValueError, "unknown EulerRot variant '%U'", name.get());
+    return false;
 }
 
 

@@ -1,5 +1,7 @@
 #include "math_wrappers/matrix_class.h"
 
+#include "frame/ref.h"
+
 namespace kv::matrix_class {
 
 bool read_nested_columns(PyObject* obj, std::size_t n, double* out) {
@@ -14,11 +16,8 @@ bool read_nested_columns(PyObject* obj, std::size_t n, double* out) {
         return false;
     }
     for (std::size_t c = 0; c < n; ++c) {
-        PyObject* column = PySequence_GetItem(obj, static_cast<Py_ssize_t>(c));
-        if (!column) return false;
-        const bool ok = read_f64_sequence(column, n, out + c * n);
-        Py_DECREF(column);
-        if (!ok) return false;
+        const Ref column{PySequence_GetItem(obj, static_cast<Py_ssize_t>(c))};
+        if (!column || !read_f64_sequence(column.get(), n, out + c * n)) return false;
     }
     return true;
 }

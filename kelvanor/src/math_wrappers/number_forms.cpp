@@ -4,6 +4,7 @@
 #include "convert/number.h"
 #include "frame/errors.h"
 #include "frame/once.h"
+#include "frame/ref.h"
 
 #include <atomic>
 #include <string>
@@ -50,19 +51,16 @@ std::string read_dict(PyObject* obj, std::span<double> out) {
         if (!ok) break;
     }
     if (!PyErr_Occurred()) return {};
-    PyObject* exc = PyErr_GetRaisedException();
-    if (!PyErr_GivenExceptionMatches(exc, PyExc_Exception)) {
-        PyErr_SetRaisedException(exc);
+    Ref exc{PyErr_GetRaisedException()};
+    if (!PyErr_GivenExceptionMatches(exc.get(), PyExc_Exception)) {
+        PyErr_SetRaisedException(exc.release());
         return "!";
     }
-    std::string text = std::string(Py_TYPE(exc)->tp_name) + ": ";
-    const char* described = nullptr;
-    PyObject* msg = PyObject_Str(exc);
-    if (msg) described = PyUnicode_AsUTF8(msg);
+    std::string text = std::string(Py_TYPE(exc.get())->tp_name) + ": ";
+    const Ref msg{PyObject_Str(exc.get())};
+    const char* described = msg ? PyUnicode_AsUTF8(msg.get()) : nullptr;
     text += described ? described : "<exception str() failed>";
-    Py_XDECREF(msg);
     PyErr_Clear();
-    Py_DECREF(exc);
     return text;
 }
 

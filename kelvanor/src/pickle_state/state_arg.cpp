@@ -20,12 +20,11 @@ bool bytes_from_sequence(PyObject* state, std::vector<std::uint8_t>& out) {
     const Py_ssize_t hint = PyObject_LengthHint(state, 0);
     if (hint < 0) return false;
     out.reserve(static_cast<std::size_t>(std::min(hint, max_reserved_state)));
-    PyObject* it = PyObject_GetIter(state);
+    const Ref it{PyObject_GetIter(state)};
     if (!it) return false;
     ItemWalk walk;
-    while (PyObject* item = PyIter_Next(it)) {
-        const long v = PyLong_AsLong(item);
-        Py_DECREF(item);
+    while (const Ref item{PyIter_Next(it.get())}) {
+        const long v = PyLong_AsLong(item.get());
         if (v == -1 && PyErr_Occurred()) {
             if (!PyErr_ExceptionMatches(PyExc_OverflowError)) break;
             PyErr_Clear();
@@ -37,13 +36,12 @@ bool bytes_from_sequence(PyObject* state, std::vector<std::uint8_t>& out) {
         out.push_back(static_cast<std::uint8_t>(v));
         if (!walk_on(walk)) break;
     }
-    Py_DECREF(it);
     return !PyErr_Occurred();
 }
 
 bool bytes_of(PyObject* state, StateBytes& out) {
     if (PyBytes_Check(state)) {
-        out.held = Py_NewRef(state);
+        out.held = Ref{Py_NewRef(state)};
         out.bytes = {reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(state)),
                      static_cast<std::size_t>(PyBytes_GET_SIZE(state))};
         return true;

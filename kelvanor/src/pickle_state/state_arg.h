@@ -2,6 +2,7 @@
 // bytes, and the result of `__getnewargs_ex__`.
 #pragma once
 #include "frame/python.h"
+#include "frame/ref.h"
 
 #include <cstdint>
 #include <span>
@@ -13,14 +14,9 @@ namespace kv {
 // reference of its own (a bytes object never changes, so nothing a signal handler or another
 // thread does moves or frees it), or a copy of the argument's bytes.
 struct StateBytes {
-    PyObject* held = nullptr;  // the bytes object viewed, when one is
+    Ref held;  // the bytes object viewed, when one is
     std::vector<std::uint8_t> copy;
     std::span<const std::uint8_t> bytes;
-
-    StateBytes() = default;
-    StateBytes(const StateBytes&) = delete;
-    StateBytes& operator=(const StateBytes&) = delete;
-    ~StateBytes() { Py_XDECREF(held); }
 
     operator std::span<const std::uint8_t>() const { return bytes; }
 };

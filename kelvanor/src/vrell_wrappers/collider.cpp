@@ -10,6 +10,7 @@
 #include "frame/binding.h"
 #include "frame/errors.h"
 #include "frame/interned.h"
+#include "frame/ref.h"
 #include "frame/signals.h"
 #include "geom/narrow.h"
 #include "math_wrappers/affine3.h"
@@ -105,24 +106,16 @@ bool read_list(PyObject* seq, std::vector<R>& out) {
         raise_type_mismatch(seq, "Sequence");
         return false;
     }
-    PyObject* it = PyObject_GetIter(seq);
+    const Ref it{PyObject_GetIter(seq)};
     if (!it) return false;
     std::vector<R> items;
     ItemWalk walk;
-    while (PyObject* item = PyIter_Next(it)) {
+    while (const Ref item{PyIter_Next(it.get())}) {
         R rec{};
-        bool ok = Extract(item, rec, Mode::report);
-        Py_DECREF(item);
-        if (ok) {
-            items.push_back(std::move(rec));
-            ok = walk_on(walk);
-        }
-        if (!ok) {
-            Py_DECREF(it);
-            return false;
-        }
+        if (!Extract(item.get(), rec, Mode::report)) return false;
+        items.push_back(std::move(rec));
+        if (!walk_on(walk)) return false;
     }
-    Py_DECREF(it);
     if (PyErr_Occurred()) return false;
     out = std::move(items);
     return true;
@@ -131,27 +124,22 @@ bool read_list(PyObject* seq, std::vector<R>& out) {
 // Replaces the pending exception with TypeError "PyCollider: {name}() is not a sequence of
 // shapes: {type}: {str}", not chained; one that passes through stays as it is.
 void raise_not_shapes(const char* name) {
-    PyObject* exc = PyErr_GetRaisedException();
-    if (exc && passes_through(exc)) {
-        PyErr_SetRaisedException(exc);
+    Ref exc{PyErr_GetRaisedException()};
+    if (exc && passes_through(exc.get())) {
+        PyErr_SetRaisedException(exc.release());
         return;
     }
     std::string inner = "<unknown>";
     if (exc) {
-        PyObject* qualname = PyType_GetQualName(Py_TYPE(exc));
-        if (qualname) {
-            if (const char* q = PyUnicode_AsUTF8(qualname)) inner = q;
-            Py_DECREF(qualname);
-        }
+        if (const Ref qualname{PyType_GetQualName(Py_TYPE(exc.get()))})
+            if (const char* q = PyUnicode_AsUTF8(qualname.get())) inner = q;
         PyErr_Clear();
         inner += ": ";
-        PyObject* text = PyObject_Str(exc);
-        const char* t = text ? PyUnicode_AsUTF8(text) : nullptr;
+        const Ref text{PyObject_Str(exc.get())};
+        const char* t = text ? PyUnicode_AsUTF8(text.get()) : nullptr;
         if (t) inner += t;
         else inner += "<exception str() failed>";
-        Py_XDECREF(text);
         PyErr_Clear();
-        Py_DECREF(exc);
     }
     PyErr_Format(PyExc_TypeError, "PyCollider: %s() is not a sequence of shapes: %s", name, inner.c_str());
 }
@@ -161,14 +149,14 @@ void raise_not_shapes(const char* name) {
 // the kind.
 template <class R, bool (*Extract)(PyObject*, R&, Mode)>
 bool read_accessor(PyObject* obj, const char* name, Collider& c, bool& failed) {
-    PyObject* result = call_accessor(obj, name);
+    Ref result{call_accessor(obj, name)};
     if (!result) {
         failed = !discard_unfit();
         return false;
     }
     std::vector<R> items;
-    const bool ok = read_list<R, Extract>(result, items);
-    Py_DECREF(result);
+    const bool ok = read_list<R, Extract>(result.get(), items);
+    result.reset();
     if (!ok) {
         raise_not_shapes(name);
         failed = true;
@@ -182,61 +170,47 @@ bool read_accessor(PyObject* obj, const char* name, Collider& c, bool& failed) {
 // rows; else a list of spheres, all or nothing; else __len__ and __getitem__, skipping the items
 // that do not read, up to the first IndexError (the signal handlers run every so many indices).
 bool read_spheres_accessor(PyObject* obj, Collider& c, bool& failed) {
-    PyObject* result = call_accessor(obj, "spheres");
+    const Ref result{call_accessor(obj, "spheres")};
     if (!result) {
         failed = !discard_unfit();
         return false;
     }
     const auto done = [&](bool ok) {
-        Py_DECREF(result);
         if (!ok) failed = true;
         return true;
     };
-    if (PyObject_TypeCheck(result, class_type_or_panic(sphere_collection_class))) {
+    if (PyObject_TypeCheck(result.get(), class_type_or_panic(sphere_collection_class))) {
         SphereCollectionRecord copy;
-        if (extract_sphere_collection(result, copy)) {
+        if (extract_sphere_collection(result.get(), copy)) {
             add_sphere_rows(c, copy.spheres);
             return done(true);
         }
         if (!discard_unfit()) return done(false);
     }
     std::vector<vrell::Sphere> spheres;
-    if (read_list<vrell::Sphere, &extract_sphere>(result, spheres)) {
+    if (read_list<vrell::Sphere, &extract_sphere>(result.get(), spheres)) {
         for (const vrell::Sphere& s : spheres) vrell::collider_add_sphere(c, s);
         return done(true);
     }
     if (!discard_unfit()) return done(false);
-    PyObject* len = call_accessor(result, "__len__");
     U64 n{};
-    const bool has_len = len && Arg<U64>::get(len, n);
-    Py_XDECREF(len);
-    if (!has_len) return done(discard_unfit());
-    PyObject* getitem = PyUnicode_FromString("__getitem__");
+    if (const Ref len{call_accessor(result.get(), "__len__")}; !len || !Arg<U64>::get(len.get(), n))
+        return done(discard_unfit());
+    const Ref getitem{PyUnicode_FromString("__getitem__")};
     if (!getitem) return done(false);
     ItemWalk walk;
     for (std::uint64_t i = 0; i < n.v; ++i) {
-        if (!walk_on(walk)) {
-            Py_DECREF(getitem);
-            return done(false);
-        }
-        PyObject* index = PyLong_FromUnsignedLongLong(i);
-        PyObject* item = index ? PyObject_CallMethodOneArg(result, getitem, index) : nullptr;
-        Py_XDECREF(index);
+        if (!walk_on(walk)) return done(false);
+        const Ref index{PyLong_FromUnsignedLongLong(i)};
+        const Ref item{index ? PyObject_CallMethodOneArg(result.get(), getitem.get(), index.get()) : nullptr};
         if (!item && PyErr_ExceptionMatches(PyExc_IndexError)) {
             PyErr_Clear();  // the sequence ended before its length
             break;
         }
         vrell::Sphere s{};
-        const bool ok = item && extract_sphere(item, s);
-        Py_XDECREF(item);
-        if (ok) {
-            vrell::collider_add_sphere(c, s);
-        } else if (!discard_unfit()) {
-            Py_DECREF(getitem);
-            return done(false);
-        }
+        if (item && extract_sphere(item.get(), s)) vrell::collider_add_sphere(c, s);
+        else if (!discard_unfit()) return done(false);
     }
-    Py_DECREF(getitem);
     return done(true);
 }
 
@@ -273,15 +247,15 @@ bool read_accessors(PyObject* obj, Collider& c) {
 // The items of an iterable in order (the signal handlers run every so many items).
 bool read_iterable(PyObject* it, Collider& c) {
     ItemWalk walk;
-    while (PyObject* item = PyIter_Next(it)) {
+    while (const Ref item{PyIter_Next(it)}) {
         bool ok = true;
-        if (is_exact(item, collider_class)) {
+        if (is_exact(item.get(), collider_class)) {
             Collider copy;
-            ok = copy_collider(item, copy);
+            ok = copy_collider(item.get(), copy);
             if (ok) vrell::collider_merge(c, std::move(copy));
         } else {
             ShapeArg shape;
-            if (extract_shape(item, shape)) {
+            if (extract_shape(item.get(), shape)) {
                 vrell::collider_add_shape(c, shape.to_owned());
             } else {
                 ok = false;
@@ -289,7 +263,6 @@ bool read_iterable(PyObject* it, Collider& c) {
                     PyErr_SetString(PyExc_TypeError, "PyCollider: sequence item is not a Shape or Collider");
             }
         }
-        Py_DECREF(item);
         if (!ok || !walk_on(walk)) return false;
     }
     return !PyErr_Occurred();
@@ -307,10 +280,8 @@ bool extract_collider(PyObject* obj, ColliderRecord& out) {
             vrell::collider_add_shape(c, shape.to_owned());
         } else {
             if (!discard_unfit()) return false;
-            if (PyObject* it = PyObject_GetIter(obj)) {
-                const bool ok = read_iterable(it, c);
-                Py_DECREF(it);
-                if (!ok) return false;
+            if (const Ref it{PyObject_GetIter(obj)}) {
+                if (!read_iterable(it.get(), c)) return false;
             } else {
                 if (!discard_unfit()) return false;
                 if (!read_accessors(obj, c)) return false;

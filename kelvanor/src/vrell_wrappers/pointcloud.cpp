@@ -1,5 +1,6 @@
 #include "vrell_wrappers/pointcloud.h"
 
+#include "frame/ref.h"
 #include "frame/signals.h"
 #include "numpy_api.h"
 #include "pickle_state/pointcloud_state.h"
@@ -184,15 +185,12 @@ PyObject* from_numpy(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     static constexpr FunctionDescription desc{"Pointcloud", "from_numpy", params, 1};
     PyObject* bound[3];
     if (!bind(desc, args, nargs, kwnames, bound)) return nullptr;
-    PyArrayObject* a = float64_matrix(bound[0]);
-    if (!a) {
+    const Ref array{reinterpret_cast<PyObject*>(float64_matrix(bound[0]))};
+    if (!array) {
         add_param_note("points");
         return nullptr;
     }
-    struct Release {
-        PyArrayObject* a;
-        ~Release() { Py_DECREF(a); }
-    } release{a};
+    auto* a = reinterpret_cast<PyArrayObject*>(array.get());
     std::optional<double> point_radius;
     std::optional<RangeArg> range;
     if (!convert_optional(bound[1], "point_radius", point_radius) || !convert_optional(bound[2], "r_range", range))
@@ -290,33 +288,31 @@ bool extract_pointcloud(PyObject* obj, Pointcloud& out, Mode mode) {
     }
     PyObject* method = get_attribute(obj, interned<"__getnewargs_ex__">.get(), mode);
     if (!method) return false;
-    PyObject* result = PyObject_CallNoArgs(method);
+    Ref result{PyObject_CallNoArgs(method)};
     Py_DECREF(method);
     if (!result) return false;
     const auto refuse = [&](auto&& set_error) {
         if (mode == Mode::report) set_error();
-        Py_DECREF(result);
         return false;
     };
-    if (!PyTuple_Check(result)) return refuse([&] { raise_type_mismatch(result, "tuple"); });
-    if (PyTuple_GET_SIZE(result) != 2)
+    PyObject* pair = result.get();
+    if (!PyTuple_Check(pair)) return refuse([&] { raise_type_mismatch(pair, "tuple"); });
+    if (PyTuple_GET_SIZE(pair) != 2)
         return refuse([&] {
             PyErr_Format(PyExc_ValueError, "expected tuple of length %d, but got tuple of length %zd", 2,
-                         PyTuple_GET_SIZE(result));
+                         PyTuple_GET_SIZE(pair));
         });
-    PyObject* kwargs = PyTuple_GET_ITEM(result, 1);
+    PyObject* kwargs = PyTuple_GET_ITEM(pair, 1);
     if (!PyDict_Check(kwargs)) return refuse([&] { raise_type_mismatch(kwargs, "dict"); });
-    PyObject* state = nullptr;
-    const int found = dict_get_ref(kwargs, interned<"__pickle_state__">.get(), &state);
-    if (found < 0) {
-        Py_DECREF(result);
-        return false;
-    }
+    PyObject* found_state = nullptr;
+    const int found = dict_get_ref(kwargs, interned<"__pickle_state__">.get(), &found_state);
+    Ref state{found_state};
+    if (found < 0) return false;
     if (found == 0) return refuse([] { PyErr_SetString(PyExc_TypeError, "expected Pointcloud"); });
     StateBytes bytes;
-    const bool read = state_arg_bytes(state, bytes);
-    Py_DECREF(state);
-    Py_DECREF(result);
+    const bool read = state_arg_bytes(state.get(), bytes);
+    state.reset();
+    result.reset();
     // Quietly, the errors of a state that does not read are dropped; a KeyboardInterrupt and a
     // signal handler's exception stay.
     if (!read) {

@@ -4,6 +4,7 @@
 #include "convert/shapes.h"
 #include "frame/binding.h"
 #include "frame/errors.h"
+#include "frame/ref.h"
 #include "frame/signals.h"
 #include "pickle_state/sphere_soa_state.h"
 #include "pickle_state/state_arg.h"
@@ -46,24 +47,16 @@ struct Arg<SphereList> {
             raise_type_mismatch(o, "Sequence");
             return false;
         }
-        PyObject* it = PyObject_GetIter(o);
+        const Ref it{PyObject_GetIter(o)};
         if (!it) return false;
         std::vector<Sphere> items;
         ItemWalk walk;
-        while (PyObject* item = PyIter_Next(it)) {
+        while (const Ref item{PyIter_Next(it.get())}) {
             Sphere s{};
-            bool ok = extract_sphere(item, s);
-            Py_DECREF(item);
-            if (ok) {
-                items.push_back(s);
-                ok = walk_on(walk);
-            }
-            if (!ok) {
-                Py_DECREF(it);
-                return false;
-            }
+            if (!extract_sphere(item.get(), s)) return false;
+            items.push_back(s);
+            if (!walk_on(walk)) return false;
         }
-        Py_DECREF(it);
         if (PyErr_Occurred()) return false;
         out.items = std::move(items);
         return true;

@@ -1,7 +1,8 @@
 // The point search tree's build: the small trees whose layout is known in full, every array of
 // built trees against a straightforward build by the rules, non-finite input, the row total
 // checked before the columns exist or, for an unbounded range, before the points are copied,
-// and the peak memory checked against the room before anything large is allocated.
+// the peak memory checked against the room before anything large is allocated, and an
+// allocation refused after the check.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -524,6 +525,55 @@ TEST(CaptBuild, ThePeakFigureHoldsUnderAnAddressSpaceCap) {
   const std::uint64_t figure = std::get<CaptFailure>(build_in_room(points, 0.0f, inf, 0)).bytes_needed;
   EXPECT_EXIT(build_under_a_cap(points, figure, true), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(build_under_a_cap(points, figure, false), ::testing::ExitedWithCode(0), "");
+}
+
+// A room that the check finds ample (1 PiB, under an address-space limit) and that is then taken,
+// as by another thread's build that passed its check at the same moment: every later read is the
+// OS's.
+vrell::MemoryRoom room_taken_after_the_check() {
+  ++room_reads;
+  return room_reads == 1 ? vrell::MemoryRoom{std::uint64_t{1} << 50, true} : vrell::memory_room();
+}
+
+// Under an address space capped `room` bytes above its size, the build allocates past the cap:
+// exit 0 when it fails as the check fails (OutOfMemory, the peak's bytes more than the room read
+// again, the limit's), 3 when the allocator's std::bad_alloc comes through with the room never
+// read, 1 otherwise.
+[[noreturn]] void build_in_a_taken_room(const std::vector<Vec3f>& points, std::uint64_t room) {
+  cap_address_space(rlim_t(room));
+  room_reads = 0;
+  lanewright::PollMeter never;
+  try {
+    const auto built = vrell::capt_build(points, 0.0f, inf, 0.0f, never, room_taken_after_the_check);
+    const auto* f = std::get_if<CaptFailure>(&built);
+    const std::string text = f ? vrell::capt_failure_message(*f) : "";
+    const bool as_the_check = f != nullptr && f->error == CaptError::OutOfMemory && room_reads == 2 &&
+                              f->room.address_space && f->room.bytes <= room && f->bytes_needed > f->room.bytes &&
+                              f->r_min == 0.0f && f->r_max == inf &&
+                              text.starts_with("cannot build the point search tree: it would need ") &&
+                              text.ends_with("left under this process's address-space limit; r_range=(0, inf) "
+                                             "sizes the tree: give it the reaches you will query with");
+    std::_Exit(as_the_check ? 0 : 1);
+  } catch (const std::bad_alloc&) {
+    std::_Exit(room_reads == 0 ? 3 : 1);
+  }
+}
+
+// The tree of 3000 points with the default range (some 110 MB) passes the check and then cannot
+// have its columns under a cap of 64 MiB: the build is refused with the check's figures, not the
+// allocator's bare failure. A tree of 1000 points (some 12 MB) reads no room, so under a cap of
+// 4 MiB the allocator's failure is what it gives. Each child is a fresh process: one forked from
+// this one would find the heap that the tests before freed, mapped, and build in it.
+TEST(CaptBuild, AnAllocationRefusedAfterTheCheckFailsAsTheCheckDoes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address-space cap does not combine with AddressSanitizer's shadow memory";
+#endif
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(build_in_a_taken_room(default_range_cloud(), std::uint64_t{64} << 20), ::testing::ExitedWithCode(0), "");
+  std::mt19937 rng(1000);
+  EXPECT_EXIT(build_in_a_taken_room(cloud(0, 1000, rng), std::uint64_t{4} << 20), ::testing::ExitedWithCode(3), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

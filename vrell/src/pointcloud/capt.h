@@ -72,10 +72,13 @@ std::string capt_failure_message(const CaptFailure& failure);
 // that count the rows do not fit in the memory room that `room` reads. The total row count is
 // computed before the columns are allocated: more than kCaptMaxRows fails with TooManyPoints,
 // and a peak (the builder's arrays with the tree's columns and boxes) beyond the room with
-// OutOfMemory. The room is read at most once, and only for a build of more than
-// kCaptUncheckedBytes. The build asks the meter's poll about once a millisecond and ends with
-// WorkStopped when it says stop; an allocation that fails throws std::bad_alloc. Either leaves
-// nothing allocated.
+// OutOfMemory. The checks read the room at most once, and only for a build of more than
+// kCaptUncheckedBytes. An allocation that fails once they have read it (others took the room
+// they found) fails with OutOfMemory too: the peak's bytes (at least the counting arrays' when it
+// failed before the peak was known) against the room read a second time, once the build holds
+// nothing. The build asks the meter's poll about once a millisecond and ends with WorkStopped
+// when it says stop; an allocation that fails in a build that read no room throws
+// std::bad_alloc. Each leaves nothing allocated.
 std::variant<CaptTree, CaptFailure> capt_build(std::span<const Vec3f> points, float r_min, float r_max,
                                                float r_point, lanewright::PollMeter& meter,
                                                MemoryRoom (*room)() = memory_room);

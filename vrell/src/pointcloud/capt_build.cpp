@@ -331,6 +331,9 @@ class RoomCheck {
     return peak <= kCaptUncheckedBytes || peak <= room(held).bytes;
   }
 
+  // Whether the room has been read: the build went past the size that reads none.
+  bool asked() const { return room_.has_value(); }
+
   const MemoryRoom& room(std::uint64_t held) {
     if (!room_) {
       MemoryRoom read = read_();
@@ -439,8 +442,12 @@ class Builder {
       drop_kept();
       if (room_.fits(held_bytes(), more)) return std::nullopt;
     }
-    return saturating_add(held_bytes(), more);
+    return peak_bytes();
   }
+
+  // The bytes held while the rows are written: every array the builder holds now, with the
+  // tree's columns and boxes for the rows counted.
+  std::uint64_t peak_bytes() const { return saturating_add(held_bytes(), columns_and_boxes_bytes(total_, leaves_)); }
 
  private:
   using List = Scratch<std::uint32_t>;
@@ -1020,13 +1027,25 @@ std::variant<CaptTree, CaptFailure> capt_build(std::span<const Vec3f> points, fl
   if (auto refused = capt_refusal(points.size(), r_min, r_max, [&](std::size_t i) { return points[i]; }, meter))
     return *refused;
   RoomCheck room(read_room);
-  if (const std::uint64_t counting = Builder::counting_bytes(points.size()); !room.fits(0, counting))
-    return out_of_memory(counting, true, room.room(0), r_min, r_max);
-  Builder builder(points, r_min, r_max, meter, room);
-  const std::uint64_t rows = builder.count_rows();
-  if (rows > kCaptMaxRows) return CaptFailure{CaptError::TooManyPoints, rows};
-  if (const auto peak = builder.peak_beyond_room()) return out_of_memory(*peak, false, room.room(0), r_min, r_max);
-  return builder.write_tree(r_point);
+  const std::uint64_t counting = Builder::counting_bytes(points.size());
+  if (!room.fits(0, counting)) return out_of_memory(counting, true, room.room(0), r_min, r_max);
+  std::optional<std::uint64_t> peak;  // known once the rows are counted and the peak fits
+  try {
+    Builder builder(points, r_min, r_max, meter, room);
+    const std::uint64_t rows = builder.count_rows();
+    if (rows > kCaptMaxRows) return CaptFailure{CaptError::TooManyPoints, rows};
+    if (const auto beyond = builder.peak_beyond_room())
+      return out_of_memory(*beyond, false, room.room(0), r_min, r_max);
+    peak = builder.peak_bytes();
+    return builder.write_tree(r_point);
+  } catch (const std::bad_alloc&) {
+    // The room the check read was taken before this build's allocations (by another thread's
+    // build, say): refused as the check refuses, against the room read again now that the
+    // builder has let go of its arrays. A build too small to read the room keeps the
+    // allocator's failure.
+    if (!room.asked()) throw;
+    return out_of_memory(peak.value_or(counting), !peak, read_room(), r_min, r_max);
+  }
 }
 
 }  // namespace vrell
