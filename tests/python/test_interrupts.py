@@ -642,3 +642,61 @@ def test_a_handlers_exception_raised_in_the_callers_own_code_is_that_codes_failu
         "index walk, Ctrl-C": ("KeyboardInterrupt", ""),
         "attribute, Ctrl-C": ("KeyboardInterrupt", ""),
     }
+
+
+def test_ctrl_c_while_a_reading_checks_or_describes_the_callers_objects_ends_the_call():
+    # A reading runs the caller's code beyond its items too: the check that a value's form is a
+    # Sequence (the ABC's hooks, a __class__ property) and the text of an item's error (its
+    # __str__), which goes into the module's own error. A KeyboardInterrupt raised there ends the
+    # call, as one raised by the items' own code does; an ordinary exception raised in the text is
+    # read as the text's failure.
+    class Told(Exception):  # its text raises the signal
+        def __str__(self):
+            signal.raise_signal(signal.SIGALRM)
+            return "told"
+
+    class Untold:  # read as a number or as a capsule, fails with Told
+        def __float__(self):
+            raise Told()
+
+        def __getattr__(self, name):
+            raise Told()
+
+    class Classed:  # its __class__ raises the signal
+        @property
+        def __class__(self):
+            signal.raise_signal(signal.SIGALRM)
+            return list
+
+    class Capsules:
+        def capsules(self):
+            return [Untold()]
+
+    def timeout(signum, frame):
+        raise TimeoutError("from the handler")
+
+    def outcome(call):
+        try:
+            return call()
+        except BaseException as e:
+            return type(e).__name__, str(e)
+
+    reads = {
+        "sequence check": lambda: k.Vec3.from_dict(Classed()),
+        "sequence check, try form": lambda: k.Vec3.try_from_dict(Classed()),
+        "item's error text": lambda: k.Vec3.from_dict([1.0, 2.0, Untold()]),
+        "accessor item's error text": lambda: k.Collider.from_any(Capsules()),
+    }
+    previous = signal.signal(signal.SIGALRM, timeout)
+    try:
+        ordinary = {name: outcome(reads[name]) for name in ("item's error text", "accessor item's error text")}
+        signal.signal(signal.SIGALRM, signal.default_int_handler)
+        ctrl_c = {name: outcome(read) for name, read in reads.items()}
+    finally:
+        signal.signal(signal.SIGALRM, previous)
+    assert ordinary == {
+        "item's error text": ("ValueError", "Told: <exception str() failed>"),
+        "accessor item's error text": ("TypeError", "PyCollider: capsules() is not a sequence of shapes: "
+                                                    f"{Told.__qualname__}: <exception str() failed>"),
+    }
+    assert ctrl_c == dict.fromkeys(reads, ("KeyboardInterrupt", ""))

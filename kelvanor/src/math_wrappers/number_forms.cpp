@@ -4,6 +4,7 @@
 #include "convert/number.h"
 #include "frame/errors.h"
 #include "frame/once.h"
+#include "frame/signals.h"
 
 #include <atomic>
 #include <string>
@@ -25,21 +26,28 @@ PyObject* sequence_abc() {
     });
 }
 
-bool is_sequence_form(PyObject* obj) {
-    if (PyList_Check(obj) || PyTuple_Check(obj)) return true;
+// 1 for a list, a tuple or a collections.abc.Sequence, else 0. The check runs Python code (the
+// import on first use, the ABC's hooks, a __class__ property): an ordinary error of it is written
+// as unraisable and reads as 0; what is no ordinary error (a KeyboardInterrupt) gives -1, pending.
+int is_sequence_form(PyObject* obj) {
+    if (PyList_Check(obj) || PyTuple_Check(obj)) return 1;
     PyObject* abc = sequence_abc();
-    int r = abc ? PyObject_IsInstance(obj, abc) : -1;
-    if (r < 0) {
-        PyErr_WriteUnraisable(obj);
-        return false;
-    }
-    return r == 1;
+    const int r = abc ? PyObject_IsInstance(obj, abc) : -1;
+    if (r >= 0) return r;
+    PyObject* exc = PyErr_GetRaisedException();
+    const bool ordinary = PyErr_GivenExceptionMatches(exc, PyExc_Exception) && !is_signal_exception(exc);
+    PyErr_SetRaisedException(exc);
+    if (!ordinary) return -1;
+    PyErr_WriteUnraisable(obj);
+    return 0;
 }
 
 // The reading's failure text, or an empty string on success. An exception that is not an
 // Exception (KeyboardInterrupt, say) stays pending and gives "!".
 std::string read_dict(PyObject* obj, std::span<double> out) {
-    if (!is_sequence_form(obj)) return "unexpected type: " + type_mismatch_text(obj, "Sequence");
+    const int sequence = is_sequence_form(obj);
+    if (sequence < 0) return "!";
+    if (sequence == 0) return "unexpected type: " + type_mismatch_text(obj, "Sequence");
     const Py_ssize_t len = PyObject_Size(obj);
     if (len >= 0 && static_cast<std::size_t>(len) != out.size())
         return "expected sequence of length " + std::to_string(out.size()) + ", got " + std::to_string(len);
@@ -55,15 +63,11 @@ std::string read_dict(PyObject* obj, std::span<double> out) {
         PyErr_SetRaisedException(exc);
         return "!";
     }
-    std::string text = std::string(Py_TYPE(exc)->tp_name) + ": ";
-    const char* described = nullptr;
-    PyObject* msg = PyObject_Str(exc);
-    if (msg) described = PyUnicode_AsUTF8(msg);
-    text += described ? described : "<exception str() failed>";
-    Py_XDECREF(msg);
-    PyErr_Clear();
+    std::string described;
+    const bool told = exception_text(exc, described);
+    const std::string text = std::string(Py_TYPE(exc)->tp_name) + ": " + described;
     Py_DECREF(exc);
-    return text;
+    return told ? text : "!";
 }
 
 }  // namespace

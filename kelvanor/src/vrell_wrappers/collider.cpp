@@ -129,7 +129,8 @@ bool read_list(PyObject* seq, std::vector<R>& out) {
 }
 
 // Replaces the pending exception with TypeError "PyCollider: {name}() is not a sequence of
-// shapes: {type}: {str}", not chained; one that passes through stays as it is.
+// shapes: {type}: {str}", not chained; one that passes through stays as it is, and so does one
+// that its str() raises and that passes through.
 void raise_not_shapes(const char* name) {
     PyObject* exc = PyErr_GetRaisedException();
     if (exc && passes_through(exc)) {
@@ -144,14 +145,11 @@ void raise_not_shapes(const char* name) {
             Py_DECREF(qualname);
         }
         PyErr_Clear();
-        inner += ": ";
-        PyObject* text = PyObject_Str(exc);
-        const char* t = text ? PyUnicode_AsUTF8(text) : nullptr;
-        if (t) inner += t;
-        else inner += "<exception str() failed>";
-        Py_XDECREF(text);
-        PyErr_Clear();
+        std::string described;
+        const bool told = exception_text(exc, described);
         Py_DECREF(exc);
+        if (!told) return;
+        inner += ": " + described;
     }
     PyErr_Format(PyExc_TypeError, "PyCollider: %s() is not a sequence of shapes: %s", name, inner.c_str());
 }
