@@ -4,14 +4,17 @@ The state is that of a point cloud of 200,000 points uniform in the unit cube wi
 r_range=(0, 0.02), about 256 MB. First the decode itself: `Pointcloud(__pickle_state__=state)`,
 the fastest of a few runs, beside `pickle.loads` of the pickled cloud (which first copies the
 state's bytes out of the pickle, with no signal check of its own), and how long freeing a decoded
-cloud takes (no handler runs meanwhile). Then, for each of several moments after a decode
-started, a timer whose handler raises: "seen" is how long after the moment the handler ran (the
-decode asked the poll), "raised" how long after it the exception came out of the call, which
-includes freeing what the decode had built so far. The moments run from the first millisecond to
-past the decode's end, densely over its last fifth, where it reads its last values and frees
-what it parsed: a call that had returned before its moment frees its result at once (as a
-statement does) and its handler runs then, so "seen" counts that freeing too. Each figure is the
-median of a few runs, beside the largest; "returned" counts the runs whose call had returned.
+cloud takes (no handler runs meanwhile). Then the longest stretch of a decode, the freeing of
+its result included, in which no handler ran under a timer every millisecond of the process's CPU
+time: in milliseconds of CPU time, which other work on the machine does not stretch, and as a
+part of the decode's CPU time (the figure the Ctrl-C test bounds). Then, for each of several
+moments after a decode started, a timer whose handler raises: "seen" is how long after the moment
+the handler ran (the decode asked the poll), "raised" how long after it the exception came out of
+the call, which includes freeing what the decode had built so far. The moments run from the first
+millisecond to past the decode's end, densely over its last fifth, where it reads its last values
+and frees what it parsed: a call that had returned before its moment frees its result at once (as
+a statement does) and its handler runs then, so "seen" counts that freeing too. Each figure is
+the median of a few runs, beside the largest; "returned" counts the runs whose call had returned.
 The end stretch is timed for `pickle.loads` too.
 
 Run with the interpreter the test setup builds (`make bench-interrupts`).
@@ -68,6 +71,25 @@ def stopped_at(call, moment):
         signal.signal(signal.SIGALRM, previous)
 
 
+def longest_gap(call):
+    """(seconds, part): the longest stretch of call(), the freeing of its result included, with
+    no handler run under a timer every millisecond of the process's CPU time, in CPU time and as a
+    part of the call's."""
+    runs = []
+    previous = signal.signal(signal.SIGPROF, lambda signum, frame: runs.append(time.process_time()))
+    try:
+        start = time.process_time()
+        signal.setitimer(signal.ITIMER_PROF, 0.001, 0.001)
+        call()
+        end = time.process_time()
+    finally:
+        signal.setitimer(signal.ITIMER_PROF, 0)
+        signal.signal(signal.SIGPROF, previous)
+    times = [start] + [t for t in runs if t < end] + [end]
+    gap = max(b - a for a, b in zip(times, times[1:]))
+    return gap, gap / (end - start)
+
+
 def cell(values):
     return f"{statistics.median(values) * 1e3:7.1f} ({max(values) * 1e3:6.1f})" if values else f"{'-':>16}"
 
@@ -104,6 +126,9 @@ def main():
     loads = fastest(lambda: pickle.loads(pickled), REPEAT)
     freed = min(freeing() for _ in range(REPEAT))
     print(f"decode {took * 1e3:.0f} ms, pickle.loads {loads * 1e3:.0f} ms, freeing a decoded cloud {freed * 1e3:.1f} ms")
+    gaps = [longest_gap(decode) for _ in range(REPEAT)]
+    print(f"longest stretch with no handler run: {cell([gap for gap, _ in gaps]).strip()} ms of CPU time, "
+          f"{statistics.median(part for _, part in gaps):.3f} ({max(part for _, part in gaps):.3f}) of the decode's")
     print("Pointcloud(__pickle_state__=state):")
     table(decode, [m for m in MOMENTS if m < 0.8 * took] + [took * f for f in END_FRACTIONS])
     print("pickle.loads, its end:")

@@ -60,14 +60,27 @@ def huge_view(dtype):
     return np.lib.stride_tricks.as_strided(np.zeros(1, dtype=dtype), shape=(10**9,), strides=(0,))
 
 
+def cpu_seconds(call):
+    """The CPU time this thread spends in call(), which other work on the machine does not
+    stretch."""
+    start = time.thread_time()
+    call()
+    return time.thread_time() - start
+
+
+def shape_refused(call):
+    with pytest.raises(ValueError, match=r"from_numpy expected shape"):
+        call()
+
+
+# Each refusal takes less time than NumPy takes to sum a hundredth of the view's 10^9 elements.
 @pytest.mark.parametrize("cls", [Vec2, Vec3, Vec4, Quat])
 @pytest.mark.parametrize("dtype", [np.float64, np.int64, np.float32])
 def test_from_numpy_checks_the_shape_before_reading(cls, dtype):
+    view = huge_view(dtype)
     before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-    start = time.perf_counter()
-    with pytest.raises(ValueError, match=r"from_numpy expected shape"):
-        cls.from_numpy(huge_view(dtype))
-    assert time.perf_counter() - start < 1.0
+    refusing = cpu_seconds(lambda: shape_refused(lambda: cls.from_numpy(view)))
+    assert refusing < cpu_seconds(lambda: view[:10**7].sum())
     assert resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before < 100_000  # KiB
 
 
@@ -76,10 +89,8 @@ def test_from_numpy_checks_the_shape_before_reading(cls, dtype):
     (Affine3, np.lib.stride_tricks.as_strided(np.zeros(1), shape=(10**5, 10**4), strides=(0, 0))),
 ])
 def test_matrix_from_numpy_checks_the_shape_before_converting(cls, array):
-    start = time.perf_counter()
-    with pytest.raises(ValueError, match=r"from_numpy expected shape"):
-        cls.from_numpy(array)
-    assert time.perf_counter() - start < 1.0
+    refusing = cpu_seconds(lambda: shape_refused(lambda: cls.from_numpy(array)))
+    assert refusing < cpu_seconds(lambda: array[:1000].sum())
 
 
 class Endless:

@@ -78,6 +78,14 @@ bool discard_probe_error() {
     return false;
 }
 
+bool exception_text(PyObject* exc, std::string& text) {
+    PyObject* str = PyObject_Str(exc);
+    const char* utf8 = str ? PyUnicode_AsUTF8(str) : nullptr;
+    text = utf8 ? utf8 : "<exception str() failed>";
+    Py_XDECREF(str);
+    return discard_probe_error();
+}
+
 bool is_borrow_refusal(PyObject* exc) {
     if (!exc || !Py_IS_TYPE(exc, reinterpret_cast<PyTypeObject*>(PyExc_RuntimeError))) return false;
     PyObject* args = PyException_GetArgs(exc);

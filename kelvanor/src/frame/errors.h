@@ -48,6 +48,11 @@ void add_param_note(const char* param);
 // caller propagates it.
 bool discard_probe_error();
 
+// str(exc) as UTF-8 into `text`, or "<exception str() failed>" where str() fails with an
+// ordinary error (dropped): false where it fails with what discard_probe_error keeps (a
+// KeyboardInterrupt raised in the exception's own __str__), which is left pending.
+bool exception_text(PyObject* exc, std::string& text);
+
 // The texts of a refused borrow (frame/borrow.h): a shared borrow during the exclusive one, and
 // the exclusive borrow during any.
 inline constexpr char kSharedBorrowRefused[] = "Already mutably borrowed";

@@ -5,6 +5,7 @@
 #include "frame/errors.h"
 #include "frame/once.h"
 #include "frame/ref.h"
+#include "frame/signals.h"
 
 #include <atomic>
 #include <string>
@@ -26,21 +27,28 @@ PyObject* sequence_abc() {
     });
 }
 
-bool is_sequence_form(PyObject* obj) {
-    if (PyList_Check(obj) || PyTuple_Check(obj)) return true;
+// 1 for a list, a tuple or a collections.abc.Sequence, else 0. The check runs Python code (the
+// import on first use, the ABC's hooks, a __class__ property): an ordinary error of it is written
+// as unraisable and reads as 0; what is no ordinary error (a KeyboardInterrupt) gives -1, pending.
+int is_sequence_form(PyObject* obj) {
+    if (PyList_Check(obj) || PyTuple_Check(obj)) return 1;
     PyObject* abc = sequence_abc();
-    int r = abc ? PyObject_IsInstance(obj, abc) : -1;
-    if (r < 0) {
-        PyErr_WriteUnraisable(obj);
-        return false;
-    }
-    return r == 1;
+    const int r = abc ? PyObject_IsInstance(obj, abc) : -1;
+    if (r >= 0) return r;
+    PyObject* exc = PyErr_GetRaisedException();
+    const bool ordinary = PyErr_GivenExceptionMatches(exc, PyExc_Exception) && !is_signal_exception(exc);
+    PyErr_SetRaisedException(exc);
+    if (!ordinary) return -1;
+    PyErr_WriteUnraisable(obj);
+    return 0;
 }
 
 // The reading's failure text, or an empty string on success. An exception that is not an
 // Exception (KeyboardInterrupt, say) stays pending and gives "!".
 std::string read_dict(PyObject* obj, std::span<double> out) {
-    if (!is_sequence_form(obj)) return "unexpected type: " + type_mismatch_text(obj, "Sequence");
+    const int sequence = is_sequence_form(obj);
+    if (sequence < 0) return "!";
+    if (sequence == 0) return "unexpected type: " + type_mismatch_text(obj, "Sequence");
     const Py_ssize_t len = PyObject_Size(obj);
     if (len >= 0 && static_cast<std::size_t>(len) != out.size())
         return "expected sequence of length " + std::to_string(out.size()) + ", got " + std::to_string(len);
@@ -56,12 +64,9 @@ std::string read_dict(PyObject* obj, std::span<double> out) {
         PyErr_SetRaisedException(exc.release());
         return "!";
     }
-    std::string text = std::string(Py_TYPE(exc.get())->tp_name) + ": ";
-    const Ref msg{PyObject_Str(exc.get())};
-    const char* described = msg ? PyUnicode_AsUTF8(msg.get()) : nullptr;
-    text += described ? described : "<exception str() failed>";
-    PyErr_Clear();
-    return text;
+    std::string described;
+    const bool told = exception_text(exc.get(), described);
+    return told ? std::string(Py_TYPE(exc.get())->tp_name) + ": " + described : "!";
 }
 
 }  // namespace

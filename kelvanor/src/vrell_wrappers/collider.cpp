@@ -122,7 +122,8 @@ bool read_list(PyObject* seq, std::vector<R>& out) {
 }
 
 // Replaces the pending exception with TypeError "PyCollider: {name}() is not a sequence of
-// shapes: {type}: {str}", not chained; one that passes through stays as it is.
+// shapes: {type}: {str}", not chained; one that passes through stays as it is, and so does one
+// that its str() raises and that passes through.
 void raise_not_shapes(const char* name) {
     Ref exc{PyErr_GetRaisedException()};
     if (exc && passes_through(exc.get())) {
@@ -134,12 +135,9 @@ void raise_not_shapes(const char* name) {
         if (const Ref qualname{PyType_GetQualName(Py_TYPE(exc.get()))})
             if (const char* q = PyUnicode_AsUTF8(qualname.get())) inner = q;
         PyErr_Clear();
-        inner += ": ";
-        const Ref text{PyObject_Str(exc.get())};
-        const char* t = text ? PyUnicode_AsUTF8(text.get()) : nullptr;
-        if (t) inner += t;
-        else inner += "<exception str() failed>";
-        PyErr_Clear();
+        std::string described;
+        if (!exception_text(exc.get(), described)) return;
+        inner += ": " + described;
     }
     PyErr_Format(PyExc_TypeError, "PyCollider: %s() is not a sequence of shapes: %s", name, inner.c_str());
 }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <string>
 
 using namespace kelvanor::pickle;
@@ -39,6 +41,16 @@ std::string repeat(std::string_view s, std::size_t n) {
     out.reserve(s.size() * n);
     for (std::size_t i = 0; i < n; ++i) out += s;
     return out;
+}
+
+// The CPU time this thread spends in f(), which other work on the machine does not stretch.
+template <class F>
+std::chrono::nanoseconds thread_cpu_time(F&& f) {
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    f();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return std::chrono::seconds(end.tv_sec - start.tv_sec) + std::chrono::nanoseconds(end.tv_nsec - start.tv_nsec);
 }
 
 const std::string eval = "pickle decode failed: eval error at offset ";
@@ -217,16 +229,34 @@ TEST(Malformed, NestingIsBounded) {
 
 TEST(Malformed, SharedValuesCannotMultiplyTheWork) {
     // One list of 10000 floats, then a list of 200000 references to it: the reference list
-    // costs 2 bytes an element but would be read as 2e9 floats.
-    Pk bomb = Pk::proto3().dict().mark().s("rows").list().mark();
-    bomb.list().mark();
-    for (int i = 0; i < 10000; ++i) bomb.f(i);
-    bomb.appends().put(0);
-    for (int i = 0; i < 200000; ++i) bomb.get(0);
-    bomb.appends().setitems().stop();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(kinds_error(bomb.b), decoding + "invalid value: shared values expand beyond the size of the state");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // costs 2 bytes an element but would be read as 2e9 floats. Its refusal costs what the
+    // state's size allows, not what the references would read: less than twice the CPU time of
+    // the refusal of a state as large whose references share a list of 100 floats (its other
+    // 9900 under a key that is skipped), where reading what they share would take a hundred times.
+    const auto bomb = [](int shared_floats, int skipped_floats) {
+        Pk b = Pk::proto3().dict().mark().s("skipped").list().mark();
+        for (int i = 0; i < skipped_floats; ++i) b.f(i);
+        b.appends().s("rows").list().mark();
+        b.list().mark();
+        for (int i = 0; i < shared_floats; ++i) b.f(i);
+        b.appends().put(0);
+        for (int i = 0; i < 200000; ++i) b.get(0);
+        b.appends().setitems().stop();
+        return b.b;
+    };
+    // The least CPU time of a few refusals of the state, each checked.
+    const auto refusal = [](const std::string& state) {
+        std::chrono::nanoseconds least = std::chrono::nanoseconds::max();
+        for (int run = 0; run < 3; ++run) {
+            std::string error;
+            least = std::min(least, thread_cpu_time([&] { error = kinds_error(state); }));
+            EXPECT_EQ(error, decoding + "invalid value: shared values expand beyond the size of the state");
+        }
+        return least;
+    };
+    const auto large = refusal(bomb(10000, 0));
+    const auto small = refusal(bomb(100, 9900));
+    EXPECT_LT(large, 2 * small);
 
     // Sharing as Python's pickler writes it (one point referred to by every element) reads.
     Pk shared = Pk::proto3().dict().mark().s("rows").list().mark().list().mark().f(1).f(2).f(3).appends().put(0);
