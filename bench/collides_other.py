@@ -24,9 +24,10 @@ Timings: each row's fastest of REPEATS loops of LOOP calls (fewer for a call slo
 folder holding another build of the module, the rows run in child interpreters in turns, round
 by round, this build and each DIR, and the table gives each and its ratio to this build's.
 
-With `--callgrind` (and the same `--against`), each build's rows run once under valgrind's
-callgrind, collecting only inside vrell::collider_vs_collider (inclusive): each row's call once to
-warm it, then CALLS calls, whose instructions per call the table gives.
+With `--callgrind` (and the same `--against`), each build's rows run twice under valgrind's
+callgrind, once collecting only inside vrell::collider_vs_collider (inclusive) and once the whole
+call, the interpreter's loop and the reading of the argument with it: each row's call once to warm
+it, then the instructions per call of CALLS calls, which the two tables give.
 
 Run with the interpreter the test setup builds (`make bench-collides-other`).
 """
@@ -166,7 +167,9 @@ def child_times():
 
 
 def child_counts():
-    """Under callgrind: each row's call once, a dump, CALLS calls, a dump named for the row."""
+    """Under callgrind: each row's call once, a dump, CALLS calls, a dump, 2 CALLS calls, a dump:
+    the difference of the last two intervals is CALLS calls without what each interval counts
+    besides them (the end of the dump's own subprocess call)."""
     import kelvanor as k
 
     def dump(label):
@@ -175,9 +178,10 @@ def child_counts():
     for i, (_, call) in enumerate(rows(k)):
         call()
         dump(f"warm-{i}")
-        for _ in range(CALLS):
-            call()
-        dump(f"row-{i}")
+        for n, label in ((CALLS, "once"), (2 * CALLS, "twice")):
+            for _ in range(n):
+                call()
+            dump(f"{label}-{i}")
 
 
 def counts(env, inside):
@@ -190,14 +194,15 @@ def counts(env, inside):
         subprocess.run(["valgrind", "--tool=callgrind", *collect,
                         f"--callgrind-out-file={out}", sys.executable, os.path.join(here, "collides_other.py"),
                         "--child-counts"], env=env, check=True, capture_output=True)
-        found = {}
+        found = {"once": {}, "twice": {}}
         for name in os.listdir(d):
             text = open(os.path.join(d, name)).read()
-            trigger = [line for line in text.splitlines() if line.startswith("desc: Trigger: dump row-")]
-            if trigger:
+            trigger = [line for line in text.splitlines() if line.startswith("desc: Trigger: dump ")]
+            label, _, row = trigger[0].rsplit(" ", 1)[1].partition("-") if trigger else ("", "", "")
+            if label in found:
                 total = next(line for line in text.splitlines() if line.startswith("summary:"))
-                found[int(trigger[0].rsplit("-", 1)[1])] = int(total.split()[1]) / CALLS
-    return [found[i] for i in sorted(found)]
+                found[label][int(row)] = int(total.split()[1])
+    return [(found["twice"][i] - found["once"][i]) / CALLS for i in sorted(found["once"])]
 
 
 def table(unit, names, columns):
@@ -222,9 +227,9 @@ def main():
     import kelvanor as k
     names = [name for name, _ in rows(k)]
     if grind:
-        print(f"instructions per call inside collider_vs_collider (callgrind, the mean of {CALLS} after one)")
+        print(f"instructions per call inside collider_vs_collider (callgrind, the mean of {CALLS})")
         table("Ir", names, {side: counts(env, True) for side, env in envs.items()})
-        print(f"instructions per whole call, the loop's own included (callgrind, the mean of {CALLS} after one)")
+        print(f"instructions per whole call, the loop's own included (callgrind, the mean of {CALLS})")
         table("Ir", names, {side: counts(env, False) for side, env in envs.items()})
         return
     print(f"microseconds per call (fastest of {REPEATS} loops of {LOOP}"

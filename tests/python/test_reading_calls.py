@@ -13,6 +13,7 @@ import pytest
 
 from kelvanor import (Capsule, Collider, ConvexPolygon, ConvexPolytope, Mat3, Pointcloud, Polyline, Sphere,
                       SphereCollection, Spline)
+from test_collider import Held
 from test_collider_queries import random_cloud, random_scene
 
 STRETCH = Mat3((1.5, 0, 0), (0, 1, 0), (0, 0, 0.7))  # a pose that is not rigid
@@ -118,27 +119,14 @@ def test_reading_calls_answer_as_for_a_copy_and_for_themselves(name):
         assert answers[0] is False
 
 
-class Held:
-    """A sphere at the origin whose centre is read only once `release` is set: the thread reading
-    it is inside its add or push, holding the exclusive borrow, until then."""
-    radius = 1.0
-
-    def __init__(self):
-        self.entered, self.release = threading.Event(), threading.Event()
-
-    @property
-    def center(self):
-        self.entered.set()
-        assert self.release.wait(60)
-        return (0.0, 0.0, 0.0)
-
-
 def test_an_argument_held_by_a_writer_refuses_every_reading_call():
+    """While another thread is inside an add or a push of the argument, a call reading it is
+    refused, an empty receiver's too, and the write is applied."""
     spheres = SphereCollection.from_slice([Sphere((0, 0, 0), 1)])
     env = Collider.from_any([Pointcloud([(0, 0, 0)]), Sphere((2, 0, 0), 1)])
     asker = Collider.from_any([Sphere((0, 0, 0), 1)])
-    reads = [(env, "add", lambda: asker.collides_other(env)), (env, "add", lambda: env.collides_other(env)),
-             (spheres, "push", lambda: spheres.abs_diff_eq(spheres, 0.0)),
+    reads = [(env, "add", lambda: asker.collides_other(env)), (env, "add", lambda: Collider().collides_other(env)),
+             (spheres, "push", lambda: SphereCollection.from_slice([Sphere((0, 0, 0), 1)]).abs_diff_eq(spheres, 0.0)),
              (spheres, "push", lambda: SphereCollection().abs_diff_eq(spheres, 0.0))]
     for arg, writer, read in reads:
         held = Held()

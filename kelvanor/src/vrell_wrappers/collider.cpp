@@ -291,17 +291,11 @@ bool extract_collider(PyObject* obj, ColliderRecord& out) {
 }
 
 bool lend_collider(PyObject* obj, InPlace<ColliderRecord>& out) {
-    if (is_exact(obj, collider_class)) [[likely]] {
-        Record& rec = record<Record>(obj);
-        if (!out.guard().take(rec.borrow, Borrow::shared)) return false;
-        out.lend(rec);
-        return true;
-    }
     if (is_exact<vrell::Pointcloud>(obj)) {
         vrell::collider_lend_pointcloud(out.own().collider, record<vrell::Pointcloud>(obj));
         return true;
     }
-    return extract_collider(obj, out.own());
+    return lend_shared(obj, out);
 }
 
 namespace {
