@@ -25,9 +25,10 @@ folder holding another build of the module, the rows run in child interpreters i
 by round, this build and each DIR, and the table gives each and its ratio to this build's.
 
 With `--callgrind` (and the same `--against`), each build's rows run twice under valgrind's
-callgrind, once collecting only inside vrell::collider_vs_collider (inclusive) and once the whole
-call, the interpreter's loop and the reading of the argument with it: each row's call once to warm
-it, then the instructions per call of CALLS calls, which the two tables give.
+callgrind, once collecting only inside vrell::collider_vs_collider (inclusive) and once inside the
+module's entry of the method, the binding, the borrows and the reading of the argument with it:
+each row's call once to warm it, then the instructions per call of CALLS calls, which the two
+tables give.
 
 Run with the interpreter the test setup builds (`make bench-collides-other`).
 """
@@ -168,8 +169,8 @@ def child_times():
 
 def child_counts():
     """Under callgrind: each row's call once, a dump, CALLS calls, a dump, 2 CALLS calls, a dump:
-    the difference of the last two intervals is CALLS calls without what each interval counts
-    besides them (the end of the dump's own subprocess call)."""
+    the difference of the last two intervals is CALLS calls, whatever else the collection takes
+    in."""
     import kelvanor as k
 
     def dump(label):
@@ -186,9 +187,10 @@ def child_counts():
 
 def counts(env, inside):
     """Instructions per call of each row, in the build `env` imports: inside collider_vs_collider,
-    or (`inside` false) the whole call, the interpreter's loop and the argument's reading with it."""
+    or (`inside` false) inside the module's entry of the method, which binds, borrows and reads the
+    argument, asks collider_vs_collider and makes the result."""
     here = os.path.dirname(os.path.abspath(__file__))
-    collect = ["--toggle-collect=vrell::collider_vs_collider(*"] if inside else []
+    collect = ["--toggle-collect=vrell::collider_vs_collider(*" if inside else "--toggle-collect=*kv::fastcall_entry<*"]
     with tempfile.TemporaryDirectory() as d:
         out = os.path.join(d, "callgrind.out")
         subprocess.run(["valgrind", "--tool=callgrind", *collect,
@@ -229,7 +231,7 @@ def main():
     if grind:
         print(f"instructions per call inside collider_vs_collider (callgrind, the mean of {CALLS})")
         table("Ir", names, {side: counts(env, True) for side, env in envs.items()})
-        print(f"instructions per whole call, the loop's own included (callgrind, the mean of {CALLS})")
+        print(f"instructions per call inside the method's entry (callgrind, the mean of {CALLS})")
         table("Ir", names, {side: counts(env, False) for side, env in envs.items()})
         return
     print(f"microseconds per call (fastest of {REPEATS} loops of {LOOP}"
