@@ -195,8 +195,7 @@ def test_readers_of_an_argument_that_other_threads_write_and_drop():
 
     def read():
         for i in range(rounds):
-            target = steady if i % 2 else shared["env"]
-            for asker, want in ((hit, True), (miss, False)):
+            for asker, want, target in ((hit, True, steady), (miss, False, steady), (hit, True, shared["env"])):
                 try:
                     if asker.collides_other(target) is not want:
                         wrong.append((i, want))
