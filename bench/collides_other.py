@@ -13,13 +13,22 @@ of spacing 1) against a collider of two spheres of radius 0.05 just outside the 
 reach over its cloud's bound and miss its points, and against two such spheres far away, which
 the colliders' spheres already part; beside each a collider of the first cloud alone.
 
-Timings: each row's fastest of REPEATS loops of LOOP calls. With `--against DIR...`, each DIR a
+The argument rows: which collider is asked and which is the argument. `arm` (a capsule and a
+sphere) asks `env` (a depth camera's cloud far off, r_range (0, 0.06), and a sphere beside the
+arm that misses it), and the reverse order; `far` (two spheres apart) asks `q` (a cloud far off
+and a capsule) and `q` without its cloud; `arm` asks a lone cloud. Each with a cloud of 20 000
+points and of its first 20, so that a row's cost beside its 20-point twin shows what the cloud's
+size adds to a call.
+
+Timings: each row's fastest of REPEATS loops of LOOP calls (fewer for a call slower than 10 us). With `--against DIR...`, each DIR a
 folder holding another build of the module, the rows run in child interpreters in turns, round
 by round, this build and each DIR, and the table gives each and its ratio to this build's.
 
-With `--callgrind` (and the same `--against`), each build's rows run once under valgrind's
-callgrind, collecting only inside vrell::collider_vs_collider (inclusive): each row's call once to
-warm it, then CALLS calls, whose instructions per call the table gives.
+With `--callgrind` (and the same `--against`), each build's rows run twice under valgrind's
+callgrind, once collecting only inside vrell::collider_vs_collider (inclusive) and once inside the
+module's entry of the method, the binding, the borrows and the reading of the argument with it:
+each row's call once to warm it, then the instructions per call of CALLS calls, which the two
+tables give.
 
 Run with the interpreter the test setup builds (`make bench-collides-other`).
 """
@@ -28,6 +37,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 import numpy as np
 
@@ -40,6 +50,7 @@ LOOP = 1000
 REPEATS = 7
 ROUNDS = 5
 CALLS = 10
+CLOUD = 20_000
 
 
 def shell(n):
@@ -110,25 +121,56 @@ def rows(k):
         ("1 cloud vs 2 spheres apart", one, apart),
     ]
     expected = [False] * 6 + [True, True] + [False] * 4
+    argument_rows = arguments(k, rng)
+    out += argument_rows
+    expected += [False] * len(argument_rows)
     assert [a.collides_other(b) for _, a, b in out] == expected
     return [(name, (lambda a, b: lambda: a.collides_other(b))(a, b)) for name, a, b in out]
 
 
-def loop(call):
+def arguments(k, rng):
+    """The argument rows: (name, asked, argument), every answer False."""
+    scan = rng.uniform((10.0, -0.5, 0.5), (11.0, 0.5, 1.5), (CLOUD, 3))
+    arm = k.Collider.from_any([k.Capsule((0, 0, 0.5), (0, 0, 0.9), 0.05), k.Sphere((0.3, 0, 0.9), 0.06)])
+    far = k.Collider.from_any([k.Sphere((-5, 0, 0), 0.1), k.Sphere((5, 0, 5), 0.1)])
+    capsule = k.Capsule((0, 0, 0), (0, 0, 0.3), 0.05)
+    q_bare = k.Collider.from_any([capsule])
+    out = []
+    for n in (CLOUD, 20):
+        cloud = k.Pointcloud.from_numpy(scan[:n], point_radius=0.005, r_range=(0.0, 0.06))
+        env = k.Collider.from_any([cloud, k.Sphere((0.3, 0.3, 0.9), 0.1)])
+        q = k.Collider.from_any([cloud, capsule])
+        size = f"{n:,}".replace(",", " ")
+        out += [(f"arm asks env, {size} points", arm, env),
+                (f"env asks arm, {size} points", env, arm),
+                (f"far asks q, {size} points", far, q),
+                (f"arm asks a cloud, {size} points", arm, cloud)]
+    return out + [("far asks q without its cloud", far, q_bare)]
+
+
+def per_call(call):
+    """Microseconds per call: the fastest of REPEATS loops of LOOP calls, or of as many as take
+    about 10 ms where a call is slow (a build that copies a large argument)."""
+    start = time.perf_counter()
+    call()
+    n = max(1, min(LOOP, int(0.01 / max(time.perf_counter() - start, 1e-9))))
+
     def run():
-        for _ in range(LOOP):
+        for _ in range(n):
             call()
-    return run
+    return fastest(run, REPEATS) / n * 1e6
 
 
 def child_times():
     import kelvanor as k
 
-    print(json.dumps({name: fastest(loop(call), REPEATS) / LOOP * 1e6 for name, call in rows(k)}))
+    print(json.dumps({name: per_call(call) for name, call in rows(k)}))
 
 
 def child_counts():
-    """Under callgrind: each row's call once, a dump, CALLS calls, a dump named for the row."""
+    """Under callgrind: each row's call once, a dump, CALLS calls, a dump, 2 CALLS calls, a dump:
+    the difference of the last two intervals is CALLS calls, whatever else the collection takes
+    in."""
     import kelvanor as k
 
     def dump(label):
@@ -137,27 +179,32 @@ def child_counts():
     for i, (_, call) in enumerate(rows(k)):
         call()
         dump(f"warm-{i}")
-        for _ in range(CALLS):
-            call()
-        dump(f"row-{i}")
+        for n, label in ((CALLS, "once"), (2 * CALLS, "twice")):
+            for _ in range(n):
+                call()
+            dump(f"{label}-{i}")
 
 
-def counts(env):
-    """Instructions per call inside collider_vs_collider of each row, in the build `env` imports."""
+def counts(env, inside):
+    """Instructions per call of each row, in the build `env` imports: inside collider_vs_collider,
+    or (`inside` false) inside the module's entry of the method, which binds, borrows and reads the
+    argument, asks collider_vs_collider and makes the result."""
     here = os.path.dirname(os.path.abspath(__file__))
+    collect = ["--toggle-collect=vrell::collider_vs_collider(*" if inside else "--toggle-collect=*kv::fastcall_entry<*"]
     with tempfile.TemporaryDirectory() as d:
         out = os.path.join(d, "callgrind.out")
-        subprocess.run(["valgrind", "--tool=callgrind", "--toggle-collect=vrell::collider_vs_collider(*",
+        subprocess.run(["valgrind", "--tool=callgrind", *collect,
                         f"--callgrind-out-file={out}", sys.executable, os.path.join(here, "collides_other.py"),
                         "--child-counts"], env=env, check=True, capture_output=True)
-        found = {}
+        found = {"once": {}, "twice": {}}
         for name in os.listdir(d):
             text = open(os.path.join(d, name)).read()
-            trigger = [line for line in text.splitlines() if line.startswith("desc: Trigger: dump row-")]
-            if trigger:
+            trigger = [line for line in text.splitlines() if line.startswith("desc: Trigger: dump ")]
+            label, _, row = trigger[0].rsplit(" ", 1)[1].partition("-") if trigger else ("", "", "")
+            if label in found:
                 total = next(line for line in text.splitlines() if line.startswith("summary:"))
-                found[int(trigger[0].rsplit("-", 1)[1])] = int(total.split()[1]) / CALLS
-    return [found[i] for i in sorted(found)]
+                found[label][int(row)] = int(total.split()[1])
+    return [(found["twice"][i] - found["once"][i]) / CALLS for i in sorted(found["once"])]
 
 
 def table(unit, names, columns):
@@ -182,8 +229,10 @@ def main():
     import kelvanor as k
     names = [name for name, _ in rows(k)]
     if grind:
-        print(f"instructions per call inside collider_vs_collider (callgrind, the mean of {CALLS} after one)")
-        table("Ir", names, {side: counts(env) for side, env in envs.items()})
+        print(f"instructions per call inside collider_vs_collider (callgrind, the mean of {CALLS})")
+        table("Ir", names, {side: counts(env, True) for side, env in envs.items()})
+        print(f"instructions per call inside the method's entry (callgrind, the mean of {CALLS})")
+        table("Ir", names, {side: counts(env, False) for side, env in envs.items()})
         return
     print(f"microseconds per call (fastest of {REPEATS} loops of {LOOP}"
           + (f", of {ROUNDS} rounds in turns)" if against else ")"))
@@ -192,7 +241,7 @@ def main():
         best = timing.in_turns([os.path.join(here, "collides_other.py"), "--child-times"], envs, ROUNDS)
         table("us", names, {side: [best[side][n] for n in names] for side in envs})
     else:
-        table("us", names, {"this build": [fastest(loop(call), REPEATS) / LOOP * 1e6 for _, call in rows(k)]})
+        table("us", names, {"this build": [per_call(call) for _, call in rows(k)]})
 
 
 if __name__ == "__main__":

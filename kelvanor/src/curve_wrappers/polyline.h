@@ -11,6 +11,7 @@ extern ClassDef polyline_class;
 // points, each read as a Vec3 and narrowed to f32).
 bool extract_polyline(PyObject* obj, curlavon::Polyline& out);
 template <>
-struct Bound<curlavon::Polyline> : BindClass<curlavon::Polyline, "Polyline", polyline_class, &extract_polyline> {};
+struct Bound<curlavon::Polyline> : BindClass<curlavon::Polyline, "Polyline", polyline_class, &extract_polyline,
+                                                   Placement::after_header, &lend_exact<curlavon::Polyline>> {};
 
 }  // namespace kv

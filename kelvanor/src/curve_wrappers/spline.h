@@ -11,6 +11,7 @@ extern ClassDef spline_class;
 // points, each read as a Vec3 and narrowed to f32).
 bool extract_spline(PyObject* obj, curlavon::Spline& out);
 template <>
-struct Bound<curlavon::Spline> : BindClass<curlavon::Spline, "Spline", spline_class, &extract_spline> {};
+struct Bound<curlavon::Spline> : BindClass<curlavon::Spline, "Spline", spline_class, &extract_spline,
+                                                 Placement::after_header, &lend_exact<curlavon::Spline>> {};
 
 }  // namespace kv

@@ -10,53 +10,18 @@
 //
 // The record type R has a member `borrow` of type BorrowCounter.
 #pragma once
-#include "frame/borrow_counter.h"
+#include "frame/borrow_guard.h"
 #include "frame/errors.h"
 #include "frame/method.h"
 
 namespace kv {
 
-enum class Borrow { shared, exclusive };
-
-// Takes a borrow of `counter` or raises the refusal; releases what it took when it ends.
-class BorrowGuard {
-public:
-    BorrowGuard() = default;
-    BorrowGuard(const BorrowGuard&) = delete;
-    BorrowGuard& operator=(const BorrowGuard&) = delete;
-    ~BorrowGuard() { release(); }
-
-    // False with RuntimeError set when the borrow is refused.
-    bool take(BorrowCounter& counter, Borrow kind) {
-        release();
-        if (kind == Borrow::shared) {
-            slot_ = counter.try_shared();
-            return slot_ || refuse(kSharedBorrowRefused);
-        }
-        if (!counter.try_exclusive()) return refuse(kExclusiveBorrowRefused);
-        counter_ = &counter;
-        return true;
-    }
-    void release() {
-        if (slot_) BorrowCounter::end_shared(slot_);
-        else if (counter_) counter_->end_exclusive();
-        slot_ = nullptr;
-        counter_ = nullptr;
-    }
-
-private:
-    static bool refuse(const char* text);  // sets RuntimeError(text); false
-
-    BorrowCounter* counter_ = nullptr;            // set while an exclusive borrow is held
-    std::atomic<std::uint64_t>* slot_ = nullptr;  // set while a shared borrow is held
-};
-
 // An instance method of a record with a borrow counter; the callable's first parameter is the
 // record (const for a shared borrow, mutable for the exclusive one).
 template <Str Name, auto Fn, Borrow Kind, Str... Params>
 struct Borrowing {
-    using Self = typename detail::Drop1<detail::ArgsOf<Fn>>::self;
-    using Args = typename detail::Drop1<detail::ArgsOf<Fn>>::rest;
+    using Self = typename detail::Drop1<Fn>::self;
+    using Args = typename detail::Drop1<Fn>::rest;
     static constexpr auto doc = detail::make_doc<Args, true, Name, Params...>();
 
     template <class Cls>
@@ -70,7 +35,7 @@ struct Borrowing {
         if (!guard.take(s.borrow, Kind)) return nullptr;
         Args vals{};
         if (!detail::convert_all(Sig::desc, bound, vals, std::make_index_sequence<n>{})) return nullptr;
-        return to_python(std::apply([&](const auto&... a) { return Fn(s, a...); }, vals));
+        return to_python(detail::call_held(vals, [&](auto&&... a) { return Fn(s, std::forward<decltype(a)>(a)...); }));
     }
     static PyObject* noargs_body(PyObject* self) {
         Self& s = record<Self>(self);

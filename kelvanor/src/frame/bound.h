@@ -18,17 +18,26 @@
 
 namespace kv {
 
-template <class R, Str Name, ClassDef& Cls, auto Extract, Placement P = Placement::after_header>
+// `Lend`, when given, reads an argument into an InPlace<R> (frame/in_place.h) for the parameters
+// declared `const R&`: lend_exact or lend_shared below, or a reading of the class's own. Without
+// it every parameter of the type gets a converted copy.
+template <class R, Str Name, ClassDef& Cls, auto Extract, Placement P = Placement::after_header, auto Lend = nullptr>
 struct BindClass {
     using Record = R;
     static constexpr Str name = Name;
     static constexpr Placement placement = P;
+    static constexpr bool lends = !std::is_null_pointer_v<decltype(Lend)>;
     static ClassDef& cls() { return Cls; }
     // The class's converter: an exact instance is copied, anything else read by its shape.
     // Mode::quiet serves operators and equality (frame/probe.h).
     static bool extract(PyObject* o, R& out, Mode mode = Mode::report) {
         if constexpr (std::is_invocable_v<decltype(Extract), PyObject*, R&, Mode>) return Extract(o, out, mode);
         else return Extract(o, out);
+    }
+    static bool lend(PyObject* o, InPlace<R>& out)
+        requires lends
+    {
+        return Lend(o, out);
     }
 };
 
@@ -65,6 +74,36 @@ template <BoundRecord R>
 struct Arg<R> {
     static bool get(PyObject* o, R& out) { return Bound<R>::extract(o, out); }
 };
+
+template <BoundRecord R>
+struct Arg<InPlace<R>> {
+    static bool get(PyObject* o, InPlace<R>& out) { return Bound<R>::lend(o, out); }
+};
+
+// Lenders. An exact instance of an immutable class, its record as it lies; anything else
+// converted into the holder.
+template <class R>
+bool lend_exact(PyObject* o, InPlace<R>& out) {
+    if (is_exact<R>(o)) [[likely]] {
+        out.lend(record<R>(o));
+        return true;
+    }
+    return Bound<R>::extract(o, out.own());
+}
+
+// An exact instance of a class with a borrow counter (its record's `borrow`), its record under a
+// shared borrow held until the call ends: writers of the argument are refused meanwhile, and a
+// writer holding it refuses the call ("Already mutably borrowed"), as when it is copied.
+template <class R>
+bool lend_shared(PyObject* o, InPlace<R>& out) {
+    if (is_exact<R>(o)) [[likely]] {
+        R& rec = record<R>(o);
+        if (!out.guard().take(rec.borrow, Borrow::shared)) return false;
+        out.lend(rec);
+        return true;
+    }
+    return Bound<R>::extract(o, out.own());
+}
 
 template <BoundRecord R>
 struct ToPython<R> {

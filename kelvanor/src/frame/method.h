@@ -14,6 +14,7 @@
 #include "frame/binding.h"
 #include "frame/entry.h"
 #include "frame/errors.h"
+#include "frame/in_place.h"
 #include "frame/interned.h"
 #include "frame/registry.h"
 
@@ -136,26 +137,40 @@ struct ToPython<std::tuple<T...>> {
 
 namespace detail {
 
+// The parameter types of a callable as declared.
 template <class F>
 struct Callable : Callable<decltype(&F::operator())> {};
 template <class C, class R, class... A>
 struct Callable<R (C::*)(A...) const> {
-    using args = std::tuple<std::remove_cvref_t<A>...>;
+    using params = std::tuple<A...>;
 };
 template <class R, class... A>
 struct Callable<R (*)(A...)> {
-    using args = std::tuple<std::remove_cvref_t<A>...>;
+    using params = std::tuple<A...>;
 };
 template <auto Fn>
-using ArgsOf = typename Callable<std::remove_cv_t<decltype(Fn)>>::args;
+using ParamsOf = typename Callable<std::remove_cv_t<decltype(Fn)>>::params;
 
 template <class Tuple>
-struct Drop1;
-template <class H, class... T>
-struct Drop1<std::tuple<H, T...>> {
-    using self = H;
-    using rest = std::tuple<T...>;
+struct HeldAll;
+template <class... P>
+struct HeldAll<std::tuple<P...>> {
+    using type = std::tuple<typename Held<P>::type...>;
 };
+// How every parameter of Fn is held (frame/in_place.h): the arguments of a static method.
+template <auto Fn>
+using ArgsOf = typename HeldAll<ParamsOf<Fn>>::type;
+
+// The receiver's record type and how the other parameters are held: an instance method.
+template <class Tuple>
+struct SplitSelf;
+template <class H, class... T>
+struct SplitSelf<std::tuple<H, T...>> {
+    using self = std::remove_cvref_t<H>;
+    using rest = std::tuple<typename Held<T>::type...>;
+};
+template <auto Fn>
+using Drop1 = SplitSelf<ParamsOf<Fn>>;
 
 // "name($self, a, b)\n--\n\n" or, for a static method, "name(a, b)\n--\n\n"; an optional
 // parameter shows its default, "=None".
@@ -221,6 +236,12 @@ struct Signature {
     static_assert(std::tuple_size_v<Tuple> == sizeof...(Params), "one name per parameter");
 };
 
+// Calls `call` with what each held argument hands over (hand_over, frame/in_place.h).
+template <class Args, class Call>
+decltype(auto) call_held(Args& vals, Call&& call) {
+    return std::apply([&](auto&... held) -> decltype(auto) { return call(hand_over(held)...); }, vals);
+}
+
 // Binds and converts the arguments of `Params`, then calls `call(converted...)`.
 template <class Sig, class Args, class Call>
 PyObject* bind_convert_call(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Call&& call) {
@@ -229,7 +250,7 @@ PyObject* bind_convert_call(PyObject* const* args, Py_ssize_t nargs, PyObject* k
     if (!bind(Sig::desc, args, nargs, kwnames, bound)) return nullptr;
     Args vals{};
     if (!convert_all(Sig::desc, bound, vals, std::make_index_sequence<n>{})) return nullptr;
-    return to_python(std::apply(call, vals));
+    return to_python(call_held(vals, call));
 }
 
 }  // namespace detail
@@ -237,15 +258,15 @@ PyObject* bind_convert_call(PyObject* const* args, Py_ssize_t nargs, PyObject* k
 // An instance method; the callable's first parameter is the receiver's record.
 template <Str Name, auto Fn, Str... Params>
 struct Method {
-    using Self = typename detail::Drop1<detail::ArgsOf<Fn>>::self;
-    using Args = typename detail::Drop1<detail::ArgsOf<Fn>>::rest;
+    using Self = typename detail::Drop1<Fn>::self;
+    using Args = typename detail::Drop1<Fn>::rest;
     static constexpr auto doc = detail::make_doc<Args, true, Name, Params...>();
 
     template <class Cls>
     static PyObject* body(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
         const Self& s = record<Self>(self);
         return detail::bind_convert_call<detail::Signature<Args, Cls, Name, Params...>, Args>(
-            args, nargs, kwnames, [&](const auto&... a) { return Fn(s, a...); });
+            args, nargs, kwnames, [&](auto&&... a) { return Fn(s, std::forward<decltype(a)>(a)...); });
     }
     static PyObject* noargs_body(PyObject* self) { return to_python(Fn(record<Self>(self))); }
 
@@ -266,7 +287,7 @@ struct Static {
     template <class Cls>
     static PyObject* body(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
         return detail::bind_convert_call<detail::Signature<Args, Cls, Name, Params...>, Args>(
-            args, nargs, kwnames, [](const auto&... a) { return Fn(a...); });
+            args, nargs, kwnames, [](auto&&... a) { return Fn(std::forward<decltype(a)>(a)...); });
     }
     static PyObject* noargs_body(PyObject*) { return to_python(Fn()); }
     template <class Cls>
@@ -285,7 +306,7 @@ struct Methods {
 // A read-only property computed from the record.
 template <Str Name, auto Fn>
 struct Getter {
-    using Self = typename detail::Drop1<detail::ArgsOf<Fn>>::self;
+    using Self = typename detail::Drop1<Fn>::self;
     static PyObject* body(PyObject* self) { return to_python(Fn(record<Self>(self))); }
     template <class Cls>
     static PyGetSetDef def() {

@@ -290,6 +290,14 @@ bool extract_collider(PyObject* obj, ColliderRecord& out) {
     return true;
 }
 
+bool lend_collider(PyObject* obj, InPlace<ColliderRecord>& out) {
+    if (is_exact<vrell::Pointcloud>(obj)) {
+        vrell::collider_lend_pointcloud(out.own().collider, record<vrell::Pointcloud>(obj));
+        return true;
+    }
+    return lend_shared(obj, out);
+}
+
 namespace {
 
 // --- construction and whole-collider operations ---------------------------------------------------
@@ -318,26 +326,25 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return obj;
 }
 
-// The converted argument is this call's own value: it is moved, not copied again.
-Collider&& take(const Record& converted) { return std::move(const_cast<Record&>(converted).collider); }
-
 PyObject* add(Record& c, const ShapeArg& shape) {
     vrell::collider_add_shape(c.collider, shape.to_owned());
     Py_RETURN_NONE;
 }
 
-PyObject* include(Record& c, const Record& other) {
-    vrell::collider_merge(c.collider, take(other));
+// The argument of include, merge, with_any and from_any is kept: each gets a converted copy of
+// its own (by value), moved on, not copied again.
+PyObject* include(Record& c, Record other) {
+    vrell::collider_merge(c.collider, std::move(other.collider));
     Py_RETURN_NONE;
 }
 
-Record merge(const Record& c, const Record& other) {
+Record merge(const Record& c, Record other) {
     Record out{c.collider, {}};
-    vrell::collider_merge(out.collider, take(other));
+    vrell::collider_merge(out.collider, std::move(other.collider));
     return out;
 }
 
-Record from_any(const Record& obstacles) { return Record{take(obstacles), {}}; }
+Record from_any(Record obstacles) { return Record{std::move(obstacles.collider), {}}; }
 
 long long mask(const Record& c) { return c.collider.mask; }
 
@@ -425,6 +432,7 @@ bool collides(const Record& c, const ShapeArg& shape) {
     raise(PyExc_ValueError, "Pointcloud cannot query a Collider<Pointcloud>; use individual shape queries instead");
 }
 
+// `other` is read where it lies when it is a Collider or a Pointcloud (lend_collider).
 bool collides_other(const Record& c, const Record& other) {
     return vrell::collider_vs_collider(c.collider, other.collider);
 }

@@ -12,6 +12,6 @@ extern ClassDef convex_polygon_class;
 template <>
 struct Bound<vrell::ConvexPolygon>
     : BindClass<vrell::ConvexPolygon, "ConvexPolygon", convex_polygon_class, &extract_convex_polygon,
-                Placement::own_lines> {};
+                Placement::own_lines, &lend_exact<vrell::ConvexPolygon>> {};
 
 }  // namespace kv

@@ -12,6 +12,6 @@ extern ClassDef convex_polytope_class;
 template <>
 struct Bound<vrell::ConvexPolytope>
     : BindClass<vrell::ConvexPolytope, "ConvexPolytope", convex_polytope_class, &extract_convex_polytope,
-                Placement::own_lines> {};
+                Placement::own_lines, &lend_exact<vrell::ConvexPolytope>> {};
 
 }  // namespace kv

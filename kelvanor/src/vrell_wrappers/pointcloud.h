@@ -15,6 +15,7 @@ extern ClassDef pointcloud_class;
 
 template <>
 struct Bound<vrell::Pointcloud>
-    : BindClass<vrell::Pointcloud, "Pointcloud", pointcloud_class, &extract_pointcloud, Placement::own_lines> {};
+    : BindClass<vrell::Pointcloud, "Pointcloud", pointcloud_class, &extract_pointcloud, Placement::own_lines,
+                &lend_exact<vrell::Pointcloud>> {};
 
 }  // namespace kv

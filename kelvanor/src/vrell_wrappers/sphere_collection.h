@@ -22,6 +22,6 @@ bool extract_sphere_collection(PyObject* obj, SphereCollectionRecord& out);
 template <>
 struct Bound<SphereCollectionRecord>
     : BindClass<SphereCollectionRecord, "SphereCollection", sphere_collection_class, &extract_sphere_collection,
-                Placement::own_lines> {};
+                Placement::own_lines, &lend_shared<SphereCollectionRecord>> {};
 
 }  // namespace kv

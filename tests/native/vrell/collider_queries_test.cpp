@@ -3,13 +3,16 @@
 // reference over pairs cannot show (mask gate, bare points, density paths, point-cloud members).
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <vector>
 
 #include "collider/adds.h"
 #include "collider/query.h"
+#include "collider/transforms.h"
 #include "collides/collides.h"
 #include "collides/pointcloud_rows.h"
 #include "convex_polytope/box_fit.h"
@@ -579,6 +582,68 @@ TEST(ColliderQueryRules, PointCloudRowsPassTheCloudsFrontier) {
     ASSERT_TRUE(collider_vs_collider(with_cloud, with_sphere)) << trial;
     ASSERT_TRUE(collider_vs_collider(with_sphere, with_cloud)) << trial;
   }
+}
+
+// The smallest f32 radius r for which the cloud's own test accepts the sphere (c, r), by
+// bisection of the radii's bit patterns (the test is monotone in r), the cloud within 1000 of c.
+float frontier_radius(const Pointcloud& cloud, Vec3f c) {
+  std::uint32_t lo = 0, hi = std::bit_cast<std::uint32_t>(1000.0f);
+  while (hi - lo > 1) {
+    const std::uint32_t mid = lo + (hi - lo) / 2;
+    if (pointcloud_vs_sphere(cloud, {c, std::bit_cast<float>(mid)})) hi = mid;
+    else lo = mid;
+  }
+  return std::bit_cast<float>(hi);
+}
+
+// A cloud that another collider holds is screened by the row that collider keeps for it, moved
+// with it by the collider's rigid maps rather than taken again from the moved points, and a lone
+// cloud lent to a collider of its own by the row its lending takes: a sphere at the frontier of
+// what the moved cloud of one point accepts (where the row, the point itself, leaves no room but
+// its slack) is accepted either way round, and one a step inside it nowhere.
+TEST(ColliderQueryRules, CloudsOfTheOtherColliderPassTheirFrontierThroughTheirRows) {
+  std::mt19937 rng(31);
+  std::normal_distribution<float> g;
+  for (int trial = 0; trial < 300; ++trial) {
+    const std::vector<Vec3f> points{vrell_test::random_point(rng, 5.0f)};  // its row is the point itself
+    Collider moved;
+    collider_add_pointcloud(moved, std::get<Pointcloud>(pointcloud_new(points, 0.0f, 1000.0f, 0.25f)));
+    for (int step = 0; step <= trial % 3; ++step) {
+      const Quatf q0{g(rng), g(rng), g(rng), g(rng)};
+      const float n = std::sqrt(((q0.x * q0.x + q0.y * q0.y) + q0.z * q0.z) + q0.w * q0.w);
+      moved = step % 2 ? collider_rotated(moved, Quatf{q0.x / n, q0.y / n, q0.z / n, q0.w / n})
+                       : collider_translated(moved, vrell_test::random_point(rng, 50.0f));
+    }
+    const Pointcloud& cloud = moved.pointclouds.items.at(0);
+    ASSERT_TRUE(pointcloud_pose_rigid(cloud));
+    Collider lent;
+    collider_lend_pointcloud(lent, cloud);
+    const Sphere row = member_bounding_sphere(cloud);
+    const Vec3f c = add(row.center, scale(normalized(Vec3f{g(rng), g(rng), g(rng)}), row.radius + 100.0f));
+    const float r = frontier_radius(cloud, c);
+    for (const bool inside : {true, false}) {
+      Collider with_sphere;
+      collider_add_sphere(with_sphere, {c, inside ? r : std::nextafter(r, 0.0f)});
+      for (const Collider* clouds : {&moved, &lent}) {
+        ASSERT_EQ(collider_vs_collider(with_sphere, *clouds), inside) << trial;
+        ASSERT_EQ(collider_vs_collider(*clouds, with_sphere), inside) << trial;
+      }
+    }
+  }
+}
+
+// A collider lends a cloud only while it holds none.
+TEST(ColliderQueryRules, ALentCloudIsTheOnlyCloud) {
+  const Pointcloud cloud = std::get<Pointcloud>(pointcloud_new(std::vector<Vec3f>{{0, 0, 0}}, 0.0f, 1.0f, 0.0f));
+  Collider lent;
+  collider_lend_pointcloud(lent, cloud);
+  EXPECT_EQ(lent.mask, kMaskPointclouds);
+  EXPECT_TRUE(lent.pointclouds.items.empty());
+  EXPECT_EQ(lent.pointclouds.clouds().data(), &cloud);
+  EXPECT_THROW(collider_lend_pointcloud(lent, cloud), lanewright::InternalFault);
+  Collider holding;
+  collider_add_pointcloud(holding, cloud);
+  EXPECT_THROW(collider_lend_pointcloud(holding, cloud), lanewright::InternalFault);
 }
 
 // The sparse cylinder path of the sphere query: one cylinder of three near the sphere.

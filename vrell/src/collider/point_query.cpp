@@ -63,13 +63,17 @@ bool collider_vs_point(Vec3f p, const Collider& col) {
 }
 
 bool collider_vs_pointcloud(const Pointcloud& cloud, const Collider& col) {
+  if (col.mask == 0) return false;
+  return collider_vs_pointcloud(cloud, member_bounding_sphere(cloud), col);
+}
+
+bool collider_vs_pointcloud(const Pointcloud& cloud, const Sphere& bound, const Collider& col) {
   const ShapeKindMask m = col.mask;
   if (m == 0) return false;
-  // The cloud's own bounds row, as the collider's point-cloud set bounds its clouds: every member
+  // The cloud's bounds row, as the collider's point-cloud set bounds its clouds: every member
   // that the cloud can touch passes it once the two are grown by the cloud's slack and the
   // member's (none for spheres and points, whose rows are themselves), each set's rows first
   // screened all at once by the most those can be (walk_with_slack).
-  const Sphere bound = member_bounding_sphere(cloud);
   const BoundSlack slack = pointcloud_row_slack(cloud);
   const auto near = [&](std::uint64_t n, const SphereSoa& rows, const RowsReach& reach, const BoundSlack& member,
                         auto&& test) {
@@ -133,7 +137,7 @@ bool collider_vs_pointcloud(const Pointcloud& cloud, const Collider& col) {
   if (m & kMaskRays)
     for (const Ray& r : col.rays)
       if (pointcloud_vs_ray(cloud, r)) return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_pointcloud(col.pointclouds, cloud)) return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_pointcloud(col.pointclouds, cloud, bound)) return true;
   return false;
 }
 

@@ -17,11 +17,12 @@ namespace {
 // are.
 template <class Test>
 bool clouds_near(const PointcloudSet& set, const Sphere& bound, const BoundSlack& query, Test&& test) {
-  const std::uint64_t n = set.items.size();
-  const auto near = [&](std::uint64_t i) { return test(set.items[i]); };
+  const std::span<const Pointcloud> clouds = set.clouds();
+  const std::uint64_t n = clouds.size();
+  const auto near = [&](std::uint64_t i) { return test(clouds[i]); };
   if (query.rate == 0.0 && set.slack.exact) return prefiltered(n, set.bounds, bound, near);
   const auto slack = [&](const Sphere& row, std::uint64_t i) {
-    return bound_slack(pointcloud_row_slack(set.items[i]), row, bound) + bound_slack(query, bound, row);
+    return bound_slack(pointcloud_row_slack(clouds[i]), row, bound) + bound_slack(query, bound, row);
   };
   return walk_with_slack(n, set.bounds, set.slack.reach, set.slack.most, bound, query, slack, near);
 }
@@ -62,8 +63,8 @@ bool pointclouds_vs_segment(const PointcloudSet& set, const LineSegment& segment
                      [&](const Pointcloud& p) { return pointcloud_vs_segment(p, segment); });
 }
 
-bool pointclouds_vs_pointcloud(const PointcloudSet& set, const Pointcloud& cloud) {
-  return clouds_near(set, member_bounding_sphere(cloud), pointcloud_row_slack(cloud), [&](const Pointcloud& p) {
+bool pointclouds_vs_pointcloud(const PointcloudSet& set, const Pointcloud& cloud, const Sphere& row) {
+  return clouds_near(set, row, pointcloud_row_slack(cloud), [&](const Pointcloud& p) {
     if (p.spheres.count == 0 || cloud.spheres.count == 0) return false;
     return pointcloud_vs_pointcloud(cloud, p);  // ties search the member's tree
   });

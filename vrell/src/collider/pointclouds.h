@@ -25,9 +25,9 @@ bool pointclouds_vs_polygon(const PointcloudSet& set, const ConvexPolygon& polyg
 bool pointclouds_vs_segment(const PointcloudSet& set, const LineSegment& segment);
 
 // Some point of some cloud of the set within the sum of the two point radii of some point of
-// `cloud`; clouds without points touch nothing. The bounds are grown by the query cloud's slack
-// toward them too.
-bool pointclouds_vs_pointcloud(const PointcloudSet& set, const Pointcloud& cloud);
+// `cloud`, whose bounds row is `row` (collider_vs_pointcloud); clouds without points touch
+// nothing. The bounds are grown by the query cloud's slack toward them too.
+bool pointclouds_vs_pointcloud(const PointcloudSet& set, const Pointcloud& cloud, const Sphere& row);
 
 // Whether some cloud's bound reaches the sphere, the two grown by the cloud's slack and by
 // `slack`, the sphere's own (the screen alone).

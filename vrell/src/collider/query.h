@@ -34,7 +34,10 @@ bool collider_vs_point(Vec3f point, const Collider& collider);
 
 // Some point of the cloud, as a sphere of the cloud's point radius, touches some member. Each
 // member set's rows are compared with the cloud's row grown by the two slacks (walk_with_slack,
-// collider/query_steps.h: first all at once by the most those can be).
+// collider/query_steps.h: first all at once by the most those can be). The row is the one a
+// point-cloud set keeps for the cloud (another collider's), which bounds it as every set's rows
+// bound their clouds; without one, the cloud's own (member_bounding_sphere), a pass over its points.
+bool collider_vs_pointcloud(const Pointcloud& cloud, const Sphere& row, const Collider& collider);
 bool collider_vs_pointcloud(const Pointcloud& cloud, const Collider& collider);
 
 // Rows start .. end - 1 of a cylinder store, each as the query of collider_vs_cylinder.

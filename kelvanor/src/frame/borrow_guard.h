@@ -1,0 +1,45 @@
+// The borrow of one object's counter (frame/borrow_counter.h) for the length of a scope: refusals
+// raise RuntimeError "Already mutably borrowed" (a shared borrow during the exclusive one) or
+// "Already borrowed" (the exclusive borrow during any).
+#pragma once
+#include "frame/borrow_counter.h"
+#include "frame/errors.h"
+
+namespace kv {
+
+enum class Borrow { shared, exclusive };
+
+// Takes a borrow of `counter` or raises the refusal; releases what it took when it ends.
+class BorrowGuard {
+public:
+    BorrowGuard() = default;
+    BorrowGuard(const BorrowGuard&) = delete;
+    BorrowGuard& operator=(const BorrowGuard&) = delete;
+    ~BorrowGuard() { release(); }
+
+    // False with RuntimeError set when the borrow is refused.
+    bool take(BorrowCounter& counter, Borrow kind) {
+        release();
+        if (kind == Borrow::shared) {
+            slot_ = counter.try_shared();
+            return slot_ || refuse(kSharedBorrowRefused);
+        }
+        if (!counter.try_exclusive()) return refuse(kExclusiveBorrowRefused);
+        counter_ = &counter;
+        return true;
+    }
+    void release() {
+        if (slot_) BorrowCounter::end_shared(slot_);
+        else if (counter_) counter_->end_exclusive();
+        slot_ = nullptr;
+        counter_ = nullptr;
+    }
+
+private:
+    static bool refuse(const char* text);  // sets RuntimeError(text); false
+
+    BorrowCounter* counter_ = nullptr;            // set while an exclusive borrow is held
+    std::atomic<std::uint64_t>* slot_ = nullptr;  // set while a shared borrow is held
+};
+
+}  // namespace kv
