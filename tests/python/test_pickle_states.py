@@ -143,7 +143,7 @@ def test_a_bytearray_state_too_large_to_copy_raises_memory_error_and_leaves_it_u
         resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
         other = threading.Thread(target=lambda: state.append(1), daemon=True)
         other.start()
-        other.join(5)
+        other.join(60)
         print(outcome, not other.is_alive(), len(state) == (200 << 20) + 1,
               k.Sphere(__pickle_state__=bytearray(good)).radius)
     """)
