@@ -654,12 +654,13 @@ WALK_CALLS = [
 
 def collections_beside(calls):
     """For each (name, setup, call): the report of a child whose main thread collects garbage
-    again and again while the call runs on a worker (after each collection a pause as long as its
-    own work, so that the call goes on between them), unless at least three of the collections
-    ended within the first half of the call, or with the GIL, within the call. Were the call to
-    hold off collections to its end, one would end there at most: the one that the worker met at
-    its last safe point before the call (the next one ends as the call does, and with the GIL,
-    only once the worker has noted the call's end)."""
+    again and again while the call runs on a worker (after each collection a pause a quarter as
+    long as its own work, so that the call goes on between them and lasts many of them however
+    slow they are), unless at least three of the collections ended within the first half of the
+    call, or with the GIL, within the call. Were the call to hold off collections to its end,
+    one would end there at most: the one that the worker met at its last safe point before the
+    call (the next one ends as the call does, and with the GIL, only once the worker has noted the
+    call's end)."""
     bodies = [f"""
         import gc, sys, threading, time
 
@@ -681,7 +682,7 @@ def collections_beside(calls):
             spent = time.thread_time()
             gc.collect()
             ended.append(time.monotonic())
-            time.sleep(time.thread_time() - spent)
+            time.sleep((time.thread_time() - spent) / 4)
         worker.join()
         begin, end = ran
         until = end if getattr(sys, "_is_gil_enabled", lambda: True)() else (begin + end) / 2
