@@ -28,6 +28,17 @@ with open("/proc/self/maps") as _maps:
 needs_failing_allocation = pytest.mark.skipif(UNDER_TSAN or UNDER_ASAN,
                                               reason="allocations cannot fail softly under a sanitizer")
 
+# Child code for those tests: cap(room) caps the address space `room` bytes above what the
+# process maps (the hard limit left as it is), and lift() lifts the cap.
+ADDRESS_SPACE_CAP = textwrap.dedent("""
+    import resource
+    def cap(room):
+        pages = int(open("/proc/self/statm").read().split()[0])
+        resource.setrlimit(resource.RLIMIT_AS, (pages * resource.getpagesize() + room, resource.RLIM_INFINITY))
+    def lift():
+        resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+""")
+
 
 def run_python(code, env=None):
     """Runs code in a fresh interpreter (the module is imported anew); returns its stdout."""

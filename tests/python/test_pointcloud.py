@@ -15,7 +15,7 @@ import numpy as np
 import pytest
 
 import kelvanor as k
-from conftest import needs_failing_allocation
+from conftest import ADDRESS_SPACE_CAP, needs_failing_allocation
 
 INF = float("inf")
 
@@ -501,17 +501,11 @@ def test_a_tree_too_large_fails_quickly_within_its_memory(run_python):
     assert text.endswith("afforded rows, at most 4294967295 fit)")
 
 
-# The child's helpers: an address space capped `room` bytes above what it maps (the hard limit
-# left as it is, so that the cap can be lifted), and a call's outcome as one line.
-CAPPED_CHILD = textwrap.dedent("""
-    import re, resource, sys
+# The child's helpers: cap() and lift() of its address space, and a call's outcome as one line.
+CAPPED_CHILD = ADDRESS_SPACE_CAP + textwrap.dedent("""
+    import re, sys
     import numpy as np
     import kelvanor as k
-    def cap(room):
-        pages = int(open("/proc/self/statm").read().split()[0])
-        resource.setrlimit(resource.RLIMIT_AS, (pages * resource.getpagesize() + room, resource.RLIM_INFINITY))
-    def lift():
-        resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
     def attempt(name, call):
         try:
             call()

@@ -3,7 +3,7 @@ and attributes give, pickle states given as lists): a walk that fails part-way l
 references of what it walked as they were."""
 import textwrap
 
-from conftest import needs_failing_allocation
+from conftest import ADDRESS_SPACE_CAP, needs_failing_allocation
 
 # Each walk is given a sequence of some four million items (sixteen million for the state's
 # bytes), all the same object, whose copy outgrows an address space capped 4 MiB above what the
@@ -12,16 +12,9 @@ from conftest import needs_failing_allocation
 # large blocks are mapped and unmapped as they come and go (a fixed threshold, which glibc
 # would otherwise raise to the size of a block freed), so no walk finds room that one before it
 # left mapped.
-WALKS = textwrap.dedent("""
-    import resource, sys
+WALKS = ADDRESS_SPACE_CAP + textwrap.dedent("""
+    import sys
     import kelvanor as k
-
-    def cap(room):
-        pages = int(open("/proc/self/statm").read().split()[0])
-        resource.setrlimit(resource.RLIMIT_AS, (pages * resource.getpagesize() + room, resource.RLIM_INFINITY))
-
-    def lift():
-        resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
 
     class Accessors:
         def __init__(self, **results):
