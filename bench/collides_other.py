@@ -37,12 +37,10 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
 
 import timing
-from timing import fastest
 
 N = 2000
 SIZE = 0.01
@@ -151,14 +149,7 @@ def arguments(k, rng):
 def per_call(call):
     """Microseconds per call: the fastest of REPEATS loops of LOOP calls, or of as many as take
     about 10 ms where a call is slow (a build that copies a large argument)."""
-    start = time.perf_counter()
-    call()
-    n = max(1, min(LOOP, int(0.01 / max(time.perf_counter() - start, 1e-9))))
-
-    def run():
-        for _ in range(n):
-            call()
-    return fastest(run, REPEATS) / n * 1e6
+    return timing.per_call(call, LOOP, REPEATS)
 
 
 def child_times():
@@ -221,11 +212,9 @@ def table(unit, names, columns):
 def main():
     args = sys.argv[1:]
     grind = "--callgrind" in args
-    against = [a for a in args[args.index("--against") + 1:] if not a.startswith("--")] if "--against" in args else []
     print(f"Python {sys.version.split()[0]}, GIL {'on' if getattr(sys, '_is_gil_enabled', lambda: True)() else 'off'}")
-    envs = {"this build": dict(os.environ)}
-    for d in against:
-        envs[os.path.abspath(d)] = dict(os.environ, PYTHONPATH=os.path.abspath(d))
+    envs = timing.builds(args)
+    against = list(envs)[1:]
     import kelvanor as k
     names = [name for name, _ in rows(k)]
     if grind:

@@ -17,6 +17,29 @@ def fastest(call, runs):
     return best
 
 
+def per_call(call, loop, repeats):
+    """Microseconds per call: the fastest of `repeats` loops of `loop` calls, or of as many as take
+    about 10 ms where a call is slow."""
+    start = time.perf_counter()
+    call()
+    n = max(1, min(loop, int(0.01 / max(time.perf_counter() - start, 1e-9))))
+
+    def run():
+        for _ in range(n):
+            call()
+    return fastest(run, repeats) / n * 1e6
+
+
+def builds(args):
+    """This build and those in the folders that follow `--against` in `args`: {side: environment},
+    this build first, each other one importing the module from its folder."""
+    against = [a for a in args[args.index("--against") + 1:] if not a.startswith("--")] if "--against" in args else []
+    envs = {"this build": dict(os.environ)}
+    for d in against:
+        envs[os.path.abspath(d)] = dict(os.environ, PYTHONPATH=os.path.abspath(d))
+    return envs
+
+
 def in_turns(command, envs, rounds):
     """Each row's least value over `rounds` rounds of `command` (a script and its arguments, which
     prints a JSON object of row: value) run with this interpreter in turns, in each round once in

@@ -17,6 +17,8 @@ import tempfile
 
 import numpy as np
 
+import timing
+
 CALLS = 5
 
 
@@ -67,11 +69,8 @@ def count(env, row, function):
 
 def main():
     args = sys.argv[1:]
-    against = [a for a in args[args.index("--against") + 1:] if not a.startswith("--")] if "--against" in args else []
     print(f"Python {sys.version.split()[0]}, GIL {'on' if getattr(sys, '_is_gil_enabled', lambda: True)() else 'off'}")
-    envs = {"this build": dict(os.environ)}
-    for d in against:
-        envs[os.path.abspath(d)] = dict(os.environ, PYTHONPATH=os.path.abspath(d))
+    envs = timing.builds(args)
     import kelvanor as k
     table = rows(k)
     print(f"instructions per call inside the walk (callgrind, the mean of {CALLS} after one)")

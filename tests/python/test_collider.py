@@ -591,14 +591,16 @@ def test_quaternions_not_of_unit_length(q):
 ], ids=["transformed 3I", "rotated_mat 3I", "rotated_mat stretched along x"])
 def test_maps_that_are_not_rigid_keep_members_findable(move):
     """A segment from (0, 0, 0) to (1, 0, 0) mapped to (3, 0, 0): its bounds row and the collider's
-    sphere grow with it, so a sphere near its far end still finds it."""
+    sphere grow with it, so a sphere near its far end still finds it. The sphere is the one a
+    collider built from the mapped members has, which reaches the far end up to its rounding."""
     c = Collider.from_any([LineSegment((0, 0, 0), (1, 0, 0)), Sphere((0, 0, 0), 0.1)])
     out = move(c)
     touch = Sphere((2.9, 0, 0), 0.05)
     assert out.segments()[0].collides(touch)
     assert out.collides(touch) and out.collides_other(touch) and Collider.from_any(touch).collides_other(out)
+    assert repr(out.broadphase()) == repr(pickle.loads(pickle.dumps(out)).broadphase())
     centre, radius = vec(out.broadphase().center), out.broadphase().radius
-    assert np.linalg.norm(np.array([3, 0, 0]) - centre) <= radius
+    assert np.linalg.norm(np.array([3, 0, 0]) - centre) <= radius * (1 + 1e-6)
 
 
 def test_scaled_scales_member_clouds():

@@ -112,6 +112,21 @@ def aligned_of(axes):
                 and axes[2][1] == 0)
 
 
+def covered(vertices, c, axes, h):
+    """The half extents after a motion: while the axes are orthonormal up to the rounding of many
+    motions (every singular value s with |s^2 - 1| <= 2^-10), each grows to the farthest vertex
+    along its axis, measured from the centre in f32."""
+    a = np.array(axes, dtype=np.float64)
+    if not np.abs(a @ a.T - np.eye(3)).sum(axis=1).max() <= 2.0 ** -10:
+        return h
+    h = h.copy()
+    for v in vertices:
+        d = v - c
+        for i in range(3):
+            h[i] = max(h[i], abs(dot(d, axes[i])))
+    return h
+
+
 def polytope_image(rec, how, arg):
     """The stated image of a polytope record (its pickled dict) under one map."""
     planes = [(v32(n), F(d)) for n, d in rec["planes"]]
@@ -143,6 +158,8 @@ def polytope_image(rec, how, arg):
         vertices = [point(v) for v in vertices]
         c, axes = point(c), [direction(a) for a in axes]
         aligned = aligned_of(axes)
+    if how != "scaled":
+        h = covered(vertices, c, axes, h)
     return {"planes": [(n, d) for n, d in planes], "vertices": vertices,
             "obb": {"center": c, "axes": axes, "half_extents": h, "axis_aligned": aligned}}
 

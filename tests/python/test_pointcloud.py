@@ -532,8 +532,7 @@ def test_a_tree_beyond_the_memory_left_raises_memory_error(run_python):
     # 40 000 points with the default range need a tree of some 19 GB: each way of building one
     # raises MemoryError under an address space capped 2 GiB above the interpreter's, before it
     # allocates, and 5 000 points (0.3 GB) still build. Capped tighter, a cloud already built and
-    # a collider holding it cannot scale (a new tree of 0.3 GB; the collider copies the cloud
-    # first). Nothing is lost: the arguments keep their references and, the cap lifted, the same
+    # a collider holding it cannot scale (a new tree of 0.3 GB). Nothing is lost: the arguments keep their references and, the cap lifted, the same
     # calls build.
     out = run_capped(run_python, """
         rng = np.random.default_rng(1)
@@ -551,7 +550,7 @@ def test_a_tree_beyond_the_memory_left_raises_memory_error(run_python):
         cap(200 << 20)
         attempt("scaled", lambda: cloud.scaled(1.0))
         lift()
-        cap(500 << 20)
+        cap(200 << 20)
         attempt("Collider.scaled", lambda: env.scaled(1.0))
         lift()
         print(refs == (sys.getrefcount(big), sys.getrefcount(listed)),

@@ -264,29 +264,84 @@ TEST(ColliderTransforms, RowsEncloseMembersUnderMapsThatAreNotRigid) {
   }
 }
 
-TEST(ColliderTransforms, RigidMapsKeepEveryBit) {
+// The collider a state read back builds from the members of `c` as they are: every set built from
+// its records, then the mask and the sphere.
+Collider rebuilt_from_members(const Collider& c) {
+  Collider r;
+  r.capsules = capsule_set_from_records(capsule_soa_records<CapsuleKind>(c.capsules.items));
+  r.cuboids = cuboid_set_from_records(cuboid_soa_records(c.cuboids.items));
+  r.cylinders = capsule_set_from_records(capsule_soa_records<CylinderKind>(c.cylinders.items));
+  r.planes = c.planes;
+  r.polygons = polygon_set_from_records(c.polygons.items);
+  r.polytopes = polytope_set_from_records(c.polytopes.items);
+  r.points = point_list_set_from_records(c.points.items);
+  r.spheres = c.spheres;
+  r.spheres_reach = rows_reach(r.spheres);
+  r.lines = c.lines;
+  r.rays = c.rays;
+  r.segments = segment_set_from_records(c.segments.items);
+  r.pointclouds = pointcloud_set_from_records(c.pointclouds.items);
+  collider_rebuild_bounds(r);
+  return r;
+}
+
+void expect_same_rows(const SphereSoa& got, const SphereSoa& want) {
+  ASSERT_EQ(got.count, want.count);
+  const SphereColumns g = sphere_columns(got), w = sphere_columns(want);
+  for (std::size_t i = 0; i < w.n; ++i)
+    EXPECT_TRUE(same_bits(g.x[i], w.x[i]) && same_bits(g.y[i], w.y[i]) && same_bits(g.z[i], w.z[i]) &&
+                same_bits(g.r[i], w.r[i]))
+        << "row " << i;
+}
+
+// Whatever chain of maps moved a collider, its rows, its sets' reach and its sphere are those that
+// a collider built anew from its members as they now are has, to the bit: a far trip and back
+// leaves no row behind its member.
+TEST(ColliderTransforms, MapsDeriveWhatAStateReadBackDerives) {
   const Collider c = every_bounded_kind();
   const Mat3f r{{0.36f, 0.48f, -0.8f}, {-0.8f, 0.6f, 0}, {0.48f, 0.64f, 0.6f}};
+  const Mat3f r_back{{0.36f, -0.8f, 0.48f}, {0.48f, 0.6f, 0.64f}, {-0.8f, 0, 0.6f}};
   const Quatf q{0.1f, 0.2f, 0.3f, 0.92736185f};  // |q|^2 = 1 up to f32 rounding
-  const auto expect_rows = [&](const Collider& out, const std::function<void(SphereSoa&)>& move, Vec3f centre) {
-    for (const auto& [got, source] : {std::pair{&out.polygons.bounds, &c.polygons.bounds},
-                                      std::pair{&out.polytopes.bounds, &c.polytopes.bounds},
-                                      std::pair{&out.segments.bounds, &c.segments.bounds},
-                                      std::pair{&out.pointclouds.bounds, &c.pointclouds.bounds},
-                                      std::pair{&out.spheres, &c.spheres}}) {
-      SphereSoa want = *source;
-      move(want);
-      EXPECT_EQ(got->count, want.count);
-      for (std::size_t i = 0; i < want.buffer.size(); ++i) EXPECT_TRUE(same_bits(got->buffer[i], want.buffer[i])) << i;
-    }
-    expect_sphere(out.bounding_sphere, centre, c.bounding_sphere.radius);
+  const Vec3f far{1e4f, -3e4f, 2e4f}, back{-1e4f, 3e4f, -2e4f};
+  const std::vector<std::pair<std::string, std::function<Collider(const Collider&)>>> maps = {
+      {"translated far and back", [&](const Collider& x) { return collider_translated(collider_translated(x, far), back); }},
+      {"turned far away and back",
+       [&](const Collider& x) {
+         return collider_translated(collider_rotated(collider_rotated(collider_translated(x, far), r), r_back), back);
+       }},
+      {"quaternion far away and back",
+       [&](const Collider& x) {
+         const Quatf inverse{-q.x, -q.y, -q.z, q.w};
+         return collider_translated(collider_rotated(collider_rotated(collider_translated(x, far), q), inverse), back);
+       }},
+      {"transformed far and back",
+       [&](const Collider& x) {
+         return collider_transformed(collider_transformed(x, {r, far}), {r_back, apply(r_back, back)});
+       }},
+      {"transformed by 3 I", [&](const Collider& x) {
+         return collider_transformed(x, {{{3, 0, 0}, {0, 3, 0}, {0, 0, 3}}, {1, 2, 3}});
+       }},
+      {"scaled by 3", [](const Collider& x) { return std::get<Collider>(collider_scaled(x, 3.0f)); }},
+      {"scaled by -1.5", [](const Collider& x) { return std::get<Collider>(collider_scaled(x, -1.5f)); }},
   };
-  expect_rows(collider_rotated(c, r), [&](SphereSoa& s) { rotate_columns(s, r); }, apply(r, c.bounding_sphere.center));
-  expect_rows(collider_rotated(c, q), [&](SphereSoa& s) { rotate_columns(s, quat_matrix(q)); },
-              rotate(q, c.bounding_sphere.center));
-  const Affine3f a{r, {1, -2, 3}};
-  expect_rows(collider_transformed(c, a), [&](SphereSoa& s) { transform_columns(s, a); },
-              apply_point(a, c.bounding_sphere.center));
+  for (const auto& [name, map] : maps) {
+    SCOPED_TRACE(name);
+    const Collider out = map(c);
+    const Collider want = rebuilt_from_members(out);
+    for (const auto& [g, w] : {std::pair{&out.spheres, &want.spheres}, std::pair{&out.capsules.bounds, &want.capsules.bounds},
+                               std::pair{&out.cuboids.bounds, &want.cuboids.bounds},
+                               std::pair{&out.cylinders.bounds, &want.cylinders.bounds},
+                               std::pair{&out.polytopes.bounds, &want.polytopes.bounds},
+                               std::pair{&out.polygons.bounds, &want.polygons.bounds},
+                               std::pair{&out.points.bounds, &want.points.bounds},
+                               std::pair{&out.segments.bounds, &want.segments.bounds},
+                               std::pair{&out.pointclouds.bounds, &want.pointclouds.bounds}})
+      expect_same_rows(*g, *w);
+    EXPECT_EQ(out.pointclouds.slack.most.rate, want.pointclouds.slack.most.rate);
+    EXPECT_EQ(out.pointclouds.slack.most.offset, want.pointclouds.slack.most.offset);
+    EXPECT_EQ(out.polytopes.reach.magnitude, want.polytopes.reach.magnitude);
+    expect_sphere(out.bounding_sphere, want.bounding_sphere.center, want.bounding_sphere.radius);
+  }
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ std::vector<Writer> writers() {
       {"rotated by a quaternion of length 2", [] { return collider_rotated(near_and_far(), Quatf{1.2f, 0, 1.6f, 0}); }},
       {"transformed", [] { return collider_transformed(near_and_far(), {kTurn, {-5, 1e5f, 3}}); }},
       {"scaled by 3", [] { return std::get<Collider>(collider_scaled(near_and_far(), 3.0f)); }},
-      {"scaled by -1.5, every radius below 0", [] { return std::get<Collider>(collider_scaled(positive(), -1.5f)); }},
+      {"scaled by -1.5, radii below 0", [] { return std::get<Collider>(collider_scaled(positive(), -1.5f)); }},
       {"decoded from its state", [] {
          Collider c;
          lanewright::PollMeter never;
@@ -210,7 +210,11 @@ TEST(ColliderRowSummaries, EveryWriterLeavesEachSetsSummaryAsItsRowsGiveIt) {
   EXPECT_FALSE(c.pointclouds.slack.reach.radii_nonnegative);
   EXPECT_FALSE(collider_translated(c, {1, 0, 0}).cylinders.reach.radii_nonnegative);
   EXPECT_TRUE(positive().polygons.reach.radii_nonnegative);
-  EXPECT_FALSE(std::get<Collider>(collider_scaled(positive(), -1.5f)).polygons.reach.radii_nonnegative);
+  // Scaled by a factor below 0, the member spheres' radii are below 0; a polygon's row is its own
+  // bounding sphere again, of its scaled vertices, as a state read back gives it.
+  const Collider flipped = std::get<Collider>(collider_scaled(positive(), -1.5f));
+  EXPECT_FALSE(flipped.spheres_reach.radii_nonnegative);
+  EXPECT_TRUE(flipped.polygons.reach.radii_nonnegative);
 }
 
 // The collider with every set screened row by row, each row grown by its own slack: no pass of

@@ -1,9 +1,9 @@
 // The whole-collider transforms: a new collider whose every member is changed as its own shape
 // record is under the map of the same name (shapes/transform.h, the polygon and polytope maps,
-// and the point-cloud motions of pointcloud/motion.h); the collider given is only read. Capsule,
-// cuboid and cylinder stores are rebuilt from the changed records; the other sets change in
-// place in the copy, their bounds through the column transforms, and each set's reach (or the
-// point-cloud set's slack) is made anew from its moved rows.
+// and the point-cloud motions of pointcloud/motion.h); the collider given is only read. What the
+// collider derives from its members (every bounds row, each set's reach, the point-cloud set's
+// slack, the bounding sphere) is derived anew from the changed members, as a decoded state derives
+// it, so that it follows the members as they now are whatever chain of maps brought them there.
 #pragma once
 
 #include <variant>
@@ -15,18 +15,15 @@
 
 namespace vrell {
 
-// The four motions visit only the sets whose mask bit is set; the mask is kept. Under a map that
-// keeps lengths (stretch_bound 1) the bounds rows are moved as points and keep their radii, and
-// the bounding sphere's centre is moved as a point (by q itself under the quaternion) with its
-// radius kept. Under any other map the radii of the moved rows are multiplied by the map's
-// stretch_bound (the capsule, cuboid and cylinder rows are derived from the moved records anyway)
-// and the bounding sphere is folded again from the rows (collider_sphere_of_rows). A point
-// cloud's row moves only while the map keeps lengths and the moved cloud's pose is rigid; every
-// other cloud's row is derived from the moved cloud (member_bounding_sphere: radius +infinity for
-// a pose that is not rigid, which the bounding sphere then takes). Under the quaternion the
-// shapes, the member spheres and their rows move by rotate(q, .) (for a unit q the rows and the
-// spheres by its rotation matrix, that map up to rounding), the point clouds by the rotation
-// matrix of q (as Pointcloud.rotated_quat).
+// The four motions visit only the sets whose mask bit is set; the mask is kept. The member sets
+// with bounds are built again from their moved members (member_sets.h), and the bounding sphere is
+// folded again from those rows (collider_sphere_of_rows), unless the collider has no bounded member
+// or a plane, a line or a ray makes its radius +infinity: then only its centre moves (by q itself
+// under the quaternion). A point cloud whose moved pose is not rigid has the row of radius
+// +infinity (member_bounding_sphere), which the bounding sphere then takes. Under the quaternion the
+// shapes move by rotate(q, .), the member spheres by the rotation matrix of a unit q (that map up to
+// rounding) and by the matrix of rotate(q, .) otherwise, the point clouds by the rotation matrix of
+// q (as Pointcloud.rotated_quat).
 Collider collider_translated(const Collider& c, Vec3f t);
 Collider collider_rotated(const Collider& c, const Mat3f& m);
 Collider collider_rotated(const Collider& c, const Quatf& q);

@@ -1,5 +1,6 @@
 // In-place maps of a polytope record: planes, vertices and box move together; the box is not
-// fitted again.
+// fitted again, but under the motions its half extents grow to any vertex that the motion's
+// rounding carried past them, while its axes are orthonormal.
 #pragma once
 
 #include "convex_polytope/record.h"

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "soa/column_buffer.h"
+
 #include "shapes/derive.h"
 #include "shapes/records.h"
 
@@ -38,6 +40,21 @@ AxisShape<Kind> capsule_soa_get(const CapsuleSoa& store, std::uint64_t i) {
   capsule_soa_read_row(store, i, v);
   const Vec3f dir{v[3], v[4], v[5]};
   return {{v[0], v[1], v[2]}, dir, v[6], v[7], z_aligned_of(dir)};
+}
+
+// Every row's record, in row order (the buffer checked once against the stride and count).
+template <class Kind>
+std::vector<AxisShape<Kind>> capsule_soa_records(const CapsuleSoa& store) {
+  check_column_buffer(store.buffer, kCapsuleColumns, store.stride, store.count);
+  std::vector<AxisShape<Kind>> out;
+  out.reserve(store.count);
+  const float* col[kCapsuleColumns];
+  for (std::uint64_t c = 0; c < kCapsuleColumns; ++c) col[c] = store.buffer.data() + c * store.stride;
+  for (std::uint64_t i = 0; i < store.count; ++i) {
+    const Vec3f dir{col[3][i], col[4][i], col[5][i]};
+    out.push_back({{col[0][i], col[1][i], col[2][i]}, dir, col[6][i], col[7][i], z_aligned_of(dir)});
+  }
+  return out;
 }
 
 }  // namespace vrell

@@ -24,4 +24,8 @@ void cuboid_soa_push(CuboidSoa& store, const Cuboid& cuboid);
 // The record of row i (each element index checked against the buffer), axis_aligned re-derived.
 Cuboid cuboid_soa_get(const CuboidSoa& store, std::uint64_t i);
 
+// Every row's record, in row order (the buffer checked once against the stride and count),
+// axis_aligned re-derived.
+std::vector<Cuboid> cuboid_soa_records(const CuboidSoa& store);
+
 }  // namespace vrell

@@ -1,0 +1,165 @@
+"""What a collider's changes cost, per call in microseconds, in one run: its five whole-collider
+maps (`translated`, `rotated_mat`, `rotated_quat`, `transformed`, `scaled`), building it
+(`from_any` of its members), one `add` to it (onto a copy made outside the timing), and its
+memory (the growth of the process's resident set while copies of it are held, as many as take about
+200 MB, up to a thousand, divided by their number).
+
+The colliders hold N mixed members spread in a cube whose edge grows with the cube root of N, in
+equal shares spheres, capsules, cuboids, cylinders and segments, and one member in fifty a convex
+polygon and one in fifty a polytope (a box of eight corners); the last
+collider holds a cloud of 20 000 points spread in a unit cube beside 100 members.
+
+Timings: each row's fastest of REPEATS loops (as many calls as take about 10 ms, at most LOOP).
+With `--against DIR...`, each DIR a folder holding another build of the module, the rows run in
+child interpreters in turns, round by round, this build and each DIR, and the table gives each and
+its ratio to this build's.
+
+UPKEEP_SIZES (default 100,1000,10000,100000) sets the member counts. Run with the interpreter the
+test setup builds (`make bench-upkeep`).
+"""
+import json
+import os
+import resource
+import sys
+import time
+
+import numpy as np
+
+import timing
+
+SIZES = tuple(int(x) for x in os.environ.get("UPKEEP_SIZES", "100,1000,10000,100000").split(","))
+LOOP = 1000
+REPEATS = 5
+ROUNDS = 3
+CLOUD = 20_000
+
+
+def t(v):
+    return tuple(float(x) for x in v)
+
+
+def members(k, n, seed=5):
+    """n mixed members in a cube of edge n ** (1/3) (about one member per unit volume)."""
+    rng = np.random.default_rng(seed)
+    edge = n ** (1 / 3)
+    centres = rng.uniform(0, edge, (n, 3))
+    dirs = rng.normal(size=(n, 3))
+    dirs /= np.linalg.norm(dirs, axis=1, keepdims=True)
+    out = []
+    for i, (c, d) in enumerate(zip(centres, dirs)):
+        if i % 50 == 1:
+            out.append(k.ConvexPolygon(t(c), (0.0, 0.0, 1.0), [(-0.1, -0.1), (0.1, -0.1), (0.1, 0.1), (-0.1, 0.1)]))
+            continue
+        if i % 50 == 2:
+            corners = [t(c + s) for s in np.array([(x, y, z) for x in (-.1, .1) for y in (-.1, .1) for z in (-.1, .1)])]
+            planes = [((1.0, 0.0, 0.0), float(c[0] + .1)), ((-1.0, 0.0, 0.0), float(.1 - c[0])),
+                      ((0.0, 1.0, 0.0), float(c[1] + .1)), ((0.0, -1.0, 0.0), float(.1 - c[1])),
+                      ((0.0, 0.0, 1.0), float(c[2] + .1)), ((0.0, 0.0, -1.0), float(.1 - c[2]))]
+            out.append(k.ConvexPolytope(planes, corners))
+            continue
+        kind = i % 5
+        if kind == 0:
+            out.append(k.Sphere(t(c), 0.1))
+        elif kind == 1:
+            out.append(k.Capsule(t(c - d * 0.1), t(c + d * 0.1), 0.05))
+        elif kind == 2:
+            out.append(k.Cuboid(t(c), [(1, 0, 0), (0, 1, 0), (0, 0, 1)], (0.1, 0.05, 0.08)))
+        elif kind == 3:
+            out.append(k.Cylinder(t(c - d * 0.1), t(c + d * 0.1), 0.05))
+        else:
+            out.append(k.LineSegment(t(c - d * 0.1), t(c + d * 0.1)))
+    return out
+
+
+def scenes(k):
+    out = [(f"{n:,} members", members(k, n)) for n in SIZES]
+    rng = np.random.default_rng(7)
+    cloud = k.Pointcloud.from_numpy(rng.uniform(0.0, 1.0, (CLOUD, 3)), point_radius=0.005, r_range=(0.0, 0.03))
+    out.append((f"cloud of {CLOUD:,} + 100", members(k, 100) + [cloud]))
+    return out
+
+
+def rows(k):
+    q = k.Quat.from_axis_angle((0.0, 0.6, 0.8), 0.3)
+    m = k.Mat3.from_quat(q)
+    a = k.Affine3.from_rotation_translation(q, (1.0, 2.0, 3.0))
+    extra = k.Capsule((0.5, 0.5, 0.5), (0.6, 0.5, 0.5), 0.01)
+    out = []
+    for label, shapes in scenes(k):
+        c = k.Collider.from_any(shapes)
+        out += [
+            (f"{label}: translated", lambda c=c: c.translated((1.0, 2.0, 3.0))),
+            (f"{label}: rotated_mat", lambda c=c: c.rotated_mat(m)),
+            (f"{label}: rotated_quat", lambda c=c: c.rotated_quat(q)),
+            (f"{label}: transformed", lambda c=c: c.transformed(a)),
+            (f"{label}: scaled", lambda c=c: c.scaled(1.5)),
+            (f"{label}: from_any", lambda s=shapes: k.Collider.from_any(s)),
+            (f"{label}: add", (lambda c=c: add_timed(c, extra)), True),
+            (f"{label}: bytes", (lambda c=c: memory(c)), True),
+        ]
+    return out
+
+
+def add_timed(c, extra):
+    """Microseconds of one add onto fresh copies of c (the copies made outside the timing)."""
+    best = float("inf")
+    for _ in range(REPEATS):
+        copies = [c.translated((0.0, 0.0, 0.0)) for _ in range(20)]
+        start = time.perf_counter()
+        for x in copies:
+            x.add(extra)
+        best = min(best, (time.perf_counter() - start) / len(copies))
+    return best * 1e6
+
+
+def rss():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * resource.getpagesize()
+
+
+def memory(c):
+    """Bytes a copy of c holds: the resident set's growth while copies are held (made until it has
+    grown by 200 MB, at most a thousand), per copy."""
+    before = rss()
+    held = []
+    while len(held) < 1000 and rss() - before < 200e6:
+        held.append(c.translated((0.0, 0.0, 0.0)))
+    grown = rss() - before
+    count = len(held)
+    del held
+    return grown / count
+
+
+def measure(row):
+    name, call, *direct = row
+    return call() if direct else timing.per_call(call, LOOP, REPEATS)
+
+
+def child():
+    import kelvanor as k
+
+    print(json.dumps({row[0]: measure(row) for row in rows(k)}))
+
+
+def main():
+    print(f"Python {sys.version.split()[0]}, GIL {'on' if getattr(sys, '_is_gil_enabled', lambda: True)() else 'off'}")
+    envs = timing.builds(sys.argv[1:])
+    here = os.path.dirname(os.path.abspath(__file__))
+    best = timing.in_turns([os.path.join(here, "upkeep.py"), "--child"], envs, ROUNDS)
+    names = list(best["this build"])
+    sides = list(envs)
+    print(f"microseconds per call (bytes per copy on the bytes rows): the least of {ROUNDS} rounds"
+          + (" in turns" if len(envs) > 1 else ""))
+    print(f"{'row':44} " + " ".join(f"{s[-20:]:>20}" for s in sides) + "".join(f"  {'ratio':>7}" for _ in sides[1:]))
+    for name in names:
+        mine = best[sides[0]][name]
+        cells = " ".join(f"{best[s][name]:>20,.2f}" for s in sides)
+        ratios = "".join(f"  {mine / best[s][name]:7.2f}" for s in sides[1:])
+        print(f"{name:44} {cells}{ratios}")
+
+
+if __name__ == "__main__":
+    if sys.argv[1:] == ["--child"]:
+        child()
+    else:
+        main()
