@@ -1,6 +1,7 @@
 // The capsule query: the collider's members against the points within `radius` of the axis
 // segment p1 .. p1 + dir, behind the capsule's bounding sphere.
 #include "collider/member_tests.h"
+#include "collider/near_rows.h"
 #include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/pointclouds.h"
 #include "collider/polytope_tests.h"
@@ -27,34 +28,47 @@ bool point_in_capsule(const Capsule& q, Vec3f x) {
   return q.radius * q.radius >= length_squared(sub(x, add(q.p1, scale(q.dir, s))));
 }
 
-bool capsules_set(const Capsule& q, const Sphere& bound, const CapsuleSet& set) {
-  switch (density_path(set.items.count, set.bounds, bound)) {
+bool capsules_set(const Capsule& q, const Sphere& bound, const CapsuleSet& set, RowScope scope) {
+  switch (density_path(set.items.count, set.bounds, bound, scope)) {
     case SetPath::dense: {
       const float len_sq = length_squared(q.dir);
       if (len_sq <= kParallel) return capsules_vs_sphere_collide({q.p1, q.radius}, set);
       return capsules_vs_capsule_dispatch(set, bound, q.p1, q.dir, q.radius, len_sq);
     }
     case SetPath::sparse:
-      return sparse(set.items.count, set.bounds, bound, [&](std::uint64_t i) {
-        const Capsule c = capsule_row(set.items, i);
-        const float reach = c.radius + q.radius;
-        return reach * reach >= segment_segment_dist_sq(q.p1, q.dir, c.p1, c.dir);
-      });
+      return sparse(
+          set.items.count, set.bounds, bound,
+          [&](std::uint64_t i) {
+            const Capsule c = capsule_row(set.items, i);
+            const float reach = c.radius + q.radius;
+            return reach * reach >= segment_segment_dist_sq(q.p1, q.dir, c.p1, c.dir);
+          },
+          scope);
     case SetPath::skip: break;
   }
   return false;
 }
 
-bool cuboids_set(const Capsule& q, const Sphere& bound, const CuboidSet& set) {
-  switch (density_path(set.items.count, set.bounds, bound)) {
+bool cuboids_set(const Capsule& q, const Sphere& bound, const CuboidSet& set, RowScope scope) {
+  switch (density_path(set.items.count, set.bounds, bound, scope)) {
     case SetPath::dense:
       return lanewright::dispatch(cuboids_vs_capsule_instances, set, bound, q.p1, q.dir, q.radius * q.radius);
     case SetPath::sparse:
-      return sparse(set.items.count, set.bounds, bound,
-                    [&](std::uint64_t i) { return capsule_vs_cuboid(q, cuboid_soa_get(set.items, i)); });
+      return sparse(
+          set.items.count, set.bounds, bound,
+          [&](std::uint64_t i) { return capsule_vs_cuboid(q, cuboid_soa_get(set.items, i)); }, scope);
     case SetPath::skip: break;
   }
   return false;
+}
+
+// The rows near the capsule: those its bound can reach, and those the member spheres' kernel,
+// which reads the axis segment itself (whatever the record's z flag says), can reach; every row
+// for a radius below 0 or not finite.
+NearRows near_capsule(const Collider& col, const Capsule& q, const Sphere& bound, float extra) {
+  if (!(q.radius >= 0.0f) || !(q.radius < kInf)) return NearRows();
+  const float reach = length(q.dir) * 0.5f + q.radius;
+  return near_ball(col, {bound.center, reach > bound.radius ? reach : bound.radius}, extra);
 }
 
 }  // namespace
@@ -64,31 +78,40 @@ bool collider_vs_capsule(const Capsule& capsule, const Collider& col) {
   if (m == 0) return false;
   const Sphere bound = item_bounding_sphere(capsule);
   const float r = capsule.radius;
-  if ((m & kMaskSpheres) && query_kernels::over_spheres(spheres_vs_capsule_instances, col.spheres, capsule.p1,
-                                                        capsule.dir, capsule.rdv, r))
+  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const NearRows near = near_capsule(col, capsule, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
+  if ((m & kMaskSpheres) && over_rows(near, spheres_vs_capsule_instances, col.spheres, near.of(kSphereRows), capsule.p1,
+                                      capsule.dir, capsule.rdv, r))
     return true;
-  if ((m & kMaskCapsules) && capsules_set(capsule, bound, col.capsules)) return true;
+  if ((m & kMaskCapsules) && capsules_set(capsule, bound, col.capsules, near.of(kCapsuleRows))) return true;
   if ((m & kMaskPoints) &&
-      prefiltered(col.points.items.size(), col.points.bounds, bound,
-                  [&](std::uint64_t i) { return point_in_capsule(capsule, col.points.items[i]); }))
+      prefiltered(
+          col.points.items.size(), col.points.bounds, bound,
+          [&](std::uint64_t i) { return point_in_capsule(capsule, col.points.items[i]); }, near.of(kPointRows)))
     return true;
-  if ((m & kMaskCuboids) && cuboids_set(capsule, bound, col.cuboids)) return true;
-  if ((m & kMaskCylinders) && cylinders_vs_capsule_collide(capsule, col.cylinders)) return true;
+  if ((m & kMaskCuboids) && cuboids_set(capsule, bound, col.cuboids, near.of(kCuboidRows))) return true;
+  if ((m & kMaskCylinders) && cylinders_vs_capsule_collide(capsule, col.cylinders, near.of(kCylinderRows))) return true;
   if ((m & kMaskSegments) &&
-      prefiltered(col.segments.items.size(), col.segments.bounds, bound,
-                  [&](std::uint64_t i) { return segment_vs_capsule(col.segments.items[i], capsule); }))
+      prefiltered(
+          col.segments.items.size(), col.segments.bounds, bound,
+          [&](std::uint64_t i) { return segment_vs_capsule(col.segments.items[i], capsule); }, near.of(kSegmentRows)))
     return true;
-  if ((m & kMaskPolygons) && prefiltered(col.polygons.items.size(), col.polygons.bounds, bound, [&](std::uint64_t i) {
-        const ConvexPolygon& g = col.polygons.items[i];
-        const float reach = g.bounding_radius + bound.radius;
-        if (length_squared(sub(bound.center, g.center)) > reach * reach) return false;
-        return r * r >= polygon_segment_dist_sq(polygon_ref(g), capsule.p1, capsule.dir);
-      }))
+  if ((m & kMaskPolygons) && prefiltered(
+                                 col.polygons.items.size(), col.polygons.bounds, bound,
+                                 [&](std::uint64_t i) {
+                                   const ConvexPolygon& g = col.polygons.items[i];
+                                   const float reach = g.bounding_radius + bound.radius;
+                                   if (length_squared(sub(bound.center, g.center)) > reach * reach) return false;
+                                   return r * r >= polygon_segment_dist_sq(polygon_ref(g), capsule.p1, capsule.dir);
+                                 },
+                                 near.of(kPolygonRows)))
     return true;
-  if ((m & kMaskPolytopes) &&
-      prefiltered(col.polytopes.items.size(), col.polytopes.bounds, bound, [&](std::uint64_t i) {
-        return polytope_vs_capsule(polytope_ref(col.polytopes.items[i]), capsule);
-      }))
+  if ((m & kMaskPolytopes) && prefiltered(
+                                  col.polytopes.items.size(), col.polytopes.bounds, bound,
+                                  [&](std::uint64_t i) {
+                                    return polytope_vs_capsule(polytope_ref(col.polytopes.items[i]), capsule);
+                                  },
+                                  near.of(kPolytopeRows)))
     return true;
   if (m & kMaskPlanes)
     for (const Plane& p : col.planes) {
@@ -102,7 +125,9 @@ bool collider_vs_capsule(const Capsule& capsule, const Collider& col) {
   if (m & kMaskRays)
     for (const Ray& ray : col.rays)
       if (r * r >= line_range_segment_dist_sq(ray.origin, ray.dir, 0.0f, kInf, capsule.p1, capsule.dir)) return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_capsule(col.pointclouds, capsule)) return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_capsule(col.pointclouds, capsule,
+                                                       clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows)))
+    return true;
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "collider/member_tree.h"
 #include "shape_soa/bounded_set.h"
 #include "shapes/records.h"
 #include "soa/spheres/sphere_soa.h"
@@ -46,6 +47,9 @@ struct Collider {
   // (collider_has_bounded_member).
   Sphere bounding_sphere{{0, 0, 0}, 0.0f};
   ShapeKindMask mask = 0;
+  // The boxes over the bounds rows that the queries walk instead of every row, while it covers
+  // them (member_tree_covers); every writer of rows keeps it so.
+  MemberTree tree;
 };
 
 // Some member set with bounds (or the spheres) has a row.

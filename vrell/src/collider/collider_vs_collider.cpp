@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pointcloud/pointcloud_vs_shape.h"
+#include "collider/near_rows.h"
 #include "collider/pointclouds.h"
 #include "collider/query.h"
 #include "collider/query_steps.h"
@@ -77,36 +78,51 @@ bool pairwise(const Collider& self, const Collider& other) {
   return cylinder_pair(self.cylinders, other.cylinders);
 }
 
-bool members_vs(const Collider& self, const Collider& other) {
+// Every member of other, of the rows `near` gives (every row by default), as a query against self;
+// the whole-store pass of the spheres comes first over every row only (each sphere then asks self).
+bool members_vs(const Collider& self, const Collider& other, const NearRows& near) {
   const ShapeKindMask m = other.mask;
   if (m & kMaskSpheres) {
-    if (spheres_vs_spheres_dispatch(self.spheres, other.spheres)) return true;
+    const RowScope scope = near.of(kSphereRows);
+    if (scope.every() && spheres_vs_spheres_dispatch(self.spheres, other.spheres)) return true;
     if (other.spheres.count != 0) {
       const SphereColumns c = sphere_columns(other.spheres);
-      for (std::uint64_t j = 0; j < c.n; ++j)
-        if (collider_vs_sphere(sphere_row(c, j), self)) return true;
+      if (scope_rows(c.n, scope, [&](std::uint64_t j) { return collider_vs_sphere(sphere_row(c, j), self); }))
+        return true;
     }
   }
-  if (m & kMaskPoints)
-    for (const Vec3f& p : other.points.items)
-      if (collider_vs_point(p, self)) return true;
-  if (m & kMaskCapsules)
-    for (std::uint64_t j = 0; j < other.capsules.items.count; ++j)
-      if (collider_vs_capsule(capsule_row(other.capsules.items, j), self)) return true;
-  if (m & kMaskCuboids)
-    for (std::uint64_t j = 0; j < other.cuboids.items.count; ++j)
-      if (collider_vs_cuboid(cuboid_soa_get(other.cuboids.items, j), self)) return true;
-  if ((m & kMaskCylinders) && cylinders_vs_collider(0, other.cylinders.items.count, self, other.cylinders.items))
+  if ((m & kMaskPoints) && scope_rows(other.points.items.size(), near.of(kPointRows), [&](std::uint64_t j) {
+        return collider_vs_point(other.points.items[j], self);
+      }))
     return true;
-  if (m & kMaskSegments)
-    for (const LineSegment& g : other.segments.items)
-      if (collider_vs_segment(g, self)) return true;
-  if (m & kMaskPolygons)
-    for (const ConvexPolygon& g : other.polygons.items)
-      if (collider_vs_polygon(g, self)) return true;
-  if (m & kMaskPolytopes)
-    for (const ConvexPolytope& p : other.polytopes.items)
-      if (collider_vs_polytope(p, self)) return true;
+  if ((m & kMaskCapsules) && scope_rows(other.capsules.items.count, near.of(kCapsuleRows), [&](std::uint64_t j) {
+        return collider_vs_capsule(capsule_row(other.capsules.items, j), self);
+      }))
+    return true;
+  if ((m & kMaskCuboids) && scope_rows(other.cuboids.items.count, near.of(kCuboidRows), [&](std::uint64_t j) {
+        return collider_vs_cuboid(cuboid_soa_get(other.cuboids.items, j), self);
+      }))
+    return true;
+  if (m & kMaskCylinders) {
+    const RowScope scope = near.of(kCylinderRows);
+    if (scope.every() ? cylinders_vs_collider(0, other.cylinders.items.count, self, other.cylinders.items)
+                      : scope_rows(other.cylinders.items.count, scope, [&](std::uint64_t j) {
+                          return collider_vs_cylinder(cylinder_row(other.cylinders.items, j), self);
+                        }))
+      return true;
+  }
+  if ((m & kMaskSegments) && scope_rows(other.segments.items.size(), near.of(kSegmentRows), [&](std::uint64_t j) {
+        return collider_vs_segment(other.segments.items[j], self);
+      }))
+    return true;
+  if ((m & kMaskPolygons) && scope_rows(other.polygons.items.size(), near.of(kPolygonRows), [&](std::uint64_t j) {
+        return collider_vs_polygon(other.polygons.items[j], self);
+      }))
+    return true;
+  if ((m & kMaskPolytopes) && scope_rows(other.polytopes.items.size(), near.of(kPolytopeRows), [&](std::uint64_t j) {
+        return collider_vs_polytope(other.polytopes.items[j], self);
+      }))
+    return true;
   if (m & kMaskPlanes)
     for (const Plane& p : other.planes)
       if (collider_vs_plane(p, self)) return true;
@@ -119,8 +135,10 @@ bool members_vs(const Collider& self, const Collider& other) {
   if (m & kMaskPointclouds) {
     const std::span<const Pointcloud> clouds = other.pointclouds.clouds();
     const SphereColumns rows = sphere_columns(other.pointclouds.bounds);
-    for (std::size_t i = 0; i < clouds.size(); ++i)
-      if (collider_vs_pointcloud(clouds[i], sphere_row(rows, i), self)) return true;
+    if (scope_rows(clouds.size(), near.of(kCloudRows), [&](std::uint64_t i) {
+          return collider_vs_pointcloud(clouds[i], sphere_row(rows, i), self);
+        }))
+      return true;
   }
   return false;
 }
@@ -187,11 +205,20 @@ bool collider_vs_collider(const Collider& self, const Collider& other) {
   const Vec3f d = sub(a.center, b.center);
   const float s = a.radius + b.radius;
   if (!(s * s >= length_squared(d))) return false;
+  // With a tree on either side, the members of other that can reach self's sphere (other's tree:
+  // their rows and self's sphere grown by every slack a member's test can reach past its row) ask
+  // self, which walks its own tree; each is decided as the walk over every member decides it.
+  if (member_tree_covers(self.tree, self) || member_tree_covers(other.tree, other)) {
+    const float past = clouds_reach_past(other, a, kItemSphereSlack);
+    const float item = bound_slack(kItemSphereSlack, a, {{0, 0, 0}, other.tree.reach}) * 2.0f;
+    const NearRows near = past != past ? NearRows() : near_ball(other, a, past + item);
+    return members_vs(self, other, near);
+  }
   if (multi_kind(self.mask) || multi_kind(other.mask)) {
     if (!collider_bounds_touch_sphere(other, a) && !collider_bounds_touch_sphere(self, b)) return false;
-    return members_vs(self, other);
+    return members_vs(self, other, NearRows());
   }
-  if (((self.mask | other.mask) & ~kColumnKinds) != 0) return members_vs(self, other);
+  if (((self.mask | other.mask) & ~kColumnKinds) != 0) return members_vs(self, other, NearRows());
   return pairwise(self, other);
 }
 

@@ -2,6 +2,7 @@
 // sphere (centre, |half_extents|).
 #include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/pointclouds.h"
+#include "collider/near_rows.h"
 #include "collider/polytope_tests.h"
 #include "collider/query.h"
 #include "collider/query_kernels.h"
@@ -19,19 +20,20 @@ namespace vrell {
 
 namespace {
 
-bool capsules_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set) {
-  switch (density_path(set.items.count, set.bounds, bound)) {
+bool capsules_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set, RowScope scope) {
+  switch (density_path(set.items.count, set.bounds, bound, scope)) {
     case SetPath::dense: return lanewright::dispatch(capsules_vs_cuboid_instances, set, bound, q.axes, q.half_extents);
     case SetPath::sparse:
-      return sparse(set.items.count, set.bounds, bound,
-                    [&](std::uint64_t i) { return capsule_vs_cuboid(capsule_row(set.items, i), q); });
+      return sparse(
+          set.items.count, set.bounds, bound,
+          [&](std::uint64_t i) { return capsule_vs_cuboid(capsule_row(set.items, i), q); }, scope);
     case SetPath::skip: break;
   }
   return false;
 }
 
-bool cylinders_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set) {
-  switch (density_path(set.items.count, set.bounds, bound)) {
+bool cylinders_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set, RowScope scope) {
+  switch (density_path(set.items.count, set.bounds, bound, scope)) {
     case SetPath::dense: {
       float xs[kAxisSamples], ys[kAxisSamples], zs[kAxisSamples];
       cuboid_corner_columns(q, xs, ys, zs);
@@ -42,8 +44,9 @@ bool cylinders_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set) 
       return false;
     }
     case SetPath::sparse:
-      return sparse(set.items.count, set.bounds, bound,
-                    [&](std::uint64_t i) { return cylinder_vs_cuboid(cylinder_row(set.items, i), q); });
+      return sparse(
+          set.items.count, set.bounds, bound,
+          [&](std::uint64_t i) { return cylinder_vs_cuboid(cylinder_row(set.items, i), q); }, scope);
     case SetPath::skip: break;
   }
   return false;
@@ -55,27 +58,40 @@ bool collider_vs_cuboid(const Cuboid& cuboid, const Collider& col) {
   const ShapeKindMask m = col.mask;
   if (m == 0) return false;
   const Sphere bound = item_bounding_sphere(cuboid);
-  if ((m & kMaskSpheres) && query_kernels::over_spheres(spheres_vs_cuboid_instances, col.spheres, cuboid.center,
-                                                        cuboid.axes, cuboid.half_extents))
+  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const NearRows near = near_ball(col, box_reach(cuboid, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past);
+  // The member spheres' kernel reads the box along its axes as stored: within the box's reach only
+  // while they are orthonormal.
+  const RowScope spheres = box_axes_orthonormal(cuboid.axes) ? near.of(kSphereRows) : kEveryRow;
+  if ((m & kMaskSpheres) && over_rows(near, spheres_vs_cuboid_instances, col.spheres, spheres, cuboid.center,
+                                      cuboid.axes, cuboid.half_extents))
     return true;
-  if ((m & kMaskCuboids) && cuboids_vs_cuboid_collide(cuboid, col.cuboids)) return true;
+  if ((m & kMaskCuboids) && cuboids_vs_cuboid_collide(cuboid, col.cuboids, near.of(kCuboidRows))) return true;
   if ((m & kMaskPoints) &&
-      prefiltered(col.points.items.size(), col.points.bounds, bound,
-                  [&](std::uint64_t i) { return 0.0f >= box_excess(cuboid, col.points.items[i]); }))
+      prefiltered(
+          col.points.items.size(), col.points.bounds, bound,
+          [&](std::uint64_t i) { return 0.0f >= box_excess(cuboid, col.points.items[i]); }, near.of(kPointRows)))
     return true;
-  if ((m & kMaskCapsules) && capsules_set(cuboid, bound, col.capsules)) return true;
-  if ((m & kMaskCylinders) && cylinders_set(cuboid, bound, col.cylinders)) return true;
+  if ((m & kMaskCapsules) && capsules_set(cuboid, bound, col.capsules, near.of(kCapsuleRows))) return true;
+  if ((m & kMaskCylinders) && cylinders_set(cuboid, bound, col.cylinders, near.of(kCylinderRows))) return true;
   if ((m & kMaskSegments) &&
-      prefiltered(col.segments.items.size(), col.segments.bounds, bound,
-                  [&](std::uint64_t i) { return segment_vs_cuboid(col.segments.items[i], cuboid); }))
+      prefiltered(
+          col.segments.items.size(), col.segments.bounds, bound,
+          [&](std::uint64_t i) { return segment_vs_cuboid(col.segments.items[i], cuboid); }, near.of(kSegmentRows)))
     return true;
-  if ((m & kMaskPolygons) &&
-      prefiltered(col.polygons.items.size(), col.polygons.bounds, bound,
-                  [&](std::uint64_t i) { return polygon_vs_cuboid(polygon_ref(col.polygons.items[i]), cuboid); }))
+  if ((m & kMaskPolygons) && prefiltered(
+                                 col.polygons.items.size(), col.polygons.bounds, bound,
+                                 [&](std::uint64_t i) {
+                                   return polygon_vs_cuboid(polygon_ref(col.polygons.items[i]), cuboid);
+                                 },
+                                 near.of(kPolygonRows)))
     return true;
-  if ((m & kMaskPolytopes) &&
-      prefiltered(col.polytopes.items.size(), col.polytopes.bounds, bound,
-                  [&](std::uint64_t i) { return polytope_vs_cuboid(polytope_ref(col.polytopes.items[i]), cuboid); }))
+  if ((m & kMaskPolytopes) && prefiltered(
+                                  col.polytopes.items.size(), col.polytopes.bounds, bound,
+                                  [&](std::uint64_t i) {
+                                    return polytope_vs_cuboid(polytope_ref(col.polytopes.items[i]), cuboid);
+                                  },
+                                  near.of(kPolytopeRows)))
     return true;
   if (m & kMaskPlanes)
     for (const Plane& p : col.planes) {
@@ -92,7 +108,9 @@ bool collider_vs_cuboid(const Cuboid& cuboid, const Collider& col) {
   if (m & kMaskRays)
     for (const Ray& r : col.rays)
       if (line_from_vs_cuboid(r.origin, r.dir, cuboid, 0.0f)) return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_cuboid(col.pointclouds, cuboid)) return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_cuboid(col.pointclouds, cuboid,
+                                                      clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows)))
+    return true;
   return false;
 }
 

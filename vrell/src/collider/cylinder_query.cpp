@@ -2,6 +2,7 @@
 // at p1 and p1 + dir), behind the cylinder's bounding sphere.
 #include <cmath>
 
+#include "collider/near_rows.h"
 #include "collider/pointclouds.h"
 #include "collider/query.h"
 #include "collider/query_kernels.h"
@@ -15,6 +16,7 @@
 #include "soa/capsules_cuboids/capsule_cuboid_entries.h"
 #include "soa/cylinders/cylinder_entries.h"
 #include "shapes/bounding.h"
+#include "shapes/derive.h"
 
 namespace vrell {
 
@@ -45,20 +47,21 @@ bool capsules_dense(const Cylinder& q, const Sphere& bound, const CapsuleSet& se
   return false;
 }
 
-bool capsules_set(const Cylinder& q, const Sphere& bound, const CapsuleSet& set, float len_sq) {
-  switch (density_path(set.items.count, set.bounds, bound)) {
+bool capsules_set(const Cylinder& q, const Sphere& bound, const CapsuleSet& set, float len_sq, RowScope scope) {
+  switch (density_path(set.items.count, set.bounds, bound, scope)) {
     case SetPath::dense: return capsules_dense(q, bound, set, len_sq);
     case SetPath::sparse:
-      return sparse(set.items.count, set.bounds, bound,
-                    [&](std::uint64_t i) { return cylinder_vs_capsule(q, capsule_row(set.items, i)); });
+      return sparse(
+          set.items.count, set.bounds, bound,
+          [&](std::uint64_t i) { return cylinder_vs_capsule(q, capsule_row(set.items, i)); }, scope);
     case SetPath::skip: break;
   }
   return false;
 }
 
 // The dense path's kernel only refutes; a true leaves every box to the exact test.
-bool cuboids_set(const Cylinder& q, const Sphere& bound, const CuboidSet& set) {
-  switch (density_path(set.items.count, set.bounds, bound)) {
+bool cuboids_set(const Cylinder& q, const Sphere& bound, const CuboidSet& set, RowScope scope) {
+  switch (density_path(set.items.count, set.bounds, bound, scope)) {
     case SetPath::dense:
       if (!lanewright::dispatch(cuboids_vs_cylinder_instances, set, bound, q.p1, q.dir, q.rdv,
                                 q.radius * q.radius))
@@ -67,8 +70,9 @@ bool cuboids_set(const Cylinder& q, const Sphere& bound, const CuboidSet& set) {
         if (cylinder_vs_cuboid_bounded(q, cuboid_soa_get(set.items, i))) return true;
       return false;
     case SetPath::sparse:
-      return sparse(set.items.count, set.bounds, bound,
-                    [&](std::uint64_t i) { return cylinder_vs_cuboid(q, cuboid_soa_get(set.items, i)); });
+      return sparse(
+          set.items.count, set.bounds, bound,
+          [&](std::uint64_t i) { return cylinder_vs_cuboid(q, cuboid_soa_get(set.items, i)); }, scope);
     case SetPath::skip: break;
   }
   return false;
@@ -87,6 +91,21 @@ bool reaches_plane(const Cylinder& q, const Plane& p, float len_sq) {
   return p.d >= m - q.radius * k;
 }
 
+// The rows near the cylinder: those its bound reaches, and those the member spheres' kernel, which
+// reads the axis through the stored rdv, can reach: the ball of the axis's middle and half its
+// length plus the radius while rdv is the one its axis derives (a state edited by hand may hold
+// another), else every sphere. Every row for a radius below 0 or not finite.
+struct NearCylinder {
+  NearRows near;
+  bool spheres_near;
+};
+
+NearCylinder near_cylinder(const Collider& col, const Cylinder& q, const Sphere& bound, float extra) {
+  if (!(q.radius >= 0.0f) || !(q.radius < kInf)) return {NearRows(), false};
+  const float reach = length(q.dir) * 0.5f + q.radius;
+  return {near_ball(col, {bound.center, reach > bound.radius ? reach : bound.radius}, extra), rdv_of(q.dir) == q.rdv};
+}
+
 }  // namespace
 
 bool collider_vs_cylinder(const Cylinder& cylinder, const Collider& col) {
@@ -95,28 +114,38 @@ bool collider_vs_cylinder(const Cylinder& cylinder, const Collider& col) {
   const Sphere bound = item_bounding_sphere(cylinder);
   const float len_sq = length_squared(cylinder.dir);
   const Cylinder& q = cylinder;
-  if ((m & kMaskSpheres) && query_kernels::over_spheres(spheres_vs_cylinder_instances, col.spheres, q.p1, q.dir,
-                                                        q.rdv, q.radius, len_sq))
+  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const NearCylinder reach = near_cylinder(col, q, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
+  const NearRows& near = reach.near;
+  if ((m & kMaskSpheres) && over_rows(near, spheres_vs_cylinder_instances, col.spheres,
+                                      reach.spheres_near ? near.of(kSphereRows) : kEveryRow, q.p1, q.dir, q.rdv, q.radius,
+                                      len_sq))
     return true;
-  if ((m & kMaskCylinders) && cylinders_vs_cylinder_collide(q, col.cylinders)) return true;
+  if ((m & kMaskCylinders) && cylinders_vs_cylinder_collide(q, col.cylinders, near.of(kCylinderRows))) return true;
   if ((m & kMaskPoints) &&
-      prefiltered(col.points.items.size(), col.points.bounds, bound,
-                  [&](std::uint64_t i) { return point_in_query(q, col.points.items[i]); }))
+      prefiltered(
+          col.points.items.size(), col.points.bounds, bound,
+          [&](std::uint64_t i) { return point_in_query(q, col.points.items[i]); }, near.of(kPointRows)))
     return true;
-  if ((m & kMaskCapsules) && capsules_set(q, bound, col.capsules, len_sq)) return true;
-  if ((m & kMaskCuboids) && cuboids_set(q, bound, col.cuboids)) return true;
-  if ((m & kMaskSegments) && prefiltered(col.segments.items.size(), col.segments.bounds, bound, [&](std::uint64_t i) {
-        const LineSegment& s = col.segments.items[i];
-        return line_range_vs_cylinder(s.start, sub(s.end, s.start), q, 0.0f, 1.0f);
-      }))
+  if ((m & kMaskCapsules) && capsules_set(q, bound, col.capsules, len_sq, near.of(kCapsuleRows))) return true;
+  if ((m & kMaskCuboids) && cuboids_set(q, bound, col.cuboids, near.of(kCuboidRows))) return true;
+  if ((m & kMaskSegments) && prefiltered(
+                                 col.segments.items.size(), col.segments.bounds, bound,
+                                 [&](std::uint64_t i) {
+                                   const LineSegment& s = col.segments.items[i];
+                                   return line_range_vs_cylinder(s.start, sub(s.end, s.start), q, 0.0f, 1.0f);
+                                 },
+                                 near.of(kSegmentRows)))
     return true;
   if ((m & kMaskPolygons) &&
-      prefiltered(col.polygons.items.size(), col.polygons.bounds, bound,
-                  [&](std::uint64_t i) { return cylinder_vs_polygon(q, col.polygons.items[i]); }))
+      prefiltered(
+          col.polygons.items.size(), col.polygons.bounds, bound,
+          [&](std::uint64_t i) { return cylinder_vs_polygon(q, col.polygons.items[i]); }, near.of(kPolygonRows)))
     return true;
   if ((m & kMaskPolytopes) &&
-      prefiltered(col.polytopes.items.size(), col.polytopes.bounds, bound,
-                  [&](std::uint64_t i) { return cylinder_vs_polytope(q, col.polytopes.items[i]); }))
+      prefiltered(
+          col.polytopes.items.size(), col.polytopes.bounds, bound,
+          [&](std::uint64_t i) { return cylinder_vs_polytope(q, col.polytopes.items[i]); }, near.of(kPolytopeRows)))
     return true;
   if (m & kMaskPlanes)
     for (const Plane& p : col.planes)
@@ -127,7 +156,9 @@ bool collider_vs_cylinder(const Cylinder& cylinder, const Collider& col) {
   if (m & kMaskRays)
     for (const Ray& r : col.rays)
       if (line_range_vs_cylinder(r.origin, r.dir, q, 0.0f, kInf)) return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_cylinder(col.pointclouds, q)) return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_cylinder(col.pointclouds, q,
+                                                        clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows)))
+    return true;
   return false;
 }
 

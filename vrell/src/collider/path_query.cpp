@@ -2,6 +2,8 @@
 // s0 = -inf for a line and 0 for a ray. Nothing has a finite bound, so every row is tested.
 #include "collides/path_pairs.h"
 #include "collider/member_tests.h"
+#include "collider/near_rows.h"
+#include "collider/query_kernels.h"
 #include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/query.h"
 #include "collider/query_steps.h"
@@ -16,33 +18,39 @@ namespace vrell {
 
 namespace {
 
+// The polygons, whose tests read their corners (which a state edited by hand may place anywhere),
+// are tested whatever the tree says; the clouds, read in their own frames, too (below).
 template <class Path>
 bool path_vs_collider(const Path& path, float s0, const Collider& col) {
   const ShapeKindMask m = col.mask;
   if (m == 0) return false;
   const Vec3f o = path.origin, u = path.dir;
+  const NearRows near = near_path(col, o, u, s0);
   if (m & kMaskSpheres) {
     const float len_sq = length_squared(u);
     const float inv = len_sq > kParallel ? 1.0f / len_sq : 0.0f;
-    if (spheres_vs_linear_dispatch(o, u, inv, s0, col.spheres)) return true;
+    if (over_rows(near, spheres_vs_linear_instances, col.spheres, near.of(kSphereRows), o, u, inv, s0, kInf)) return true;
   }
-  if (m & kMaskCapsules)
-    for (std::uint64_t i = 0; i < col.capsules.items.count; ++i) {
-      const Capsule c = capsule_row(col.capsules.items, i);
-      if (c.radius * c.radius >= line_from_segment_dist_sq(o, u, s0, c.p1, c.dir)) return true;
-    }
-  if (m & kMaskCuboids)
-    for (std::uint64_t i = 0; i < col.cuboids.items.count; ++i)
-      if (line_range_vs_cuboid(o, u, cuboid_soa_get(col.cuboids.items, i), s0, kInf)) return true;
-  if (m & kMaskCylinders)
-    for (std::uint64_t i = 0; i < col.cylinders.items.count; ++i)
-      if (line_range_vs_cylinder(o, u, cylinder_row(col.cylinders.items, i), s0, kInf)) return true;
+  if ((m & kMaskCapsules) && scope_rows(col.capsules.items.count, near.of(kCapsuleRows), [&](std::uint64_t i) {
+        const Capsule c = capsule_row(col.capsules.items, i);
+        return c.radius * c.radius >= line_from_segment_dist_sq(o, u, s0, c.p1, c.dir);
+      }))
+    return true;
+  if ((m & kMaskCuboids) && scope_rows(col.cuboids.items.count, near.of(kCuboidRows), [&](std::uint64_t i) {
+        return line_range_vs_cuboid(o, u, cuboid_soa_get(col.cuboids.items, i), s0, kInf);
+      }))
+    return true;
+  if ((m & kMaskCylinders) && scope_rows(col.cylinders.items.count, near.of(kCylinderRows), [&](std::uint64_t i) {
+        return line_range_vs_cylinder(o, u, cylinder_row(col.cylinders.items, i), s0, kInf);
+      }))
+    return true;
   if (m & kMaskPolygons)
     for (const ConvexPolygon& g : col.polygons.items)
       if (polygon_line_dist_sq(polygon_ref(g), o, u, s0, kInf) <= 0.0f) return true;
-  if (m & kMaskPolytopes)
-    for (const ConvexPolytope& p : col.polytopes.items)
-      if (path_range_vs_polytope(o, u, s0, kInf, p)) return true;
+  if ((m & kMaskPolytopes) && scope_rows(col.polytopes.items.size(), near.of(kPolytopeRows), [&](std::uint64_t i) {
+        return path_range_vs_polytope(o, u, s0, kInf, col.polytopes.items[i]);
+      }))
+    return true;
   return false;
 }
 

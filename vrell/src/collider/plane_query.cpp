@@ -1,5 +1,6 @@
 // The plane query: the collider's members against the half-space dot(normal, x) <= d.
 #include "collider/member_tests.h"
+#include "collider/near_rows.h"
 #include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/query.h"
 #include "collider/query_kernels.h"
@@ -10,30 +11,40 @@
 
 namespace vrell {
 
+// Members whose tests reach past their rows' balls toward a plane (the polygons read their corners,
+// which a state edited by hand may place anywhere, and the clouds their own frames) are tested
+// whatever the tree says.
 bool collider_vs_plane(const Plane& plane, const Collider& col) {
   const ShapeKindMask m = col.mask;
   if (m == 0) return false;
+  const NearRows near = near_half_space(col, plane);
   if ((m & kMaskSpheres) &&
-      query_kernels::over_spheres(spheres_vs_plane_instances, col.spheres, plane.normal, plane.d))
+      over_rows(near, spheres_vs_plane_instances, col.spheres, near.of(kSphereRows), plane.normal, plane.d))
     return true;
-  if ((m & kMaskCapsules) && col.capsules.items.count != 0 &&
-      lanewright::dispatch(capsules_vs_plane_instances, col.capsules, plane))
+  if ((m & kMaskCapsules) && col.capsules.items.count != 0) {
+    const CapsuleSet& set = near.gathered(col.capsules, near.of(kCapsuleRows));
+    if (set.items.count != 0 && lanewright::dispatch(capsules_vs_plane_instances, set, plane)) return true;
+  }
+  if ((m & kMaskCuboids) && col.cuboids.items.count != 0) {
+    const CuboidSet& set = near.gathered(col.cuboids, near.of(kCuboidRows));
+    if (set.items.count != 0 && lanewright::dispatch(cuboids_vs_plane_instances, set, plane)) return true;
+  }
+  if ((m & kMaskCylinders) && col.cylinders.items.count != 0) {
+    const CapsuleSet& set = near.gathered(col.cylinders, near.of(kCylinderRows));
+    if (set.items.count != 0 && lanewright::dispatch(cylinders_vs_plane_instances, set, plane)) return true;
+  }
+  if ((m & kMaskSegments) && scope_rows(col.segments.items.size(), near.of(kSegmentRows), [&](std::uint64_t i) {
+        return segment_meets_plane(col.segments.items[i], plane);
+      }))
     return true;
-  if ((m & kMaskCuboids) && col.cuboids.items.count != 0 &&
-      lanewright::dispatch(cuboids_vs_plane_instances, col.cuboids, plane))
-    return true;
-  if ((m & kMaskCylinders) && col.cylinders.items.count != 0 &&
-      lanewright::dispatch(cylinders_vs_plane_instances, col.cylinders, plane))
-    return true;
-  if (m & kMaskSegments)
-    for (const LineSegment& g : col.segments.items)
-      if (segment_meets_plane(g, plane)) return true;
   if (m & kMaskPolygons)
     for (const ConvexPolygon& g : col.polygons.items)
       if (plane_vs_polygon(g.vertices_3d.data(), g.vertices_3d.size(), plane)) return true;
-  if (m & kMaskPolytopes)
-    for (const ConvexPolytope& p : col.polytopes.items)
-      if (plane_vs_polytope(plane, p.vertices.data(), p.vertices.size(), p.obb)) return true;
+  if ((m & kMaskPolytopes) && scope_rows(col.polytopes.items.size(), near.of(kPolytopeRows), [&](std::uint64_t i) {
+        const ConvexPolytope& p = col.polytopes.items[i];
+        return plane_vs_polytope(plane, p.vertices.data(), p.vertices.size(), p.obb);
+      }))
+    return true;
   if (m & kMaskPlanes)
     for (const Plane& p : col.planes)
       if (plane_meets_plane(p, plane)) return true;

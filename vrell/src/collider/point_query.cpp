@@ -1,5 +1,6 @@
 // A bare point and a point cloud of another collider against this collider's members.
 #include "pointcloud/pointcloud_vs_shape.h"
+#include "collider/near_rows.h"
 #include "collider/pointclouds.h"
 #include "collider/polytope_tests.h"
 #include "collider/query.h"
@@ -39,26 +40,38 @@ bool collider_vs_point(Vec3f p, const Collider& col) {
   const ShapeKindMask m = col.mask;
   if (m == 0) return false;
   const Sphere bound{p, 0.0f};
-  if ((m & kMaskSpheres) && query_kernels::over_spheres(spheres_vs_sphere_instances, col.spheres, p, 0.0f))
+  const float clouds_past = clouds_reach_past(col, bound, BoundSlack{});
+  const NearRows near = near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
+  if ((m & kMaskSpheres) && over_rows(near, spheres_vs_sphere_instances, col.spheres, near.of(kSphereRows), p, 0.0f))
     return true;
-  if ((m & kMaskPoints) && spheres_vs_sphere_dispatch(col.points.bounds, bound)) return true;
+  if ((m & kMaskPoints) && over_rows(near, spheres_vs_sphere_instances, col.points.bounds, near.of(kPointRows), p, 0.0f))
+    return true;
   if ((m & kMaskCapsules) &&
-      prefiltered(col.capsules.items.count, col.capsules.bounds, bound,
-                  [&](std::uint64_t i) { return point_in_capsule_row(capsule_row(col.capsules.items, i), p); }))
+      prefiltered(
+          col.capsules.items.count, col.capsules.bounds, bound,
+          [&](std::uint64_t i) { return point_in_capsule_row(capsule_row(col.capsules.items, i), p); },
+          near.of(kCapsuleRows)))
     return true;
   if ((m & kMaskCuboids) &&
-      prefiltered(col.cuboids.items.count, col.cuboids.bounds, bound,
-                  [&](std::uint64_t i) { return box_excess(cuboid_soa_get(col.cuboids.items, i), p) <= 0.0f; }))
+      prefiltered(
+          col.cuboids.items.count, col.cuboids.bounds, bound,
+          [&](std::uint64_t i) { return box_excess(cuboid_soa_get(col.cuboids.items, i), p) <= 0.0f; },
+          near.of(kCuboidRows)))
     return true;
   if ((m & kMaskCylinders) &&
-      prefiltered(col.cylinders.items.count, col.cylinders.bounds, bound,
-                  [&](std::uint64_t i) { return point_in_cylinder_row(cylinder_row(col.cylinders.items, i), p); }))
+      prefiltered(
+          col.cylinders.items.count, col.cylinders.bounds, bound,
+          [&](std::uint64_t i) { return point_in_cylinder_row(cylinder_row(col.cylinders.items, i), p); },
+          near.of(kCylinderRows)))
     return true;
   if ((m & kMaskPolytopes) &&
-      prefiltered(col.polytopes.items.size(), col.polytopes.bounds, bound,
-                  [&](std::uint64_t i) { return polytope_contains_point(p, col.polytopes.items[i]); }))
+      prefiltered(
+          col.polytopes.items.size(), col.polytopes.bounds, bound,
+          [&](std::uint64_t i) { return polytope_contains_point(p, col.polytopes.items[i]); }, near.of(kPolytopeRows)))
     return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_sphere(col.pointclouds, bound)) return true;
+  if ((m & kMaskPointclouds) &&
+      pointclouds_vs_sphere(col.pointclouds, bound, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows)))
+    return true;
   return false;
 }
 
@@ -66,6 +79,24 @@ bool collider_vs_pointcloud(const Pointcloud& cloud, const Collider& col) {
   if (col.mask == 0) return false;
   return collider_vs_pointcloud(cloud, member_bounding_sphere(cloud), col);
 }
+
+namespace {
+
+// How far the screens below can reach past the cloud's bound toward a member's row in the tree:
+// the cloud's slack and a member's, as clouds_reach_past bounds them; NaN where none does.
+float members_reach_past(const Collider& col, const Sphere& bound, const BoundSlack& slack) {
+  if (!(slack.rate < INFINITY) || slack.offset != slack.offset) return NAN;
+  const Vec3f c = bound.center;
+  const double m = (((std::fabs(double(c.x)) + std::fabs(double(c.y))) + std::fabs(double(c.z))) +
+                    std::fabs(double(bound.radius))) +
+                   (double(col.tree.reach) + slack.offset);
+  const double past = (slack.rate + kItemSphereSlack.rate) * m * (1.0 + 0x1p-20);
+  const float clouds = clouds_reach_past(col, bound, slack);
+  if (!(past < 0x1p60) || clouds != clouds) return NAN;
+  return static_cast<float>(past) > clouds ? static_cast<float>(past) : clouds;
+}
+
+}  // namespace
 
 bool collider_vs_pointcloud(const Pointcloud& cloud, const Sphere& bound, const Collider& col) {
   const ShapeKindMask m = col.mask;
@@ -75,58 +106,60 @@ bool collider_vs_pointcloud(const Pointcloud& cloud, const Sphere& bound, const 
   // member's (none for spheres and points, whose rows are themselves), each set's rows first
   // screened all at once by the most those can be (walk_with_slack).
   const BoundSlack slack = pointcloud_row_slack(cloud);
-  const auto near = [&](std::uint64_t n, const SphereSoa& rows, const RowsReach& reach, const BoundSlack& member,
-                        auto&& test) {
-    if (slack.rate == 0.0 && member.rate == 0.0) return prefiltered(n, rows, bound, test);
+  const float past = members_reach_past(col, bound, slack);
+  const NearRows near = past != past ? NearRows() : near_ball(col, bound, past);
+  const auto near_rows = [&](std::uint64_t n, const SphereSoa& rows, const RowsReach& reach, const BoundSlack& member,
+                             RowScope scope, auto&& test) {
+    if (slack.rate == 0.0 && member.rate == 0.0) return prefiltered(n, rows, bound, test, scope);
     const auto toward = [&](const Sphere& row, std::uint64_t) {
       return bound_slack(slack, bound, row) + bound_slack(member, row, bound);
     };
-    return walk_with_slack(n, rows, reach, member, bound, slack, toward, test);
+    return walk_with_slack(n, rows, reach, member, bound, slack, toward, test, scope);
   };
   if ((m & kMaskSpheres) && col.spheres.count != 0) {
     const SphereColumns c = sphere_columns(col.spheres);
+    const RowScope scope = near.of(kSphereRows);
     const auto touches = [&](std::uint64_t i) { return pointcloud_vs_sphere(cloud, sphere_row(c, i)); };
     if (slack.rate != 0.0) {
-      if (near(c.n, col.spheres, col.spheres_reach, {}, touches)) return true;
-    } else if (query_kernels::over_spheres(spheres_vs_sphere_instances, col.spheres, bound.center, bound.radius)) {
-      for (std::uint64_t i = 0; i < c.n; ++i)
-        if (touches(i)) return true;
+      if (near_rows(c.n, col.spheres, col.spheres_reach, {}, scope, touches)) return true;
+    } else if (over_rows(near, spheres_vs_sphere_instances, col.spheres, scope, bound.center, bound.radius)) {
+      if (scope_rows(c.n, scope, touches)) return true;
     }
   }
-  if ((m & kMaskPoints) &&
-      near(col.points.items.size(), col.points.bounds, col.points.reach, {}, [&](std::uint64_t i) {
-        return pointcloud_vs_sphere(cloud, {col.points.items[i], 0.0f});
-      }))
+  if ((m & kMaskPoints) && near_rows(col.points.items.size(), col.points.bounds, col.points.reach, {},
+                                     near.of(kPointRows), [&](std::uint64_t i) {
+                                       return pointcloud_vs_sphere(cloud, {col.points.items[i], 0.0f});
+                                     }))
     return true;
-  if ((m & kMaskCapsules) &&
-      near(col.capsules.items.count, col.capsules.bounds, col.capsules.reach, kItemSphereSlack, [&](std::uint64_t i) {
-        return pointcloud_vs_capsule(cloud, capsule_row(col.capsules.items, i));
-      }))
+  if ((m & kMaskCapsules) && near_rows(col.capsules.items.count, col.capsules.bounds, col.capsules.reach,
+                                       kItemSphereSlack, near.of(kCapsuleRows), [&](std::uint64_t i) {
+                                         return pointcloud_vs_capsule(cloud, capsule_row(col.capsules.items, i));
+                                       }))
     return true;
-  if ((m & kMaskCuboids) &&
-      near(col.cuboids.items.count, col.cuboids.bounds, col.cuboids.reach, kItemSphereSlack, [&](std::uint64_t i) {
-        return pointcloud_vs_cuboid(cloud, cuboid_soa_get(col.cuboids.items, i));
-      }))
+  if ((m & kMaskCuboids) && near_rows(col.cuboids.items.count, col.cuboids.bounds, col.cuboids.reach,
+                                      kItemSphereSlack, near.of(kCuboidRows), [&](std::uint64_t i) {
+                                        return pointcloud_vs_cuboid(cloud, cuboid_soa_get(col.cuboids.items, i));
+                                      }))
     return true;
-  if ((m & kMaskCylinders) &&
-      near(col.cylinders.items.count, col.cylinders.bounds, col.cylinders.reach, kItemSphereSlack, [&](std::uint64_t i) {
-        return pointcloud_vs_cylinder(cloud, cylinder_row(col.cylinders.items, i));
-      }))
+  if ((m & kMaskCylinders) && near_rows(col.cylinders.items.count, col.cylinders.bounds, col.cylinders.reach,
+                                        kItemSphereSlack, near.of(kCylinderRows), [&](std::uint64_t i) {
+                                          return pointcloud_vs_cylinder(cloud, cylinder_row(col.cylinders.items, i));
+                                        }))
     return true;
-  if ((m & kMaskSegments) &&
-      near(col.segments.items.size(), col.segments.bounds, col.segments.reach, kItemSphereSlack, [&](std::uint64_t i) {
-        return pointcloud_vs_segment(cloud, col.segments.items[i]);
-      }))
+  if ((m & kMaskSegments) && near_rows(col.segments.items.size(), col.segments.bounds, col.segments.reach,
+                                       kItemSphereSlack, near.of(kSegmentRows), [&](std::uint64_t i) {
+                                         return pointcloud_vs_segment(cloud, col.segments.items[i]);
+                                       }))
     return true;
-  if ((m & kMaskPolygons) &&
-      near(col.polygons.items.size(), col.polygons.bounds, col.polygons.reach, kItemSphereSlack, [&](std::uint64_t i) {
-        return pointcloud_vs_polygon(cloud, col.polygons.items[i]);
-      }))
+  if ((m & kMaskPolygons) && near_rows(col.polygons.items.size(), col.polygons.bounds, col.polygons.reach,
+                                       kItemSphereSlack, near.of(kPolygonRows), [&](std::uint64_t i) {
+                                         return pointcloud_vs_polygon(cloud, col.polygons.items[i]);
+                                       }))
     return true;
-  if ((m & kMaskPolytopes) &&
-      near(col.polytopes.items.size(), col.polytopes.bounds, col.polytopes.reach, kItemSphereSlack, [&](std::uint64_t i) {
-        return pointcloud_vs_polytope(cloud, col.polytopes.items[i]);
-      }))
+  if ((m & kMaskPolytopes) && near_rows(col.polytopes.items.size(), col.polytopes.bounds, col.polytopes.reach,
+                                        kItemSphereSlack, near.of(kPolytopeRows), [&](std::uint64_t i) {
+                                          return pointcloud_vs_polytope(cloud, col.polytopes.items[i]);
+                                        }))
     return true;
   if (m & kMaskPlanes)
     for (const Plane& p : col.planes)
@@ -137,7 +170,8 @@ bool collider_vs_pointcloud(const Pointcloud& cloud, const Sphere& bound, const 
   if (m & kMaskRays)
     for (const Ray& r : col.rays)
       if (pointcloud_vs_ray(cloud, r)) return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_pointcloud(col.pointclouds, cloud, bound)) return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_pointcloud(col.pointclouds, cloud, bound, near.of(kCloudRows)))
+    return true;
   return false;
 }
 

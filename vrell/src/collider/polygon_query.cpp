@@ -3,6 +3,7 @@
 #include "collider/member_tests.h"
 #include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/pointclouds.h"
+#include "collider/near_rows.h"
 #include "collider/query.h"
 #include "collider/query_steps.h"
 #include "convex_polytope/plane_tests.h"
@@ -19,44 +20,62 @@ bool collider_vs_polygon(const ConvexPolygon& polygon, const Collider& col) {
   if (m == 0) return false;
   const Sphere bound = item_bounding_sphere(polygon);
   const ConvexPolygonRef view = polygon_ref(polygon);
+  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const NearRows near = near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
+  // A member sphere's test compares it with the polygon's sphere first.
   if ((m & kMaskSpheres) && col.spheres.count != 0) {
     const SphereColumns c = sphere_columns(col.spheres);
-    for (std::uint64_t i = 0; i < c.n; ++i) {
-      const Sphere s = sphere_row(c, i);
-      if (sphere_touches_polygon(view, s.center, s.radius)) return true;
-    }
+    if (scope_rows(c.n, near.of(kSphereRows), [&](std::uint64_t i) {
+          const Sphere s = sphere_row(c, i);
+          return sphere_touches_polygon(view, s.center, s.radius);
+        }))
+      return true;
   }
-  if ((m & kMaskCapsules) && prefiltered(col.capsules.items.count, col.capsules.bounds, bound, [&](std::uint64_t i) {
-        const Capsule c = capsule_row(col.capsules.items, i);
-        const Sphere cb = item_bounding_sphere(c);
-        const float reach = cb.radius + bound.radius;
-        if (length_squared(sub(cb.center, bound.center)) > reach * reach) return false;
-        return c.radius * c.radius >= polygon_segment_dist_sq(view, c.p1, c.dir);
-      }))
+  if ((m & kMaskCapsules) && prefiltered(
+                                 col.capsules.items.count, col.capsules.bounds, bound,
+                                 [&](std::uint64_t i) {
+                                   const Capsule c = capsule_row(col.capsules.items, i);
+                                   const Sphere cb = item_bounding_sphere(c);
+                                   const float reach = cb.radius + bound.radius;
+                                   if (length_squared(sub(cb.center, bound.center)) > reach * reach) return false;
+                                   return c.radius * c.radius >= polygon_segment_dist_sq(view, c.p1, c.dir);
+                                 },
+                                 near.of(kCapsuleRows)))
     return true;
   if ((m & kMaskCuboids) &&
-      prefiltered(col.cuboids.items.count, col.cuboids.bounds, bound,
-                  [&](std::uint64_t i) { return polygon_vs_cuboid(view, cuboid_soa_get(col.cuboids.items, i)); }))
+      prefiltered(
+          col.cuboids.items.count, col.cuboids.bounds, bound,
+          [&](std::uint64_t i) { return polygon_vs_cuboid(view, cuboid_soa_get(col.cuboids.items, i)); },
+          near.of(kCuboidRows)))
     return true;
   if ((m & kMaskCylinders) &&
-      prefiltered(col.cylinders.items.count, col.cylinders.bounds, bound,
-                  [&](std::uint64_t i) { return cylinder_vs_polygon(cylinder_row(col.cylinders.items, i), polygon); }))
+      prefiltered(
+          col.cylinders.items.count, col.cylinders.bounds, bound,
+          [&](std::uint64_t i) { return cylinder_vs_polygon(cylinder_row(col.cylinders.items, i), polygon); },
+          near.of(kCylinderRows)))
     return true;
-  if ((m & kMaskSegments) && prefiltered(col.segments.items.size(), col.segments.bounds, bound, [&](std::uint64_t i) {
-        const LineSegment& g = col.segments.items[i];
-        return polygon_line_dist_sq(view, g.start, sub(g.end, g.start), 0.0f, 1.0f) <= 0.0f;
-      }))
+  if ((m & kMaskSegments) && prefiltered(
+                                 col.segments.items.size(), col.segments.bounds, bound,
+                                 [&](std::uint64_t i) {
+                                   const LineSegment& g = col.segments.items[i];
+                                   return polygon_line_dist_sq(view, g.start, sub(g.end, g.start), 0.0f, 1.0f) <= 0.0f;
+                                 },
+                                 near.of(kSegmentRows)))
     return true;
   if ((m & kMaskPolygons) &&
-      prefiltered(col.polygons.items.size(), col.polygons.bounds, bound,
-                  [&](std::uint64_t i) { return polygon_vs_polygon(view, polygon_ref(col.polygons.items[i])); }))
+      prefiltered(
+          col.polygons.items.size(), col.polygons.bounds, bound,
+          [&](std::uint64_t i) { return polygon_vs_polygon(view, polygon_ref(col.polygons.items[i])); },
+          near.of(kPolygonRows)))
     return true;
-  if ((m & kMaskPolytopes) &&
-      prefiltered(col.polytopes.items.size(), col.polytopes.bounds, bound, [&](std::uint64_t i) {
-        const ConvexPolytope& p = col.polytopes.items[i];
-        return polygon_vs_polytope(view, p.planes.data(), p.planes.size(), p.vertices.data(), p.vertices.size(),
-                                   p.obb);
-      }))
+  if ((m & kMaskPolytopes) && prefiltered(
+                                  col.polytopes.items.size(), col.polytopes.bounds, bound,
+                                  [&](std::uint64_t i) {
+                                    const ConvexPolytope& p = col.polytopes.items[i];
+                                    return polygon_vs_polytope(view, p.planes.data(), p.planes.size(),
+                                                               p.vertices.data(), p.vertices.size(), p.obb);
+                                  },
+                                  near.of(kPolytopeRows)))
     return true;
   if (m & kMaskPlanes)
     for (const Plane& p : col.planes)
@@ -67,7 +86,9 @@ bool collider_vs_polygon(const ConvexPolygon& polygon, const Collider& col) {
   if (m & kMaskRays)
     for (const Ray& r : col.rays)
       if (polygon_line_dist_sq(view, r.origin, r.dir, 0.0f, kInf) <= 0.0f) return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_polygon(col.pointclouds, polygon)) return true;
+  if ((m & kMaskPointclouds) &&
+      pointclouds_vs_polygon(col.pointclouds, polygon, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows)))
+    return true;
   return false;
 }
 

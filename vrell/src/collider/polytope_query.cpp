@@ -5,6 +5,7 @@
 
 #include "collides/path_pairs.h"
 #include "pointcloud/pointcloud_vs_shape.h"
+#include "collider/near_rows.h"
 #include "collider/pointclouds.h"
 #include "collider/polytope_tests.h"
 #include "collider/query.h"
@@ -40,9 +41,17 @@ bool sphere_touches(const ConvexPolytope& q, Vec3f s, float r) {
 // sums the box excess of the row test in the same order (an axis-aligned box handed to it with
 // the identity axes, which is what the row test reads then); only a centre with a coordinate that
 // is not finite gives it NaN terms in the other axes, which it drops where the row test counts
-// them. So it accepts every sphere that the row test accepts, and no answer changes.
-bool spheres_touch(const ConvexPolytope& q, const SphereSoa& spheres) {
+// them. So it accepts every sphere that the row test accepts, and no answer changes; the rows of
+// a scope go to the row test alone.
+bool spheres_touch(const ConvexPolytope& q, const SphereSoa& spheres, RowScope scope) {
   const SphereColumns c = sphere_columns(spheres);
+  if (!scope.every()) {
+    for (std::size_t j = 0; j < scope.count; ++j) {
+      const Sphere s = sphere_row(c, scope.rows[j]);
+      if (sphere_touches(q, s.center, s.radius)) return true;
+    }
+    return false;
+  }
   const Cuboid& box = q.obb;
   const Vec3f identity[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
   const Vec3f(&axes)[3] = box.axis_aligned ? identity : box.axes;
@@ -85,37 +94,61 @@ bool collider_vs_polytope(const ConvexPolytope& polytope, const Collider& col) {
   if (m == 0) return false;
   const Sphere bound = item_bounding_sphere(polytope);
   const ConvexPolytopeRef view = polytope_ref(polytope);
-  if ((m & kMaskSpheres) && col.spheres.count != 0 && spheres_touch(polytope, col.spheres)) return true;
-  if ((m & kMaskPoints) &&
-      prefiltered(col.points.items.size(), col.points.bounds, bound,
-                  [&](std::uint64_t i) { return polytope_contains_point(col.points.items[i], polytope); }))
+  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const NearRows near = near_ball(col, box_reach(polytope.obb, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past);
+  // A member sphere is tested against the box first, read along its axes as stored (or the world's
+  // for a box marked axis-aligned): within the box's reach only while they are orthonormal.
+  const RowScope spheres =
+      polytope.obb.axis_aligned || box_axes_orthonormal(polytope.obb.axes) ? near.of(kSphereRows) : kEveryRow;
+  if ((m & kMaskSpheres) && col.spheres.count != 0 && spheres_touch(polytope, col.spheres, spheres)) return true;
+  if ((m & kMaskPoints) && prefiltered(
+                               col.points.items.size(), col.points.bounds, bound,
+                               [&](std::uint64_t i) { return polytope_contains_point(col.points.items[i], polytope); },
+                               near.of(kPointRows)))
     return true;
-  if ((m & kMaskCapsules) &&
-      prefiltered(col.capsules.items.count, col.capsules.bounds, bound,
-                  [&](std::uint64_t i) { return polytope_vs_capsule(view, capsule_row(col.capsules.items, i)); }))
+  if ((m & kMaskCapsules) && prefiltered(
+                                 col.capsules.items.count, col.capsules.bounds, bound,
+                                 [&](std::uint64_t i) {
+                                   return polytope_vs_capsule(view, capsule_row(col.capsules.items, i));
+                                 },
+                                 near.of(kCapsuleRows)))
     return true;
-  if ((m & kMaskCuboids) &&
-      prefiltered(col.cuboids.items.count, col.cuboids.bounds, bound,
-                  [&](std::uint64_t i) { return polytope_vs_cuboid(view, cuboid_soa_get(col.cuboids.items, i)); }))
+  if ((m & kMaskCuboids) && prefiltered(
+                                col.cuboids.items.count, col.cuboids.bounds, bound,
+                                [&](std::uint64_t i) {
+                                  return polytope_vs_cuboid(view, cuboid_soa_get(col.cuboids.items, i));
+                                },
+                                near.of(kCuboidRows)))
     return true;
-  if ((m & kMaskCylinders) &&
-      prefiltered(col.cylinders.items.count, col.cylinders.bounds, bound, [&](std::uint64_t i) {
-        return cylinder_vs_polytope(cylinder_row(col.cylinders.items, i), polytope);
-      }))
+  if ((m & kMaskCylinders) && prefiltered(
+                                  col.cylinders.items.count, col.cylinders.bounds, bound,
+                                  [&](std::uint64_t i) {
+                                    return cylinder_vs_polytope(cylinder_row(col.cylinders.items, i), polytope);
+                                  },
+                                  near.of(kCylinderRows)))
     return true;
-  if ((m & kMaskSegments) && prefiltered(col.segments.items.size(), col.segments.bounds, bound, [&](std::uint64_t i) {
-        const LineSegment& g = col.segments.items[i];
-        return path_range_vs_polytope(g.start, sub(g.end, g.start), 0.0f, 1.0f, polytope);
-      }))
+  if ((m & kMaskSegments) && prefiltered(
+                                 col.segments.items.size(), col.segments.bounds, bound,
+                                 [&](std::uint64_t i) {
+                                   const LineSegment& g = col.segments.items[i];
+                                   return path_range_vs_polytope(g.start, sub(g.end, g.start), 0.0f, 1.0f, polytope);
+                                 },
+                                 near.of(kSegmentRows)))
     return true;
-  if ((m & kMaskPolygons) && prefiltered(col.polygons.items.size(), col.polygons.bounds, bound, [&](std::uint64_t i) {
-        return polygon_vs_polytope(polygon_ref(col.polygons.items[i]), polytope.planes.data(), polytope.planes.size(),
-                                   polytope.vertices.data(), polytope.vertices.size(), polytope.obb);
-      }))
+  if ((m & kMaskPolygons) && prefiltered(
+                                 col.polygons.items.size(), col.polygons.bounds, bound,
+                                 [&](std::uint64_t i) {
+                                   return polygon_vs_polytope(polygon_ref(col.polygons.items[i]),
+                                                              polytope.planes.data(), polytope.planes.size(),
+                                                              polytope.vertices.data(), polytope.vertices.size(),
+                                                              polytope.obb);
+                                 },
+                                 near.of(kPolygonRows)))
     return true;
   if ((m & kMaskPolytopes) &&
-      prefiltered(col.polytopes.items.size(), col.polytopes.bounds, bound,
-                  [&](std::uint64_t i) { return polytopes_touch(polytope, col.polytopes.items[i]); }))
+      prefiltered(
+          col.polytopes.items.size(), col.polytopes.bounds, bound,
+          [&](std::uint64_t i) { return polytopes_touch(polytope, col.polytopes.items[i]); }, near.of(kPolytopeRows)))
     return true;
   if (m & kMaskPlanes)
     for (const Plane& p : col.planes)
@@ -126,7 +159,9 @@ bool collider_vs_polytope(const ConvexPolytope& polytope, const Collider& col) {
   if (m & kMaskRays)
     for (const Ray& r : col.rays)
       if (path_range_vs_polytope(r.origin, r.dir, 0.0f, kInf, polytope)) return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_polytope(col.pointclouds, polytope)) return true;
+  if ((m & kMaskPointclouds) &&
+      pointclouds_vs_polytope(col.pointclouds, polytope, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows)))
+    return true;
   return false;
 }
 

@@ -3,6 +3,7 @@
 // checked columns. Baseline units only.
 #pragma once
 
+#include "collider/near_rows.h"
 #include "convex_polytope/plane_tests.h"
 #include "convex_polytope/planes_separate.h"
 #include "soa/capsules_cuboids/capsules_vs_capsule.h"
@@ -37,3 +38,19 @@ bool over_spheres(const lanewright::KernelInstances<Fn>& family, const SphereSoa
 }
 
 }  // namespace vrell::query_kernels
+
+namespace vrell {
+
+// A sphere-store kernel over the rows of a scope: the store's checked columns for every row, else
+// the listed rows gathered into columns of their own (NearRows::gathered), which the kernel decides
+// row by row as it decides them in the store; a scope without rows is skipped.
+template <class Fn, class... Args>
+bool over_rows(const NearRows& near, const lanewright::KernelInstances<Fn>& family, const SphereSoa& store,
+               RowScope scope, Args&&... args) {
+  if (scope.every()) return query_kernels::over_spheres(family, store, std::forward<Args>(args)...);
+  if (scope.count == 0) return false;
+  const SphereColumns c = near.gathered(store, scope);
+  return lanewright::dispatch(family, c.x, c.y, c.z, c.r, c.n, std::forward<Args>(args)...);
+}
+
+}  // namespace vrell

@@ -9,9 +9,11 @@
 
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
+#include "shape_soa/row_scope.h"
 #include "shape_soa/rows_slack.h"
 #include "shapes/bounding.h"
 #include "shapes/records.h"
+#include "soa/scoped_screen.h"
 #include "soa/sphere_columns.h"
 #include "soa/spheres/sphere_soa.h"
 #include "soa/spheres/spheres_count_vs_sphere.h"
@@ -30,10 +32,11 @@ inline constexpr std::uint64_t kDenseSetPercent = 35;
 
 enum class SetPath { skip, dense, sparse };
 
-// n = 0 or no overlapping bound skips the set; otherwise the density rule picks the path.
-inline SetPath density_path(std::uint64_t n, const SphereSoa& bounds, const Sphere& bound) {
+// n = 0 or no overlapping bound skips the set; otherwise the density rule picks the path, the
+// overlaps counted over the rows of the scope (every row: the count kernel).
+inline SetPath density_path(std::uint64_t n, const SphereSoa& bounds, const Sphere& bound, RowScope scope = kEveryRow) {
   if (n == 0) return SetPath::skip;
-  const std::uint64_t k = spheres_count_vs_sphere_dispatch(bounds, bound);
+  const std::uint64_t k = screened_count(bounds, n, bound, scope);
   if (k == 0) return SetPath::skip;
   return k * 100 >= n * kDenseSetPercent ? SetPath::dense : SetPath::sparse;
 }
@@ -63,13 +66,26 @@ inline Sphere sphere_row(const SphereColumns& c, std::uint64_t i) {
 
 // The prefiltered walk of a set with bounds: the any-overlap test of the whole bounds store,
 // then members 0 .. n - 1 in storage order, each whose bound row passes given to `test`; true
-// at the first member that `test` accepts.
+// at the first member that `test` accepts. Over the rows of a scope, each listed row that passes.
 template <class Test>
-bool prefiltered(std::uint64_t n, const SphereSoa& bounds, const Sphere& bound, Test&& test) {
-  if (n == 0 || !spheres_vs_sphere_dispatch(bounds, bound)) return false;
-  const BoundRows rows = bound_rows(bounds);
-  for (std::uint64_t i = 0; i < n; ++i)
-    if (rows.passes(i, bound) && test(i)) return true;
+bool prefiltered(std::uint64_t n, const SphereSoa& bounds, const Sphere& bound, Test&& test,
+                 RowScope scope = kEveryRow) {
+  return screened_rows(bounds, n, bound, scope, test);
+}
+
+// Each row index of the scope below n (every row: 0 .. n - 1) to `visit`, which returns true to
+// end the walk; a listed row at n or beyond is an internal fault.
+template <class Visit>
+bool scope_rows(std::uint64_t n, RowScope scope, Visit&& visit) {
+  if (scope.every()) {
+    for (std::uint64_t i = 0; i < n; ++i)
+      if (visit(i)) return true;
+    return false;
+  }
+  for (std::size_t j = 0; j < scope.count; ++j) {
+    if (scope.rows[j] >= n) lanewright::internal_fault("index out of range");
+    if (visit(std::uint64_t{scope.rows[j]})) return true;
+  }
   return false;
 }
 
@@ -81,12 +97,12 @@ inline Sphere grown(const Sphere& s, float slack) { return slack == 0.0f ? s : S
 // comes first, the slack being known only row by row.
 template <class Slack, class Test>
 bool prefiltered_with_slack(std::uint64_t n, const SphereSoa& bounds, const Sphere& bound, Slack&& slack,
-                            Test&& test) {
+                            Test&& test, RowScope scope = kEveryRow) {
   if (n == 0) return false;
   const BoundRows rows = bound_rows(bounds);
-  for (std::uint64_t i = 0; i < n; ++i)
-    if (rows.passes(i, grown(bound, slack(sphere_row(rows.c, i), i))) && test(i)) return true;
-  return false;
+  return scope_rows(n, scope, [&](std::uint64_t i) {
+    return rows.passes(i, grown(bound, slack(sphere_row(rows.c, i), i))) && test(i);
+  });
 }
 
 // Once a screen's pass over a whole store of more rows than this has found some row near, the
@@ -99,11 +115,19 @@ inline constexpr std::uint64_t kScreenChunk = 32;
 // store, then, chunk by chunk (kScreenChunk) where a pass finds a row of the chunk near, each
 // row that passes `screen` against the bound grown by its own slack. While every row's radius and
 // the bound's are at least 0 (screens_by_most), a row that fails `screen` fails its own slack too,
-// so the walk gives prefiltered_with_slack's answer.
+// so the walk gives prefiltered_with_slack's answer. Over the rows of a scope, each listed row
+// that passes both.
 template <class Slack, class Test>
 bool screened_with_slack(std::uint64_t n, const SphereSoa& bounds, const Sphere& bound, const Sphere& screen,
-                         Slack&& slack, Test&& test) {
-  if (n == 0 || !spheres_vs_sphere_dispatch(bounds, screen)) return false;
+                         Slack&& slack, Test&& test, RowScope scope = kEveryRow) {
+  if (n == 0) return false;
+  if (!scope.every()) {
+    const BoundRows rows = bound_rows(bounds);
+    return scope_rows(n, scope, [&](std::uint64_t i) {
+      return rows.passes(i, screen) && rows.passes(i, grown(bound, slack(sphere_row(rows.c, i), i))) && test(i);
+    });
+  }
+  if (!spheres_vs_sphere_dispatch(bounds, screen)) return false;
   const BoundRows rows = bound_rows(bounds);
   const SphereColumns& c = rows.c;
   if (n > c.n) lanewright::internal_fault("index out of range");
@@ -123,15 +147,17 @@ bool screened_with_slack(std::uint64_t n, const SphereSoa& bounds, const Sphere&
 // the set's reach allows it (screens_by_most), else prefiltered_with_slack.
 template <class Slack, class Test>
 bool walk_with_slack(std::uint64_t n, const SphereSoa& bounds, const RowsReach& reach, const BoundSlack& rows,
-                     const Sphere& bound, const BoundSlack& query, Slack&& slack, Test&& test) {
-  if (!screens_by_most(reach, bound)) return prefiltered_with_slack(n, bounds, bound, slack, test);
-  return screened_with_slack(n, bounds, bound, grown(bound, most_slack(rows, reach, bound, query)), slack, test);
+                     const Sphere& bound, const BoundSlack& query, Slack&& slack, Test&& test,
+                     RowScope scope = kEveryRow) {
+  if (!screens_by_most(reach, bound)) return prefiltered_with_slack(n, bounds, bound, slack, test, scope);
+  return screened_with_slack(n, bounds, bound, grown(bound, most_slack(rows, reach, bound, query)), slack, test,
+                             scope);
 }
 
 // The sparse path: the prefiltered walk after the count chose it.
 template <class Test>
-bool sparse(std::uint64_t n, const SphereSoa& bounds, const Sphere& bound, Test&& test) {
-  return prefiltered(n, bounds, bound, test);
+bool sparse(std::uint64_t n, const SphereSoa& bounds, const Sphere& bound, Test&& test, RowScope scope = kEveryRow) {
+  return prefiltered(n, bounds, bound, test, scope);
 }
 
 inline Capsule capsule_row(const CapsuleSoa& store, std::uint64_t i) {

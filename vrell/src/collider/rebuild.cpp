@@ -83,6 +83,7 @@ Sphere collider_sphere_of_rows(const Collider& c) {
 void collider_rebuild_bounds(Collider& c) {
   c.mask = collider_mask_of_sets(c);
   c.bounding_sphere = collider_sphere_of_sets(c);
+  c.tree = member_tree_of(c);
 }
 
 }  // namespace vrell

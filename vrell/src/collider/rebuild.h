@@ -1,5 +1,5 @@
 // The derived parts of a collider whose member sets were built from records (a pickle state):
-// the kind mask and the bounding sphere.
+// the kind mask, the bounding sphere and the member tree.
 #pragma once
 
 #include "collider/collider.h"
@@ -20,7 +20,7 @@ Sphere collider_sphere_of_sets(const Collider& collider);
 // sphere encloses every row.
 Sphere collider_sphere_of_rows(const Collider& collider);
 
-// Both of the above, stored in the record.
+// Both of the above and the member tree (member_tree_of), stored in the record.
 void collider_rebuild_bounds(Collider& collider);
 
 }  // namespace vrell

@@ -3,6 +3,7 @@
 #include "collides/path_pairs.h"
 #include "collider/member_tests.h"
 #include "collider/pointclouds.h"
+#include "collider/near_rows.h"
 #include "collider/query.h"
 #include "collider/query_kernels.h"
 #include "collider/query_steps.h"
@@ -20,37 +21,51 @@ bool collider_vs_segment(const LineSegment& segment, const Collider& col) {
   const Sphere bound = item_bounding_sphere(segment);
   const Vec3f o = segment.start;
   const Vec3f u = sub(segment.end, segment.start);
-  if ((m & kMaskSpheres) && spheres_vs_sphere_dispatch(col.spheres, bound)) {
+  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const NearRows near = near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
+  if ((m & kMaskSpheres) && over_rows(near, spheres_vs_sphere_instances, col.spheres, near.of(kSphereRows),
+                                      bound.center, bound.radius)) {
     const float len_sq = length_squared(u);
     const float inv = len_sq > kParallel ? 1.0f / len_sq : 0.0f;
-    if (query_kernels::over_spheres(spheres_vs_linear_instances, col.spheres, o, u, inv, 0.0f, 1.0f))
+    if (over_rows(near, spheres_vs_linear_instances, col.spheres, near.of(kSphereRows), o, u, inv, 0.0f, 1.0f))
       return true;
   }
-  if ((m & kMaskCapsules) && prefiltered(col.capsules.items.count, col.capsules.bounds, bound, [&](std::uint64_t i) {
-        return segment_vs_capsule(segment, capsule_row(col.capsules.items, i));
-      }))
+  if ((m & kMaskCapsules) &&
+      prefiltered(
+          col.capsules.items.count, col.capsules.bounds, bound,
+          [&](std::uint64_t i) { return segment_vs_capsule(segment, capsule_row(col.capsules.items, i)); },
+          near.of(kCapsuleRows)))
     return true;
-  if ((m & kMaskCuboids) && prefiltered(col.cuboids.items.count, col.cuboids.bounds, bound, [&](std::uint64_t i) {
-        return segment_vs_cuboid(segment, cuboid_soa_get(col.cuboids.items, i));
-      }))
+  if ((m & kMaskCuboids) &&
+      prefiltered(
+          col.cuboids.items.count, col.cuboids.bounds, bound,
+          [&](std::uint64_t i) { return segment_vs_cuboid(segment, cuboid_soa_get(col.cuboids.items, i)); },
+          near.of(kCuboidRows)))
     return true;
   if ((m & kMaskCylinders) &&
-      prefiltered(col.cylinders.items.count, col.cylinders.bounds, bound, [&](std::uint64_t i) {
-        return line_range_vs_cylinder(o, u, cylinder_row(col.cylinders.items, i), 0.0f, 1.0f);
-      }))
+      prefiltered(
+          col.cylinders.items.count, col.cylinders.bounds, bound,
+          [&](std::uint64_t i) { return line_range_vs_cylinder(o, u, cylinder_row(col.cylinders.items, i), 0.0f, 1.0f); },
+          near.of(kCylinderRows)))
     return true;
-  if ((m & kMaskPolygons) && prefiltered(col.polygons.items.size(), col.polygons.bounds, bound, [&](std::uint64_t i) {
-        return polygon_line_dist_sq(polygon_ref(col.polygons.items[i]), o, u, 0.0f, 1.0f) <= 0.0f;
-      }))
+  if ((m & kMaskPolygons) &&
+      prefiltered(
+          col.polygons.items.size(), col.polygons.bounds, bound,
+          [&](std::uint64_t i) { return polygon_line_dist_sq(polygon_ref(col.polygons.items[i]), o, u, 0.0f, 1.0f) <= 0.0f; },
+          near.of(kPolygonRows)))
     return true;
   if ((m & kMaskPolytopes) &&
-      prefiltered(col.polytopes.items.size(), col.polytopes.bounds, bound,
-                  [&](std::uint64_t i) { return path_range_vs_polytope(o, u, 0.0f, 1.0f, col.polytopes.items[i]); }))
+      prefiltered(
+          col.polytopes.items.size(), col.polytopes.bounds, bound,
+          [&](std::uint64_t i) { return path_range_vs_polytope(o, u, 0.0f, 1.0f, col.polytopes.items[i]); },
+          near.of(kPolytopeRows)))
     return true;
   if (m & kMaskPlanes)
     for (const Plane& p : col.planes)
       if (segment_meets_plane(segment, p)) return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_segment(col.pointclouds, segment)) return true;
+  if ((m & kMaskPointclouds) &&
+      pointclouds_vs_segment(col.pointclouds, segment, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows)))
+    return true;
   return false;
 }
 

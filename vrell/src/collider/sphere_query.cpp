@@ -4,6 +4,7 @@
 #include "collider/query.h"
 #include "collider/query_kernels.h"
 #include "collider/member_tests.h"
+#include "collider/near_rows.h"
 #include "collider/query_steps.h"
 #include "soa/capsules_cuboids/capsule_cuboid_entries.h"
 #include "soa/cylinders/cylinder_entries.h"
@@ -49,19 +50,25 @@ bool collider_vs_sphere(const Sphere& sphere, const Collider& col) {
   if (m == 0) return false;
   const Vec3f c = sphere.center;
   const float r = sphere.radius;
-  if ((m & kMaskSpheres) && query_kernels::over_spheres(spheres_vs_sphere_instances, col.spheres, c, r))
+  const float clouds_past = clouds_reach_past(col, sphere, BoundSlack{});
+  const NearRows near = near_ball(col, sphere, clouds_past != clouds_past ? 0.0f : clouds_past);
+  if ((m & kMaskSpheres) &&
+      over_rows(near, spheres_vs_sphere_instances, col.spheres, near.of(kSphereRows), c, r))
     return true;
-  if ((m & kMaskPoints) && spheres_vs_sphere_dispatch(col.points.bounds, sphere)) return true;
-  if ((m & kMaskCapsules) && capsules_vs_sphere_collide(sphere, col.capsules)) return true;
+  if ((m & kMaskPoints) && over_rows(near, spheres_vs_sphere_instances, col.points.bounds, near.of(kPointRows), c, r))
+    return true;
+  if ((m & kMaskCapsules) && capsules_vs_sphere_collide(sphere, col.capsules, near.of(kCapsuleRows))) return true;
   if (m & kMaskCuboids) {
     const CuboidSet& set = col.cuboids;
-    switch (density_path(set.items.count, set.bounds, sphere)) {
+    const RowScope scope = near.of(kCuboidRows);
+    switch (density_path(set.items.count, set.bounds, sphere, scope)) {
       case SetPath::dense:
         if (lanewright::dispatch(cuboids_vs_sphere_instances, set, sphere)) return true;
         break;
       case SetPath::sparse:
-        if (sparse(set.items.count, set.bounds, sphere,
-                   [&](std::uint64_t i) { return r * r >= box_excess(cuboid_soa_get(set.items, i), c); }))
+        if (sparse(
+                set.items.count, set.bounds, sphere,
+                [&](std::uint64_t i) { return r * r >= box_excess(cuboid_soa_get(set.items, i), c); }, scope))
           return true;
         break;
       case SetPath::skip: break;
@@ -69,30 +76,36 @@ bool collider_vs_sphere(const Sphere& sphere, const Collider& col) {
   }
   if (m & kMaskCylinders) {
     const CapsuleSet& set = col.cylinders;
-    switch (density_path(set.items.count, set.bounds, sphere)) {
+    const RowScope scope = near.of(kCylinderRows);
+    switch (density_path(set.items.count, set.bounds, sphere, scope)) {
       case SetPath::dense:
         if (lanewright::dispatch(cylinders_vs_sphere_instances, set, sphere)) return true;
         break;
       case SetPath::sparse:
-        if (sparse(set.items.count, set.bounds, sphere,
-                   [&](std::uint64_t i) { return cylinder_touches_sphere(cylinder_row(set.items, i), c, r); }))
+        if (sparse(
+                set.items.count, set.bounds, sphere,
+                [&](std::uint64_t i) { return cylinder_touches_sphere(cylinder_row(set.items, i), c, r); }, scope))
           return true;
         break;
       case SetPath::skip: break;
     }
   }
   if ((m & kMaskSegments) &&
-      prefiltered(col.segments.items.size(), col.segments.bounds, sphere,
-                  [&](std::uint64_t i) { return segment_touches_sphere(col.segments.items[i], c, r); }))
+      prefiltered(
+          col.segments.items.size(), col.segments.bounds, sphere,
+          [&](std::uint64_t i) { return segment_touches_sphere(col.segments.items[i], c, r); }, near.of(kSegmentRows)))
     return true;
-  if ((m & kMaskPolygons) &&
-      prefiltered(col.polygons.items.size(), col.polygons.bounds, sphere, [&](std::uint64_t i) {
-        return sphere_touches_polygon(polygon_ref(col.polygons.items[i]), c, r);
-      }))
+  if ((m & kMaskPolygons) && prefiltered(
+                                 col.polygons.items.size(), col.polygons.bounds, sphere,
+                                 [&](std::uint64_t i) {
+                                   return sphere_touches_polygon(polygon_ref(col.polygons.items[i]), c, r);
+                                 },
+                                 near.of(kPolygonRows)))
     return true;
   if ((m & kMaskPolytopes) &&
-      prefiltered(col.polytopes.items.size(), col.polytopes.bounds, sphere,
-                  [&](std::uint64_t i) { return polytope_touches_sphere(col.polytopes.items[i], c, r); }))
+      prefiltered(
+          col.polytopes.items.size(), col.polytopes.bounds, sphere,
+          [&](std::uint64_t i) { return polytope_touches_sphere(col.polytopes.items[i], c, r); }, near.of(kPolytopeRows)))
     return true;
   if (m & kMaskPlanes)
     for (const Plane& p : col.planes)
@@ -103,7 +116,9 @@ bool collider_vs_sphere(const Sphere& sphere, const Collider& col) {
   if (m & kMaskRays)
     for (const Ray& ray : col.rays)
       if (path_touches_sphere<true>(ray.origin, ray.dir, c, r)) return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_sphere(col.pointclouds, sphere)) return true;
+  if ((m & kMaskPointclouds) &&
+      pointclouds_vs_sphere(col.pointclouds, sphere, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows)))
+    return true;
   return false;
 }
 

@@ -191,6 +191,8 @@ Collider moved(const Collider& source, const Motion& m) {
     c.bounding_sphere = collider_sphere_of_rows(c);
   else
     c.bounding_sphere.center = m.point(c.bounding_sphere.center);
+  c.tree = source.tree;
+  member_tree_refit(c.tree, c);
   return c;
 }
 
@@ -237,6 +239,8 @@ std::variant<Collider, CaptFailure> collider_scaled(const Collider& source, floa
   c.rays = changed_items(source.rays, scale_record);
   c.segments = segment_set_from_records(changed_items(source.segments.items, scale_record));
   c.bounding_sphere = collider_sphere_of_sets(c);
+  c.tree = source.tree;
+  member_tree_refit(c.tree, c);
   return c;
 }
 

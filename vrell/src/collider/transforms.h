@@ -3,7 +3,8 @@
 // and the point-cloud motions of pointcloud/motion.h); the collider given is only read. What the
 // collider derives from its members (every bounds row, each set's reach, the point-cloud set's
 // slack, the bounding sphere) is derived anew from the changed members, as a decoded state derives
-// it, so that it follows the members as they now are whatever chain of maps brought them there.
+// it, so that it follows the members as they now are whatever chain of maps brought them there;
+// the member tree keeps its shape with every box made anew from the new rows (member_tree_refit).
 #pragma once
 
 #include <variant>

@@ -12,6 +12,7 @@
 #include "soa/capsules_cuboids/cuboids_vs_cuboid.h"
 #include "soa/capsules_cuboids/cuboids_vs_sphere.h"
 #include "soa/density_rule.h"
+#include "soa/scoped_screen.h"
 #include "soa/spheres/spheres_count_vs_sphere.h"
 #include "soa/spheres/spheres_vs_sphere.h"
 #include "varying/dispatch.h"
@@ -38,38 +39,30 @@ bool capsules_vs_capsule_dispatch(const CapsuleSet& capsules, const Sphere& quer
   return lanewright::dispatch(capsules_vs_capsule_instances, capsules, query_bounds, p1, dir, radius, dir_len_sq);
 }
 
-bool cuboids_vs_cuboid_collide(const Cuboid& query, const CuboidSet& cuboids) {
+bool cuboids_vs_cuboid_collide(const Cuboid& query, const CuboidSet& cuboids, RowScope scope) {
   const std::uint64_t n = cuboids.items.count;
   const Sphere bound{query.center, length(query.half_extents)};
   if (n == 0) return false;
-  const std::uint64_t k = spheres_count_vs_sphere_dispatch(cuboids.bounds, bound);
+  const std::uint64_t k = screened_count(cuboids.bounds, n, bound, scope);
   if (k == 0) return false;
   if (dense_set(k, n))
     return lanewright::dispatch(cuboids_vs_cuboid_instances, cuboids, bound, query.axes, query.half_extents);
-  if (!spheres_vs_sphere_dispatch(cuboids.bounds, bound)) return false;
-  const SphereColumns bounds = bounds_columns(cuboids.bounds, n);
-  for (std::size_t i = 0; i < bounds.n; ++i) {
-    if (!bounds_screen_passes(bounds, i, bound)) continue;
-    if (cuboid_vs_cuboid_unbounded(query, cuboid_soa_get(cuboids.items, i))) return true;
-  }
-  return false;
+  return screened_rows(cuboids.bounds, n, bound, scope, [&](std::size_t i) {
+    return cuboid_vs_cuboid_unbounded(query, cuboid_soa_get(cuboids.items, i));
+  });
 }
 
-bool capsules_vs_sphere_collide(const Sphere& query, const CapsuleSet& capsules) {
+bool capsules_vs_sphere_collide(const Sphere& query, const CapsuleSet& capsules, RowScope scope) {
   const std::uint64_t n = capsules.items.count;
   if (n == 0) return false;
-  const std::uint64_t k = spheres_count_vs_sphere_dispatch(capsules.bounds, query);
+  const std::uint64_t k = screened_count(capsules.bounds, n, query, scope);
   if (k == 0) return false;
   if (dense_set(k, n)) return lanewright::dispatch(capsules_vs_sphere_instances, capsules, query);
-  if (!spheres_vs_sphere_dispatch(capsules.bounds, query)) return false;
-  const SphereColumns bounds = bounds_columns(capsules.bounds, n);
-  for (std::size_t i = 0; i < bounds.n; ++i) {
-    if (!bounds_screen_passes(bounds, i, query)) continue;
+  return screened_rows(capsules.bounds, n, query, scope, [&](std::size_t i) {
     const Capsule c = capsule_soa_get<CapsuleKind>(capsules.items, i);
     const float reach = c.radius + query.radius;
-    if (reach * reach >= length_squared(sub(query.center, capsule_closest_point(c, query.center)))) return true;
-  }
-  return false;
+    return reach * reach >= length_squared(sub(query.center, capsule_closest_point(c, query.center)));
+  });
 }
 
 }  // namespace vrell

@@ -3,12 +3,13 @@
 // The deciders apply the density rule (density_rule.h) over the set's bounds and the query's
 // bounding sphere: no overlap answers false; a dense set goes to its lane kernel; otherwise the
 // overlapping elements (their bound passing the screen, in index order) are read back and tested
-// one by one with the exact pair test. Every entry only reads; a corrupted store is an internal
-// fault.
+// one by one with the exact pair test. A decider given a scope of rows (shape_soa/row_scope.h)
+// counts and screens only those. Every entry only reads; a corrupted store is an internal fault.
 #pragma once
 
 #include "geom/vec3f.h"
 #include "shape_soa/bounded_set.h"
+#include "shape_soa/row_scope.h"
 #include "shapes/records.h"
 
 namespace vrell {
@@ -29,11 +30,11 @@ bool capsules_vs_capsule_dispatch(const CapsuleSet& capsules, const Sphere& quer
 // Whether some cuboid of the set overlaps the query, with its bounding sphere (centre, |h|): the
 // dense branch is cuboids_vs_cuboid with the query's axes and half extents (axis_aligned is not
 // looked at); the sparse one cuboid_vs_cuboid_unbounded(query, element) per overlapping element.
-bool cuboids_vs_cuboid_collide(const Cuboid& query, const CuboidSet& cuboids);
+bool cuboids_vs_cuboid_collide(const Cuboid& query, const CuboidSet& cuboids, RowScope scope = kEveryRow);
 
 // Whether some capsule of the set touches the sphere: the dense branch is capsules_vs_sphere;
 // the sparse one the sphere against the nearest point of each overlapping capsule's axis
 // (capsule_closest_point, with the z shortcut when dir.x = dir.y = 0).
-bool capsules_vs_sphere_collide(const Sphere& query, const CapsuleSet& capsules);
+bool capsules_vs_sphere_collide(const Sphere& query, const CapsuleSet& capsules, RowScope scope = kEveryRow);
 
 }  // namespace vrell

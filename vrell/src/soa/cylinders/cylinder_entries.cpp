@@ -15,6 +15,7 @@
 #include "soa/cylinders/cylinders_vs_cylinder.h"
 #include "soa/cylinders/cylinders_vs_sphere.h"
 #include "soa/density_rule.h"
+#include "soa/scoped_screen.h"
 #include "soa/spheres/spheres_count_vs_sphere.h"
 #include "soa/spheres/spheres_vs_sphere.h"
 #include "varying/dispatch.h"
@@ -25,15 +26,11 @@ namespace {
 
 Cylinder cylinder_row(const CapsuleSet& set, std::uint64_t i) { return capsule_soa_get<CylinderKind>(set.items, i); }
 
-// The sparse branch: `exact` on each element whose bound reaches `bound`, in index order, after
-// the whole-set any-overlap check.
+// The sparse branch: `exact` on each element of the scope whose bound reaches `bound`.
 template <class Exact>
-bool overlapping_elements_touch(const CapsuleSet& set, const Sphere& bound, Exact&& exact) {
-  if (!spheres_vs_sphere_dispatch(set.bounds, bound)) return false;
-  const SphereColumns bounds = bounds_columns(set.bounds, set.items.count);
-  for (std::size_t i = 0; i < bounds.n; ++i)
-    if (bounds_screen_passes(bounds, i, bound) && exact(cylinder_row(set, i))) return true;
-  return false;
+bool overlapping_elements_touch(const CapsuleSet& set, const Sphere& bound, RowScope scope, Exact&& exact) {
+  return screened_rows(set.bounds, set.items.count, bound, scope,
+                       [&](std::size_t i) { return exact(cylinder_row(set, i)); });
 }
 
 }  // namespace
@@ -68,14 +65,15 @@ bool cylinders_vs_capsules_collide(const CapsuleSet& capsules, const CapsuleSet&
   return false;
 }
 
-bool cylinders_vs_capsule_collide(const Capsule& query, const CapsuleSet& cylinders) {
+bool cylinders_vs_capsule_collide(const Capsule& query, const CapsuleSet& cylinders, RowScope scope) {
   const Sphere bound = item_bounding_sphere(query);
   const std::uint64_t n = cylinders.items.count;
   if (n == 0) return false;
-  const std::uint64_t k = spheres_count_vs_sphere_dispatch(cylinders.bounds, bound);
+  const std::uint64_t k = screened_count(cylinders.bounds, n, bound, scope);
   if (k == 0) return false;
   if (!dense_set(k, n))
-    return overlapping_elements_touch(cylinders, bound, [&](const Cylinder& c) { return cylinder_vs_capsule(c, query); });
+    return overlapping_elements_touch(cylinders, bound, scope,
+                                      [&](const Cylinder& c) { return cylinder_vs_capsule(c, query); });
   if (lanewright::dispatch(cylinders_vs_capsule_instances, cylinders, bound, query.p1, query.dir, query.radius))
     return true;
   const float e = length_squared(query.dir);
@@ -90,14 +88,14 @@ bool cylinders_vs_capsule_collide(const Capsule& query, const CapsuleSet& cylind
   return false;
 }
 
-bool cylinders_vs_cylinder_collide(const Cylinder& query, const CapsuleSet& cylinders) {
+bool cylinders_vs_cylinder_collide(const Cylinder& query, const CapsuleSet& cylinders, RowScope scope) {
   const Sphere bound = item_bounding_sphere(query);
   const std::uint64_t n = cylinders.items.count;
   if (n == 0) return false;
-  const std::uint64_t k = spheres_count_vs_sphere_dispatch(cylinders.bounds, bound);
+  const std::uint64_t k = screened_count(cylinders.bounds, n, bound, scope);
   if (k == 0) return false;
   if (!dense_set(k, n))
-    return overlapping_elements_touch(cylinders, bound,
+    return overlapping_elements_touch(cylinders, bound, scope,
                                       [&](const Cylinder& c) { return cylinder_vs_cylinder(query, c); });
   const float e = length_squared(query.dir);
   if (e <= kDegenerate) {

@@ -5,11 +5,13 @@
 // (cylinder_vs_capsule, cylinder_vs_cylinder, cylinder_vs_cylinder_bounded,
 // cylinder_vs_cuboid_bounded, each ending in GJK) into complete answers. A query's bounding
 // sphere is item_bounding_sphere (|dir.z| along z). Every entry only reads; a corrupted store is
-// an internal fault.
+// an internal fault. A decider given a scope of rows (shape_soa/row_scope.h) counts and screens
+// only those.
 #pragma once
 
 #include "geom/vec3f.h"
 #include "shape_soa/bounded_set.h"
+#include "shape_soa/row_scope.h"
 #include "shapes/records.h"
 
 namespace vrell {
@@ -36,12 +38,12 @@ bool cylinders_vs_capsules_collide(const CapsuleSet& capsules, const CapsuleSet&
 // then, for a capsule with |dir|^2 > 2^-23 (or NaN), the cylinders_vs_cylinder reject filter with
 // the capsule taken as a cylinder; then every cylinder behind its own bounding-sphere reject
 // through the steps of cylinder_vs_capsule.
-bool cylinders_vs_capsule_collide(const Capsule& query, const CapsuleSet& cylinders);
+bool cylinders_vs_capsule_collide(const Capsule& query, const CapsuleSet& cylinders, RowScope scope = kEveryRow);
 
 // Whether some cylinder of the set touches the query cylinder. Sparse: cylinder_vs_cylinder for
 // each cylinder whose bound overlaps the query's. Dense: for a query with |dir|^2 <= 2^-23,
 // cylinder_vs_cylinder on every cylinder; otherwise the cylinders_vs_cylinder reject filter,
 // then cylinder_vs_cylinder_bounded on every cylinder.
-bool cylinders_vs_cylinder_collide(const Cylinder& query, const CapsuleSet& cylinders);
+bool cylinders_vs_cylinder_collide(const Cylinder& query, const CapsuleSet& cylinders, RowScope scope = kEveryRow);
 
 }  // namespace vrell

@@ -1,0 +1,470 @@
+// The member tree against the walk over every row: large colliders of every member kind, the odd
+// ones among them (NaN and infinite values, radii below 0, boxes whose axes are not orthonormal,
+// cylinders whose rdv is not their axis's, polytopes whose box misses their corners, polygons
+// whose corners lie off their frame, clouds under poses that are not rigid), asked by queries of
+// every kind (the odd ones among them too) and by other colliders, give the same answer through
+// the tree as with it taken away, at every instruction-set level. Probes that graze members at
+// the far edge of their rows fail the comparison as soon as a walk leaves out a row it needs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "collider/adds.h"
+#include "collider/near_rows.h"
+#include "collider/query.h"
+#include "collider/rebuild.h"
+#include "collider/transforms.h"
+#include "convex_polytope/box_fit.h"
+#include "differential.h"
+#include "dispatch_state.h"
+#include "plane/convex.h"
+#include "pointcloud/motion.h"
+#include "pointcloud/pointcloud.h"
+#include "shape_soa/member_sets.h"
+#include "shapes/any_shape.h"
+#include "shapes/derive.h"
+#include "vrell_test_util.h"
+
+namespace {
+
+using namespace vrell;
+using kelvanor_test::LevelTest;
+using lanewright::IsaLevel;
+using vrell_test::inf;
+using vrell_test::nan;
+using vrell_test::random_point;
+
+Vec3f unit(Vec3f v) { return scale(v, 1.0f / length(v)); }
+
+Mat3f turn(std::mt19937& rng) {
+  const Vec3f a = unit(random_point(rng, 1.0f));
+  Vec3f b = random_point(rng, 1.0f);
+  b = unit(sub(b, scale(a, dot(a, b))));
+  return {a, b, cross(a, b)};
+}
+
+Cuboid box(Vec3f c, const Mat3f& m, Vec3f h) {
+  Cuboid b{c, {m.c0, m.c1, m.c2}, h, false};
+  b.axis_aligned = derive_axis_aligned(b.axes);
+  return b;
+}
+
+ConvexPolytope box_polytope(const Cuboid& b) {
+  std::vector<Plane> planes;
+  const float h[3] = {b.half_extents.x, b.half_extents.y, b.half_extents.z};
+  for (int k = 0; k < 3; ++k)
+    for (float s : {1.0f, -1.0f}) {
+      const Vec3f n = scale(b.axes[k], s);
+      planes.push_back({n, dot(n, b.center) + h[k]});
+    }
+  std::vector<Vec3f> corners;
+  for (int i = 0; i < 8; ++i) {
+    Vec3f p = b.center;
+    for (int k = 0; k < 3; ++k) p = add(p, scale(b.axes[k], ((i >> k) & 1) ? h[k] : -h[k]));
+    corners.push_back(p);
+  }
+  return convex_polytope_new(std::move(planes), std::move(corners));
+}
+
+ConvexPolygon polygon(Vec3f c, Vec3f normal, float r, int n) {
+  std::vector<Vec2f> v;
+  for (int i = 0; i < n; ++i) {
+    const float a = 6.2831853f * float(i) / float(n);
+    v.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  return convex_polygon_new(c, normal, std::move(v));
+}
+
+Pointcloud cloud(std::mt19937& rng, Vec3f c, float size) {
+  std::vector<Vec3f> pts;
+  for (int i = 0; i < 5; ++i) pts.push_back(add(c, random_point(rng, size)));
+  return std::get<Pointcloud>(pointcloud_new(pts, 0.0f, 2.0f, 0.05f * size));
+}
+
+// One member of each of twelve kinds by turns, about one unit across in a cube of side `span`; one
+// in `odd` of them odd in one of the ways the header lists.
+AnyShape member(std::mt19937& rng, int kind, float span, bool odd) {
+  std::uniform_real_distribution<float> size(0.1f, 0.8f);
+  const Vec3f c = random_point(rng, span);
+  const Vec3f d = random_point(rng, 1.0f);
+  const int way = static_cast<int>(rng() % 3);
+  switch (kind) {
+    case 0: return Sphere{odd ? (way == 0 ? Vec3f{nan, 0, 0} : c) : c, odd ? (way == 1 ? -size(rng) : inf) : size(rng)};
+    case 1: {
+      Capsule k = derive_capsule_fields<CapsuleKind>(c, add(c, odd && way == 0 ? scale(d, 1e-4f) : d), size(rng) * 0.5f);
+      if (odd && way == 1) k.radius = -k.radius;
+      if (odd && way == 2) k.rdv = k.rdv * 3.0f;
+      return k;
+    }
+    case 2: {
+      Cuboid b = box(c, turn(rng), {size(rng), size(rng), size(rng)});
+      if (odd && way == 0) b.axes[1] = scale(b.axes[1], 0.4f);  // a box read half again as large along it
+      if (odd && way == 1) b.half_extents.y = -b.half_extents.y;
+      if (odd && way == 2) b = box(c, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, b.half_extents);
+      return b;
+    }
+    case 3: {
+      Cylinder y = derive_capsule_fields<CylinderKind>(c, add(c, odd && way == 0 ? scale(d, 1e-4f) : d), size(rng) * 0.5f);
+      if (odd && way == 1) y.rdv = y.rdv * 0.05f;  // reads the axis twenty times as long
+      if (odd && way == 2) y.radius = -y.radius;
+      return y;
+    }
+    case 4: {
+      ConvexPolytope p = box_polytope(box(c, turn(rng), {size(rng), size(rng), size(rng)}));
+      if (odd && way == 0) p.planes.clear();  // every point of its box inside
+      if (odd && way == 1) p.obb.center = add(p.obb.center, {3, 0, 0});  // a box beside its corners
+      if (odd && way == 2) p.obb.axes[0] = scale(p.obb.axes[0], 0.3f);
+      return p;
+    }
+    case 5: {
+      ConvexPolygon g = polygon(c, unit(d), size(rng), 3 + static_cast<int>(rng() % 4));
+      if (odd) g.vertices_3d[0] = add(g.vertices_3d[0], {4, 0, 0});  // a corner off its frame
+      return g;
+    }
+    case 6: return LineSegment{c, odd ? Vec3f{c.x, nan, c.z} : add(c, d)};
+    case 7: return Plane{unit(d), -span * 2.0f};
+    case 8: return Line{c, d};
+    case 9: return Ray{c, d};
+    case 10: {
+      Pointcloud p = cloud(rng, c, size(rng));
+      if (odd) p = pointcloud_rotated(p, Mat3f{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+      return p;
+    }
+    default: return Sphere{c, 0.0f};
+  }
+}
+
+struct Scene {
+  Collider collider;
+  std::vector<Vec3f> points;
+};
+
+Scene scene(std::mt19937& rng, int n, float span, int odd) {
+  Scene s;
+  for (int i = 0; i < n; ++i) {
+    const int kind = static_cast<int>(rng() % 12);
+    // Lines, rays and planes, which touch nearly everything, are rare.
+    if ((kind == 7 || kind == 8 || kind == 9) && rng() % 40 != 0) continue;
+    if (kind == 11) {
+      const Vec3f p = random_point(rng, span);
+      s.points.push_back(p);
+      continue;
+    }
+    collider_add_shape(s.collider, member(rng, kind, span, odd != 0 && rng() % odd == 0));
+  }
+  // Bare points come in through their set, as a state gives them.
+  s.collider.points = point_list_set_from_records(s.points);
+  collider_rebuild_bounds(s.collider);
+  return s;
+}
+
+Collider without_tree(const Collider& c) {
+  Collider flat = c;
+  flat.tree = MemberTree{};
+  return flat;
+}
+
+bool ask(const AnyShape& q, const Collider& c) {
+  return std::visit(
+      [&](const auto& r) -> bool {
+        using R = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<R, Sphere>) return collider_vs_sphere(r, c);
+        else if constexpr (std::is_same_v<R, Capsule>) return collider_vs_capsule(r, c);
+        else if constexpr (std::is_same_v<R, Cuboid>) return collider_vs_cuboid(r, c);
+        else if constexpr (std::is_same_v<R, Cylinder>) return collider_vs_cylinder(r, c);
+        else if constexpr (std::is_same_v<R, ConvexPolytope>) return collider_vs_polytope(r, c);
+        else if constexpr (std::is_same_v<R, ConvexPolygon>) return collider_vs_polygon(r, c);
+        else if constexpr (std::is_same_v<R, Line>) return collider_vs_line(r, c);
+        else if constexpr (std::is_same_v<R, Ray>) return collider_vs_ray(r, c);
+        else if constexpr (std::is_same_v<R, LineSegment>) return collider_vs_segment(r, c);
+        else if constexpr (std::is_same_v<R, Plane>) return collider_vs_plane(r, c);
+        else return collider_vs_pointcloud(r, c);
+      },
+      q);
+}
+
+// Probes that graze the far edge of member rows: a sphere touching a member sphere from outside,
+// one touching a capsule's end cap along its axis, one on a box's corner diagonal, a point on a
+// bare point, each exactly as far as the touch allows in f32.
+std::vector<AnyShape> grazing(const Collider& c, std::mt19937& rng, int count) {
+  std::vector<AnyShape> out;
+  const SphereColumns spheres = sphere_columns(c.spheres);
+  // Along the axes, where a sphere's own box is no farther from the probe than the sphere.
+  const Vec3f axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (int k = 0; k < count && spheres.n; ++k) {
+    const std::size_t i = rng() % spheres.n;
+    const Vec3f d = axes[rng() % 6];
+    const float r = 0.05f;
+    out.push_back(Sphere{add({spheres.x[i], spheres.y[i], spheres.z[i]}, scale(d, spheres.r[i] + r)), r});
+  }
+  for (int k = 0; k < count && c.capsules.items.count; ++k) {
+    const Capsule cap = capsule_soa_get<CapsuleKind>(c.capsules.items, rng() % c.capsules.items.count);
+    const float len = length(cap.dir);
+    if (!(len > 0.0f)) continue;
+    const Vec3f u = scale(cap.dir, 1.0f / len);
+    out.push_back(Sphere{add(add(cap.p1, cap.dir), scale(u, cap.radius + 0.05f)), 0.05f});
+  }
+  for (int k = 0; k < count && c.cuboids.items.count; ++k) {
+    const Cuboid b = cuboid_soa_get(c.cuboids.items, rng() % c.cuboids.items.count);
+    Vec3f corner = b.center;
+    const float h[3] = {b.half_extents.x, b.half_extents.y, b.half_extents.z};
+    for (int j = 0; j < 3; ++j) corner = add(corner, scale(b.axes[j], h[j]));
+    out.push_back(Sphere{corner, 0.0f});
+    out.push_back(Cuboid{corner, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0.0f, 0.0f, 0.0f}, true});
+  }
+  for (int k = 0; k < count && !c.points.items.empty(); ++k)
+    out.push_back(Sphere{c.points.items[rng() % c.points.items.size()], 0.0f});
+  return out;
+}
+
+// Queries of every kind about the scene, a few odd ones among them.
+std::vector<AnyShape> queries(std::mt19937& rng, float span, int n) {
+  std::vector<AnyShape> out;
+  std::uniform_real_distribution<float> size(0.05f, 2.0f);
+  for (int i = 0; i < n; ++i) {
+    const Vec3f c = random_point(rng, span);
+    const Vec3f d = random_point(rng, 1.5f);
+    const float s = size(rng);
+    switch (i % 13) {
+      case 0: out.push_back(Sphere{c, s}); break;
+      case 1: out.push_back(derive_capsule_fields<CapsuleKind>(c, add(c, d), s * 0.5f)); break;
+      case 2: out.push_back(box(c, turn(rng), {s, s * 0.5f, s * 0.3f})); break;
+      case 3: out.push_back(derive_capsule_fields<CylinderKind>(c, add(c, d), s * 0.5f)); break;
+      case 4: out.push_back(box_polytope(box(c, turn(rng), {s, s, s * 0.5f}))); break;
+      case 5: out.push_back(polygon(c, unit(d), s, 5)); break;
+      case 6: out.push_back(LineSegment{c, add(c, scale(d, 2.0f))}); break;
+      case 7: out.push_back(Plane{unit(d), dot(unit(d), c)}); break;
+      case 8: out.push_back(Line{c, d}); break;
+      case 9: out.push_back(Ray{c, d}); break;
+      case 10: out.push_back(cloud(rng, c, s)); break;
+      case 11: {
+        // Odd queries: a sphere of radius below 0, a capsule of NaN radius, a box whose axes are
+        // not orthonormal, a cylinder whose rdv is not its axis's, a plane of short normal, a line
+        // of degenerate direction, a cloud under a pose that is not rigid, a capsule marked
+        // z-aligned whose axis is not (its bound then reads |dir.z| as its length).
+        switch (rng() % 8) {
+          case 0: out.push_back(Sphere{c, -s}); break;
+          case 1: out.push_back(derive_capsule_fields<CapsuleKind>(c, add(c, d), nan)); break;
+          case 2: {
+            Cuboid b = box(c, turn(rng), {s, s, s});
+            b.axes[0] = scale(b.axes[0], 0.25f);
+            out.push_back(b);
+            break;
+          }
+          case 3: {
+            Cylinder y = derive_capsule_fields<CylinderKind>(c, add(c, d), s * 0.5f);
+            y.rdv *= 0.1f;
+            out.push_back(y);
+            break;
+          }
+          case 4: out.push_back(Plane{scale(unit(d), 0.2f), dot(unit(d), c) * 0.2f}); break;
+          case 5: out.push_back(Line{c, scale(d, 1e-5f)}); break;
+          case 6: {
+            Capsule k = derive_capsule_fields<CapsuleKind>(c, add(c, {3.0f * s, 0.0f, 0.1f}), 0.1f);
+            k.z_aligned = true;
+            out.push_back(k);
+            break;
+          }
+          default: out.push_back(pointcloud_rotated(cloud(rng, c, s), Mat3f{{1.5f, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
+        }
+        break;
+      }
+      default: out.push_back(Sphere{c, s * 0.1f}); break;
+    }
+  }
+  return out;
+}
+
+class MemberTreeWalks : public LevelTest {};
+
+// The collider's own queries and the two orders of collides_other with a small and a large other
+// collider: the same answers through the tree as without it.
+TEST_P(MemberTreeWalks, AnswerAsTheWalkOverEveryRow) {
+  KELVANOR_REQUIRE_LEVEL(GetParam());
+  lanewright_test::DispatchState state;
+  state.set(GetParam(), 0);
+  std::mt19937 rng(77);
+  int compared = 0, hits = 0;
+  for (const auto& [n, span, odd] : {std::tuple{80, 3.0f, 0}, std::tuple{600, 8.0f, 7}, std::tuple{3000, 14.0f, 11},
+                                     std::tuple{3000, 4.0f, 0}}) {
+    const Scene s = scene(rng, n, span, odd);
+    ASSERT_TRUE(member_tree_covers(s.collider.tree, s.collider)) << n;
+    const Collider flat = without_tree(s.collider);
+    std::vector<AnyShape> qs = queries(rng, span * 1.1f, 400);
+    for (AnyShape& g : grazing(s.collider, rng, 60)) qs.push_back(std::move(g));
+    for (std::size_t i = 0; i < qs.size(); ++i) {
+      const bool want = ask(qs[i], flat);
+      ASSERT_EQ(ask(qs[i], s.collider), want) << "scene of " << n << ", query " << i << " of kind "
+                                              << qs[i].index();
+      hits += want;
+      ++compared;
+    }
+    // Other colliders: a few members near one spot, and a whole second scene.
+    for (int k = 0; k < 40; ++k) {
+      Scene other = scene(rng, k % 4 == 0 ? 200 : 3, span * 0.2f, odd);
+      const Collider moved = collider_translated(other.collider, random_point(rng, span));
+      const Collider moved_flat = without_tree(moved);
+      const bool want = collider_vs_collider(flat, moved_flat);
+      ASSERT_EQ(collider_vs_collider(s.collider, moved), want) << n << " other " << k;
+      ASSERT_EQ(collider_vs_collider(moved, s.collider), collider_vs_collider(moved_flat, flat)) << n << " other " << k;
+      hits += want;
+      ++compared;
+    }
+  }
+  EXPECT_GT(hits, compared / 10);
+  EXPECT_LT(hits, compared - compared / 10);
+}
+
+// Queries whose kernels over member spheres read farther than their own bound (a capsule marked
+// z-aligned whose axis is not, a box and a plane-less polytope's box with an axis a quarter long)
+// and a cylinder whose rdv is not its axis's, against scenes of spheres alone, where the sphere set
+// alone decides: the tree gives the answers of every row.
+TEST_P(MemberTreeWalks, OddQueriesReachWhatTheirKernelsRead) {
+  KELVANOR_REQUIRE_LEVEL(GetParam());
+  lanewright_test::DispatchState state;
+  state.set(GetParam(), 0);
+  std::mt19937 rng(31);
+  Collider c;
+  for (int i = 0; i < 4000; ++i) collider_add_sphere(c, {random_point(rng, 10.0f), 0.15f});
+  const Collider flat = without_tree(c);
+  int hits = 0, total = 0;
+  for (int i = 0; i < 400; ++i) {
+    const Vec3f p = random_point(rng, 10.0f);
+    const Vec3f d = scale(unit(random_point(rng, 1.0f)), 3.0f);
+    std::vector<AnyShape> qs;
+    Capsule k = derive_capsule_fields<CapsuleKind>(p, add(p, {d.x, d.y, 0.05f}), 0.05f);
+    k.z_aligned = true;
+    qs.push_back(k);
+    Cuboid b = box(p, turn(rng), {0.5f, 0.5f, 0.5f});
+    b.axes[0] = scale(b.axes[0], 0.25f);
+    b.axis_aligned = false;
+    qs.push_back(b);
+    ConvexPolytope q = box_polytope(box(p, turn(rng), {0.5f, 0.5f, 0.5f}));
+    q.planes.clear();  // every point of its box inside
+    q.obb.axes[1] = scale(q.obb.axes[1], 0.25f);
+    q.obb.axis_aligned = false;
+    qs.push_back(q);
+    Cylinder y = derive_capsule_fields<CylinderKind>(p, add(p, scale(d, 0.2f)), 0.1f);
+    y.rdv *= 0.01f;
+    qs.push_back(y);
+    for (const AnyShape& query : qs) {
+      const bool want = ask(query, flat);
+      ASSERT_EQ(ask(query, c), want) << "query " << i << " of kind " << query.index();
+      hits += want;
+      ++total;
+    }
+  }
+  EXPECT_GT(hits, total / 10);
+}
+
+// Two colliders of one column kind each (spheres, capsules, boxes or cylinders), which the walk
+// over every member decides by one store-against-store operation, and through a tree by each
+// member of the other asking the receiver: the same answers.
+TEST_P(MemberTreeWalks, SingleKindPairsAnswerAsTheirStoreOperations) {
+  KELVANOR_REQUIRE_LEVEL(GetParam());
+  lanewright_test::DispatchState state;
+  state.set(GetParam(), 0);
+  std::mt19937 rng(12);
+  const int kinds[] = {0, 1, 2, 3};
+  int hits = 0, total = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    const int ka = kinds[rng() % 4], kb = kinds[rng() % 4];
+    Collider a, b;
+    const int na = trial % 3 == 0 ? 300 : 90, nb = trial % 2 == 0 ? 5 : 120;
+    for (int i = 0; i < na; ++i) collider_add_shape(a, member(rng, ka, 4.0f, i % 13 == 0));
+    for (int i = 0; i < nb; ++i) collider_add_shape(b, member(rng, kb, 1.5f, i % 13 == 0));
+    b = collider_translated(b, random_point(rng, 4.0f));
+    const bool want = collider_vs_collider(without_tree(a), without_tree(b));
+    ASSERT_EQ(collider_vs_collider(a, b), want) << trial << " kinds " << ka << " " << kb;
+    ASSERT_EQ(collider_vs_collider(b, a), collider_vs_collider(without_tree(b), without_tree(a))) << trial;
+    hits += want;
+    ++total;
+  }
+  EXPECT_GT(hits, total / 10);
+  EXPECT_LT(hits, total - total / 10);
+}
+
+KELVANOR_INSTANTIATE_LEVELS(MemberTreeWalks);
+INSTANTIATE_TEST_SUITE_P(Scalar, MemberTreeWalks, ::testing::Values(IsaLevel::scalar),
+                         ::kelvanor_test::level_param_name);
+
+// Every node's box holds its children's and every leaf's rows' boxes; every row of the collider is
+// in the tree once or among the loose rows once.
+void expect_sound(const Collider& c, const std::string& what) {
+  SCOPED_TRACE(what);
+  const MemberTree& t = c.tree;
+  ASSERT_TRUE(member_tree_covers(t, c));
+  std::vector<std::vector<int>> seen(kRowSets);
+  for (int s = 0; s < kRowSets; ++s) seen[s].assign(set_rows(c, s).count, 0);
+  for (RowRef r : t.loose) ++seen[ref_set(r)][ref_row(r)];
+  const auto inside = [](Vec3f lo, Vec3f hi, Vec3f l2, Vec3f h2) {
+    return lo.x <= l2.x && lo.y <= l2.y && lo.z <= l2.z && hi.x >= h2.x && hi.y >= h2.y && hi.z >= h2.z;
+  };
+  for (const TreeNode& n : t.nodes) {
+    if (n.count == 0) {
+      for (std::uint32_t k = 0; k < 2; ++k)
+        EXPECT_TRUE(inside(n.lo, n.hi, t.nodes[n.first + k].lo, t.nodes[n.first + k].hi));
+      continue;
+    }
+    for (std::uint32_t k = 0; k < n.count; ++k) {
+      const RowRef r = t.refs[n.first + k];
+      ++seen[ref_set(r)][ref_row(r)];
+      const SphereColumns rows = sphere_columns(set_rows(c, ref_set(r)));
+      const std::uint32_t i = ref_row(r);
+      const Vec3f lo{rows.x[i] - rows.r[i], rows.y[i] - rows.r[i], rows.z[i] - rows.r[i]};
+      const Vec3f hi{rows.x[i] + rows.r[i], rows.y[i] + rows.r[i], rows.z[i] + rows.r[i]};
+      EXPECT_TRUE(inside(n.lo, n.hi, lo, hi)) << "set " << ref_set(r) << " row " << i;
+    }
+  }
+  for (int s = 0; s < kRowSets; ++s)
+    for (std::size_t i = 0; i < seen[s].size(); ++i) EXPECT_EQ(seen[s][i], 1) << "set " << s << " row " << i;
+}
+
+TEST(MemberTree, FollowsEveryWriterOfRows) {
+  std::mt19937 rng(5);
+  Scene a = scene(rng, 900, 10.0f, 9);
+  expect_sound(a.collider, "made from sets");
+  Collider grown = a.collider;
+  for (int i = 0; i < 500; ++i) collider_add_shape(grown, member(rng, static_cast<int>(rng() % 7), 10.0f, i % 9 == 0));
+  expect_sound(grown, "adds");
+  Collider small;
+  for (int i = 0; i < 70; ++i) collider_add_sphere(small, {random_point(rng, 2.0f), 0.3f});
+  expect_sound(small, "adds past the threshold");
+  Collider merged = a.collider;
+  collider_merge(merged, Collider(small));
+  expect_sound(merged, "a small merge");
+  Collider big = small;
+  collider_merge(big, Collider(a.collider));
+  expect_sound(big, "a large merge");
+  const Mat3f m = turn(rng);
+  expect_sound(collider_translated(a.collider, {1e3f, -2e3f, 5.0f}), "translated");
+  expect_sound(collider_rotated(a.collider, m), "rotated");
+  expect_sound(collider_rotated(a.collider, Quatf{0.1f, 0.2f, 0.3f, 0.9273618f}), "rotated by a quaternion");
+  expect_sound(collider_transformed(a.collider, {{{2, 0, 0}, {0, 0.5f, 0}, {0, 0, 1}}, {1, 2, 3}}), "stretched");
+  expect_sound(std::get<Collider>(collider_scaled(a.collider, -1.5f)), "scaled");
+  EXPECT_FALSE(member_tree_covers(Collider{}.tree, Collider{}));
+  Collider few;
+  for (int i = 0; i < 20; ++i) collider_add_sphere(few, {random_point(rng, 2.0f), 0.3f});
+  EXPECT_FALSE(few.tree.built);  // few rows are walked whole
+}
+
+// A small query in a large collider visits a few of its rows, not all.
+TEST(MemberTree, VisitsTheRowsNearTheQuery) {
+  std::mt19937 rng(8);
+  Collider c;
+  for (int i = 0; i < 20000; ++i) collider_add_sphere(c, {random_point(rng, 30.0f), 0.1f});
+  const NearRows near = near_ball(c, {{0, 0, 0}, 0.2f}, 0.0f);
+  const RowScope rows = near.of(kSphereRows);
+  EXPECT_FALSE(rows.every());
+  EXPECT_LT(rows.count, 100u);
+  for (std::size_t k = 0; k < rows.count; ++k) EXPECT_LT(rows.rows[k], 20000u);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include "collider/near_rows.h"
+
+#include <memory>
+
+#include "geom/stretch.h"
+#include "shape_soa/capsule_soa.h"
+#include "shape_soa/cuboid_soa.h"
+#include "soa/bounds_columns.h"
+#include "varying/fault.h"
+
+namespace vrell {
+
+namespace {
+
+// A thread's lists, one per depth of queries asked inside others' walks.
+struct Pool {
+  std::vector<std::unique_ptr<NearRows::Lists>> lists;
+  std::size_t depth = 0;
+};
+
+thread_local Pool pool;
+
+}  // namespace
+
+NearRows::Lists* NearRows::lease() {
+  if (pool.depth == pool.lists.size())
+    pool.lists.push_back(std::make_unique<Lists>());
+  Lists* l = pool.lists[pool.depth++].get();
+  for (std::vector<std::uint32_t>& v : l->rows) v.clear();
+  return l;
+}
+
+void NearRows::release() { --pool.depth; }
+
+SphereColumns NearRows::gathered(const SphereSoa& store, RowScope scope) const {
+  const SphereColumns all = sphere_columns(store);
+  if (scope.every()) return all;
+  Lists& l = *lists_;
+  l.x.resize(scope.count);
+  l.y.resize(scope.count);
+  l.z.resize(scope.count);
+  l.r.resize(scope.count);
+  for (std::size_t k = 0; k < scope.count; ++k) {
+    const std::uint32_t i = scope.rows[k];
+    if (i >= all.n) lanewright::internal_fault("index out of range");
+    l.x[k] = all.x[i], l.y[k] = all.y[i], l.z[k] = all.z[i], l.r[k] = all.r[i];
+  }
+  return {l.x.data(), l.y.data(), l.z.data(), l.r.data(), scope.count};
+}
+
+bool box_axes_orthonormal(const Vec3f (&axes)[3]) {
+  return gram_excess(Mat3f{axes[0], axes[1], axes[2]}) <= 0x1p-16;
+}
+
+Sphere box_reach(const Cuboid& box, const MemberTree& tree) {
+  const float h = length(box.half_extents);
+  return {box.center, h + (h + tree.reach) * 0x1p-15f};
+}
+
+const CapsuleSet& NearRows::gathered(const CapsuleSet& set, RowScope scope) const {
+  if (scope.every()) return set;
+  CapsuleSet& g = lists_->capsules;
+  g.items.count = 0;
+  g.bounds.count = 0;
+  const SphereColumns b = bounds_columns(set.bounds, set.items.count);
+  for (std::size_t k = 0; k < scope.count; ++k) {
+    const std::uint32_t i = scope.rows[k];
+    if (i >= b.n) lanewright::internal_fault("index out of range");
+    float row[kCapsuleColumns];
+    capsule_soa_read_row(set.items, i, row);
+    capsule_soa_push_row(g.items, row);
+    sphere_soa_push(g.bounds, {{b.x[i], b.y[i], b.z[i]}, b.r[i]});
+  }
+  return g;
+}
+
+const CuboidSet& NearRows::gathered(const CuboidSet& set, RowScope scope) const {
+  if (scope.every()) return set;
+  CuboidSet& g = lists_->cuboids;
+  g.items.count = 0;
+  g.bounds.count = 0;
+  const SphereColumns b = bounds_columns(set.bounds, set.items.count);
+  for (std::size_t k = 0; k < scope.count; ++k) {
+    const std::uint32_t i = scope.rows[k];
+    if (i >= b.n) lanewright::internal_fault("index out of range");
+    cuboid_soa_push(g.items, cuboid_soa_get(set.items, i));
+    sphere_soa_push(g.bounds, {{b.x[i], b.y[i], b.z[i]}, b.r[i]});
+  }
+  return g;
+}
+
+NearRows near_ball(const Collider& col, const Sphere& bound, float extra) {
+  const MemberTree& tree = col.tree;
+  if (!member_tree_covers(tree, col)) return NearRows();
+  const Vec3f c = bound.center;
+  if (!(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z)) || !(bound.radius >= 0.0f) ||
+      !(extra >= 0.0f))
+    return NearRows();
+  const float r = (bound.radius + extra) + walk_margin(tree, c, bound.radius + extra);
+  if (!(r <= 0x1p60f)) return NearRows();
+  return NearRows(tree, BallReach{c, r * r});
+}
+
+namespace {
+
+bool finite(Vec3f v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+double l1(Vec3f v) { return (std::fabs(double(v.x)) + std::fabs(double(v.y))) + std::fabs(double(v.z)); }
+
+}  // namespace
+
+NearRows near_half_space(const Collider& col, const Plane& plane) {
+  const MemberTree& tree = col.tree;
+  if (!member_tree_covers(tree, col) || !finite(plane.normal) || !std::isfinite(plane.d)) return NearRows();
+  const Vec3f n = plane.normal;
+  const double len = std::sqrt((double(n.x) * n.x + double(n.y) * n.y) + double(n.z) * n.z);
+  const double reach = tree.reach;
+  const double limit = plane.d + 0x1p-14 * (l1(n) * reach + std::fabs(double(plane.d))) +
+                       (len < 1.0 ? (1.0 - len) * reach * (1.0 + 0x1p-14) : 0.0);
+  return NearRows(tree, [n, limit](const Vec3f& lo, const Vec3f& hi) {
+    const double least = ((n.x >= 0.0f ? double(n.x) * lo.x : double(n.x) * hi.x) +
+                          (n.y >= 0.0f ? double(n.y) * lo.y : double(n.y) * hi.y)) +
+                         (n.z >= 0.0f ? double(n.z) * lo.z : double(n.z) * hi.z);
+    return least <= limit;
+  });
+}
+
+NearRows near_path(const Collider& col, Vec3f origin, Vec3f dir, float s0) {
+  const MemberTree& tree = col.tree;
+  if (!member_tree_covers(tree, col) || !finite(origin) || !finite(dir) || !(length_squared(dir) > 0x1p-23f))
+    return NearRows();
+  const double ux = dir.x, uy = dir.y, uz = dir.z;
+  const double inv = 1.0 / ((ux * ux + uy * uy) + uz * uz);
+  const double margin = 0x1p-12 * (l1(origin) + double(tree.reach));
+  const bool ray = s0 == 0.0f;
+  return NearRows(tree, [=](const Vec3f& lo, const Vec3f& hi) {
+    const double bx = (double(lo.x) + hi.x) * 0.5, by = (double(lo.y) + hi.y) * 0.5, bz = (double(lo.z) + hi.z) * 0.5;
+    const double hx = (double(hi.x) - lo.x) * 0.5, hy = (double(hi.y) - lo.y) * 0.5, hz = (double(hi.z) - lo.z) * 0.5;
+    const double dx = bx - origin.x, dy = by - origin.y, dz = bz - origin.z;
+    double t = ((dx * ux + dy * uy) + dz * uz) * inv;
+    if (ray && t < 0.0) t = 0.0;
+    const double ex = dx - ux * t, ey = dy - uy * t, ez = dz - uz * t;
+    const double reach = std::sqrt((hx * hx + hy * hy) + hz * hz) + margin;
+    return (ex * ex + ey * ey) + ez * ez <= reach * reach;
+  });
+}
+
+}  // namespace vrell
