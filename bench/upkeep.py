@@ -19,7 +19,7 @@ test setup builds (`make bench-upkeep`).
 """
 import json
 import os
-import resource
+import ctypes
 import sys
 import time
 
@@ -112,22 +112,30 @@ def add_timed(c, extra):
     return best * 1e6
 
 
-def rss():
-    with open("/proc/self/statm") as f:
-        return int(f.read().split()[1]) * resource.getpagesize()
+class _Mallinfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in
+                ("arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks", "fordblks",
+                 "keepcost")]
+
+
+_libc = ctypes.CDLL(None)
+_libc.mallinfo2.restype = _Mallinfo2
+
+
+def heap_bytes():
+    """The bytes the C heap has handed out and not taken back (mallinfo2: in use in the arenas plus
+    mapped blocks), which holds every native record."""
+    m = _libc.mallinfo2()
+    return m.uordblks + m.hblkhd
 
 
 def memory(c):
-    """Bytes a copy of c holds: the resident set's growth while copies are held (made until it has
-    grown by 200 MB, at most a thousand), per copy."""
-    before = rss()
-    held = []
-    while len(held) < 1000 and rss() - before < 200e6:
-        held.append(c.translated((0.0, 0.0, 0.0)))
-    grown = rss() - before
-    count = len(held)
+    """Bytes a copy of c holds on the C heap, over ten copies."""
+    before = heap_bytes()
+    held = [c.translated((0.0, 0.0, 0.0)) for _ in range(10)]
+    grown = heap_bytes() - before
     del held
-    return grown / count
+    return grown / 10
 
 
 def measure(row):

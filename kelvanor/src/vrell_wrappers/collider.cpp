@@ -286,6 +286,7 @@ bool extract_collider(PyObject* obj, ColliderRecord& out) {
             }
         }
     }
+    vrell::member_tree_grow(c.tree, c);
     out.collider = std::move(c);
     return true;
 }
@@ -328,6 +329,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 
 PyObject* add(Record& c, const ShapeArg& shape) {
     vrell::collider_add_shape(c.collider, shape.to_owned());
+    vrell::member_tree_grow(c.collider.tree, c.collider);
     Py_RETURN_NONE;
 }
 
@@ -335,12 +337,14 @@ PyObject* add(Record& c, const ShapeArg& shape) {
 // its own (by value), moved on, not copied again.
 PyObject* include(Record& c, Record other) {
     vrell::collider_merge(c.collider, std::move(other.collider));
+    vrell::member_tree_grow(c.collider.tree, c.collider);
     Py_RETURN_NONE;
 }
 
 Record merge(const Record& c, Record other) {
     Record out{c.collider, {}};
     vrell::collider_merge(out.collider, std::move(other.collider));
+    vrell::member_tree_grow(out.collider.tree, out.collider);
     return out;
 }
 

@@ -82,16 +82,17 @@ ConvexPolygon polygon(Vec3f c, Vec3f normal, float r, int n) {
   return convex_polygon_new(c, normal, std::move(v));
 }
 
-Pointcloud cloud(std::mt19937& rng, Vec3f c, float size) {
+// Five points about c, each of `radius` times the size (a radius below 0 or NaN for an odd cloud).
+Pointcloud cloud(std::mt19937& rng, Vec3f c, float size, float radius = 0.05f) {
   std::vector<Vec3f> pts;
   for (int i = 0; i < 5; ++i) pts.push_back(add(c, random_point(rng, size)));
-  return std::get<Pointcloud>(pointcloud_new(pts, 0.0f, 2.0f, 0.05f * size));
+  return std::get<Pointcloud>(pointcloud_new(pts, 0.0f, 2.0f, radius * size));
 }
 
 // One member of each of twelve kinds by turns, about one unit across in a cube of side `span`; one
 // in `odd` of them odd in one of the ways the header lists.
-AnyShape member(std::mt19937& rng, int kind, float span, bool odd) {
-  std::uniform_real_distribution<float> size(0.1f, 0.8f);
+AnyShape member(std::mt19937& rng, int kind, float span, bool odd, float k = 1.0f) {
+  std::uniform_real_distribution<float> size(0.1f * k, 0.8f * k);
   const Vec3f c = random_point(rng, span);
   const Vec3f d = random_point(rng, 1.0f);
   const int way = static_cast<int>(rng() % 3);
@@ -133,8 +134,8 @@ AnyShape member(std::mt19937& rng, int kind, float span, bool odd) {
     case 8: return Line{c, d};
     case 9: return Ray{c, d};
     case 10: {
-      Pointcloud p = cloud(rng, c, size(rng));
-      if (odd) p = pointcloud_rotated(p, Mat3f{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+      Pointcloud p = cloud(rng, c, size(rng), odd && way == 1 ? -1.0f : (odd && way == 2 ? nan : 0.05f));
+      if (odd && way == 0) p = pointcloud_rotated(p, Mat3f{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}});
       return p;
     }
     default: return Sphere{c, 0.0f};
@@ -333,6 +334,7 @@ TEST_P(MemberTreeWalks, OddQueriesReachWhatTheirKernelsRead) {
   std::mt19937 rng(31);
   Collider c;
   for (int i = 0; i < 4000; ++i) collider_add_sphere(c, {random_point(rng, 10.0f), 0.15f});
+  member_tree_grow(c.tree, c);
   const Collider flat = without_tree(c);
   int hits = 0, total = 0;
   for (int i = 0; i < 400; ++i) {
@@ -380,6 +382,7 @@ TEST_P(MemberTreeWalks, SingleKindPairsAnswerAsTheirStoreOperations) {
     const int na = trial % 3 == 0 ? 300 : 90, nb = trial % 2 == 0 ? 5 : 120;
     for (int i = 0; i < na; ++i) collider_add_shape(a, member(rng, ka, 4.0f, i % 13 == 0));
     for (int i = 0; i < nb; ++i) collider_add_shape(b, member(rng, kb, 1.5f, i % 13 == 0));
+    member_tree_grow(a.tree, a);
     b = collider_translated(b, random_point(rng, 4.0f));
     const bool want = collider_vs_collider(without_tree(a), without_tree(b));
     ASSERT_EQ(collider_vs_collider(a, b), want) << trial << " kinds " << ka << " " << kb;
@@ -389,6 +392,73 @@ TEST_P(MemberTreeWalks, SingleKindPairsAnswerAsTheirStoreOperations) {
   }
   EXPECT_GT(hits, total / 10);
   EXPECT_LT(hits, total - total / 10);
+}
+
+// Two large colliders of ordinary members, each with its tree: the members of the other near a row
+// of the receiver ask it, and a pair that grazes (a sphere of the other touching one of the
+// receiver's along an axis) is found as every member finds it.
+TEST_P(MemberTreeWalks, TwoTreesAnswerAsEveryMemberOfTheOther) {
+  KELVANOR_REQUIRE_LEVEL(GetParam());
+  lanewright_test::DispatchState state;
+  state.set(GetParam(), 0);
+  std::mt19937 rng(41);
+  const Vec3f axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  int hits = 0, total = 0;
+  const int kinds[] = {0, 1, 2, 3, 4, 5, 6, 10};
+  const auto sparse = [&](int n, float span) {
+    Collider c;
+    for (int i = 0; i < n; ++i) collider_add_shape(c, member(rng, kinds[rng() % 8], span, false, 0.3f));
+    member_tree_grow(c.tree, c);
+    return c;
+  };
+  for (int trial = 0; trial < 40; ++trial) {
+    const Collider a = sparse(400, 12.0f);
+    Collider b = collider_translated(sparse(150, 2.0f), random_point(rng, 12.0f));
+    if (trial % 3 == 0 && a.spheres.count != 0) {
+      const SphereColumns s = sphere_columns(a.spheres);
+      const std::size_t i = rng() % s.n;
+      collider_add_sphere(b, {add({s.x[i], s.y[i], s.z[i]}, scale(axes[rng() % 6], s.r[i] + 0.05f)), 0.05f});
+      member_tree_grow(b.tree, b);
+    }
+    ASSERT_TRUE(member_tree_covers(b.tree, b));
+    const bool want = collider_vs_collider(without_tree(a), without_tree(b));
+    ASSERT_EQ(collider_vs_collider(a, b), want) << trial;
+    ASSERT_EQ(collider_vs_collider(b, a), collider_vs_collider(without_tree(b), without_tree(a))) << trial;
+    hits += want;
+    ++total;
+  }
+  EXPECT_GT(hits, total / 10);
+  EXPECT_LT(hits, total - total / 10);
+}
+
+// Radii below 0 make the screens of rows no longer grow with distance: a sphere of radius -1 and
+// a cloud of point radius -0.5 beside it, among members far off, answer through the trees as the
+// walk over every member does (the screens of the colliders' rows included).
+TEST_P(MemberTreeWalks, RadiiBelowZeroPassTheSameScreens) {
+  KELVANOR_REQUIRE_LEVEL(GetParam());
+  lanewright_test::DispatchState state;
+  state.set(GetParam(), 0);
+  std::mt19937 rng(3);
+  int compared = 0;
+  for (float gap : {0.0f, 0.4f, 0.9f, 1.6f, 3.0f}) {
+    Collider self, other;
+    collider_add_sphere(self, {{0, 0, 0}, -1.0f});
+    for (int i = 0; i < 100; ++i) collider_add_shape(self, member(rng, static_cast<int>(rng() % 4), 2.0f, false));
+    self = collider_translated(self, {0, 0, 0});
+    Collider shifted;
+    for (int i = 0; i < 100; ++i) collider_add_shape(shifted, member(rng, 1 + static_cast<int>(rng() % 3), 2.0f, false));
+    shifted = collider_translated(shifted, {40, 0, 0});
+    collider_add_pointcloud(other, std::get<Pointcloud>(pointcloud_new(std::vector<Vec3f>{{gap, 0, 0}, {gap, 0.1f, 0}}, 0.0f, 2.0f, -0.5f)));
+    for (const Collider* o : {&other, &shifted}) {
+      Collider both = other;
+      if (o == &shifted) collider_merge(both, Collider(shifted));
+      member_tree_grow(both.tree, both);
+      ASSERT_EQ(collider_vs_collider(self, both), collider_vs_collider(without_tree(self), without_tree(both))) << gap;
+      ASSERT_EQ(collider_vs_collider(both, self), collider_vs_collider(without_tree(both), without_tree(self))) << gap;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 10);
 }
 
 KELVANOR_INSTANTIATE_LEVELS(MemberTreeWalks);
@@ -431,17 +501,25 @@ TEST(MemberTree, FollowsEveryWriterOfRows) {
   std::mt19937 rng(5);
   Scene a = scene(rng, 900, 10.0f, 9);
   expect_sound(a.collider, "made from sets");
+  // The writers of many rows grow the tree once, when their change is done; an add, after each.
   Collider grown = a.collider;
-  for (int i = 0; i < 500; ++i) collider_add_shape(grown, member(rng, static_cast<int>(rng() % 7), 10.0f, i % 9 == 0));
+  for (int i = 0; i < 500; ++i) {
+    collider_add_shape(grown, member(rng, static_cast<int>(rng() % 7), 10.0f, i % 9 == 0));
+    member_tree_grow(grown.tree, grown);
+  }
   expect_sound(grown, "adds");
   Collider small;
   for (int i = 0; i < 70; ++i) collider_add_sphere(small, {random_point(rng, 2.0f), 0.3f});
+  EXPECT_FALSE(member_tree_covers(small.tree, small));  // adds leave the tree to their caller
+  member_tree_grow(small.tree, small);
   expect_sound(small, "adds past the threshold");
   Collider merged = a.collider;
   collider_merge(merged, Collider(small));
+  member_tree_grow(merged.tree, merged);
   expect_sound(merged, "a small merge");
   Collider big = small;
   collider_merge(big, Collider(a.collider));
+  member_tree_grow(big.tree, big);
   expect_sound(big, "a large merge");
   const Mat3f m = turn(rng);
   expect_sound(collider_translated(a.collider, {1e3f, -2e3f, 5.0f}), "translated");
@@ -452,6 +530,7 @@ TEST(MemberTree, FollowsEveryWriterOfRows) {
   EXPECT_FALSE(member_tree_covers(Collider{}.tree, Collider{}));
   Collider few;
   for (int i = 0; i < 20; ++i) collider_add_sphere(few, {random_point(rng, 2.0f), 0.3f});
+  member_tree_grow(few.tree, few);
   EXPECT_FALSE(few.tree.built);  // few rows are walked whole
 }
 
@@ -460,6 +539,7 @@ TEST(MemberTree, VisitsTheRowsNearTheQuery) {
   std::mt19937 rng(8);
   Collider c;
   for (int i = 0; i < 20000; ++i) collider_add_sphere(c, {random_point(rng, 30.0f), 0.1f});
+  member_tree_grow(c.tree, c);
   const NearRows near = near_ball(c, {{0, 0, 0}, 0.2f}, 0.0f);
   const RowScope rows = near.of(kSphereRows);
   EXPECT_FALSE(rows.every());

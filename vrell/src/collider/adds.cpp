@@ -104,7 +104,6 @@ void collider_add_sphere(Collider& collider, const Sphere& sphere) {
   sphere_soa_push(collider.spheres, sphere);
   add_row_reach(collider.spheres_reach, sphere);
   collider.mask |= kMaskSpheres;
-  member_tree_grow(collider.tree, collider);
 }
 
 void collider_add_capsule(Collider& collider, const Capsule& capsule) {
@@ -113,7 +112,6 @@ void collider_add_capsule(Collider& collider, const Capsule& capsule) {
   push_bounds_row(collider.capsules, item);
   capsule_soa_push(collider.capsules.items, capsule);
   collider.mask |= kMaskCapsules;
-  member_tree_grow(collider.tree, collider);
 }
 
 void collider_add_cuboid(Collider& collider, const Cuboid& cuboid) {
@@ -122,7 +120,6 @@ void collider_add_cuboid(Collider& collider, const Cuboid& cuboid) {
   push_bounds_row(collider.cuboids, item);
   cuboid_soa_push(collider.cuboids.items, cuboid);
   collider.mask |= kMaskCuboids;
-  member_tree_grow(collider.tree, collider);
 }
 
 void collider_add_cylinder(Collider& collider, const Cylinder& cylinder) {
@@ -131,7 +128,6 @@ void collider_add_cylinder(Collider& collider, const Cylinder& cylinder) {
   push_bounds_row(collider.cylinders, item);
   capsule_soa_push(collider.cylinders.items, cylinder);
   collider.mask |= kMaskCylinders;
-  member_tree_grow(collider.tree, collider);
 }
 
 void collider_add_polygon(Collider& collider, ConvexPolygon polygon) {
@@ -140,7 +136,6 @@ void collider_add_polygon(Collider& collider, ConvexPolygon polygon) {
   push_bounds_row(collider.polygons, item);
   collider.polygons.items.push_back(std::move(polygon));
   collider.mask |= kMaskPolygons;
-  member_tree_grow(collider.tree, collider);
 }
 
 void collider_add_polytope(Collider& collider, ConvexPolytope polytope) {
@@ -149,7 +144,6 @@ void collider_add_polytope(Collider& collider, ConvexPolytope polytope) {
   push_bounds_row(collider.polytopes, item);
   collider.polytopes.items.push_back(std::move(polytope));
   collider.mask |= kMaskPolytopes;
-  member_tree_grow(collider.tree, collider);
 }
 
 void collider_add_segment(Collider& collider, const LineSegment& segment) {
@@ -158,7 +152,6 @@ void collider_add_segment(Collider& collider, const LineSegment& segment) {
   push_bounds_row(collider.segments, item);
   collider.segments.items.push_back(segment);
   collider.mask |= kMaskSegments;
-  member_tree_grow(collider.tree, collider);
 }
 
 namespace {
@@ -177,7 +170,6 @@ void push_pointcloud_row(Collider& collider, const Pointcloud& cloud) {
 void collider_add_pointcloud(Collider& collider, Pointcloud cloud) {
   push_pointcloud_row(collider, cloud);
   collider.pointclouds.items.push_back(std::move(cloud));
-  member_tree_grow(collider.tree, collider);
 }
 
 void collider_lend_pointcloud(Collider& collider, const Pointcloud& cloud) {
@@ -185,7 +177,6 @@ void collider_lend_pointcloud(Collider& collider, const Pointcloud& cloud) {
     lanewright::internal_fault("a cloud lent to a collider that holds clouds");
   push_pointcloud_row(collider, cloud);
   collider.pointclouds.lent = &cloud;
-  member_tree_grow(collider.tree, collider);
 }
 
 void collider_add_shape(Collider& collider, AnyShape shape) {
@@ -241,7 +232,6 @@ void collider_merge(Collider& a, Collider&& b) {
   else if (b_bounded)
     grow_sphere(a.bounding_sphere, a_bounded, b.bounding_sphere);
   b = Collider{};
-  member_tree_grow(a.tree, a);
 }
 
 }  // namespace vrell

@@ -1,5 +1,7 @@
 // Adding one bounded shape to a collider, the growth of its bounding sphere, and the merge of a
-// whole second collider. The caller holds the collider's exclusive borrow.
+// whole second collider. The caller holds the collider's exclusive borrow. None of them touches
+// the member tree: the caller's whole change done, member_tree_grow (collider/member_tree.h) gives
+// the tree the new rows, or makes it anew, in one step.
 #pragma once
 
 #include "collider/collider.h"

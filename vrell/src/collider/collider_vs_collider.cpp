@@ -78,13 +78,14 @@ bool pairwise(const Collider& self, const Collider& other) {
   return cylinder_pair(self.cylinders, other.cylinders);
 }
 
-// Every member of other, of the rows `near` gives (every row by default), as a query against self;
-// the whole-store pass of the spheres comes first over every row only (each sphere then asks self).
-bool members_vs(const Collider& self, const Collider& other, const NearRows& near) {
+// Every member of other, of the rows `near` gives, as a query against self; the whole-store pass
+// of the spheres first where `sphere_pass` (each sphere then asks self, so the pass decides no
+// pair anew: it finds a touching pair of spheres sooner where self walks every row).
+bool members_vs(const Collider& self, const Collider& other, const NearRows& near, bool sphere_pass) {
   const ShapeKindMask m = other.mask;
   if (m & kMaskSpheres) {
     const RowScope scope = near.of(kSphereRows);
-    if (scope.every() && spheres_vs_spheres_dispatch(self.spheres, other.spheres)) return true;
+    if (sphere_pass && spheres_vs_spheres_dispatch(self.spheres, other.spheres)) return true;
     if (other.spheres.count != 0) {
       const SphereColumns c = sphere_columns(other.spheres);
       if (scope_rows(c.n, scope, [&](std::uint64_t j) { return collider_vs_sphere(sphere_row(c, j), self); }))
@@ -180,21 +181,44 @@ float clouds_slack(const Collider& col, const Sphere& other, const Collider& oth
   return clouds_slack_of_rows(col, other);
 }
 
+// How far the tests of a member of either collider can reach past its row toward a row of the
+// other: each side's item slack and its clouds' (shapes/bounding.h, pointcloud/bounds.h), over the
+// magnitudes of the two trees' rows, and 2^-18 of those for the rounding of the box tests; NaN
+// where a set's summary bounds no cloud row's slack.
+float rows_reach_past(const Collider& self, const Collider& other) {
+  double rate = 2.0 * kItemSphereSlack.rate + 0x1p-18, offset = 0.0;
+  for (const Collider* c : {&self, &other}) {
+    const RowsSlack& s = c->pointclouds.slack;
+    if (c->pointclouds.bounds.count == 0 || s.exact) continue;
+    if (!s.complete || !(s.most.rate < INFINITY)) return NAN;
+    rate += s.most.rate;
+    offset += s.most.offset;
+  }
+  const double past = rate * ((double(member_rows_reach(self)) + member_rows_reach(other)) + offset) * (1.0 + 0x1p-20);
+  return past < 0x1p60 ? static_cast<float>(past) : NAN;
+}
+
 }  // namespace
 
 bool collider_bounds_touch_sphere(const Collider& col, const Sphere& s) {
   const ShapeKindMask m = col.mask;
   if (m == 0) return false;
   if (m & kUnboundedKinds) return true;
-  return ((m & kMaskSpheres) && spheres_vs_sphere_dispatch(col.spheres, s)) ||
-         ((m & kMaskCapsules) && spheres_vs_sphere_dispatch(col.capsules.bounds, s)) ||
-         ((m & kMaskCuboids) && spheres_vs_sphere_dispatch(col.cuboids.bounds, s)) ||
-         ((m & kMaskCylinders) && spheres_vs_sphere_dispatch(col.cylinders.bounds, s)) ||
-         ((m & kMaskPolygons) && spheres_vs_sphere_dispatch(col.polygons.bounds, s)) ||
-         ((m & kMaskPolytopes) && spheres_vs_sphere_dispatch(col.polytopes.bounds, s)) ||
-         ((m & kMaskPoints) && spheres_vs_sphere_dispatch(col.points.bounds, s)) ||
-         ((m & kMaskSegments) && spheres_vs_sphere_dispatch(col.segments.bounds, s)) ||
-         ((m & kMaskPointclouds) && pointcloud_rows_touch(col.pointclouds, s, kItemSphereSlack));
+  const float past = clouds_reach_past(col, s, kItemSphereSlack);
+  const NearRows near = near_ball(col, s, past != past ? 0.0f : past);
+  const auto reach = [&](int set, const SphereSoa& rows) {
+    return over_rows(near, spheres_vs_sphere_instances, rows, near.of(set), s.center, s.radius);
+  };
+  return ((m & kMaskSpheres) && reach(kSphereRows, col.spheres)) ||
+         ((m & kMaskCapsules) && reach(kCapsuleRows, col.capsules.bounds)) ||
+         ((m & kMaskCuboids) && reach(kCuboidRows, col.cuboids.bounds)) ||
+         ((m & kMaskCylinders) && reach(kCylinderRows, col.cylinders.bounds)) ||
+         ((m & kMaskPolygons) && reach(kPolygonRows, col.polygons.bounds)) ||
+         ((m & kMaskPolytopes) && reach(kPolytopeRows, col.polytopes.bounds)) ||
+         ((m & kMaskPoints) && reach(kPointRows, col.points.bounds)) ||
+         ((m & kMaskSegments) && reach(kSegmentRows, col.segments.bounds)) ||
+         ((m & kMaskPointclouds) && pointcloud_rows_touch(col.pointclouds, s, kItemSphereSlack,
+                                                          past != past ? kEveryRow : near.of(kCloudRows)));
 }
 
 bool collider_vs_collider(const Collider& self, const Collider& other) {
@@ -205,20 +229,32 @@ bool collider_vs_collider(const Collider& self, const Collider& other) {
   const Vec3f d = sub(a.center, b.center);
   const float s = a.radius + b.radius;
   if (!(s * s >= length_squared(d))) return false;
-  // With a tree on either side, the members of other that can reach self's sphere (other's tree:
-  // their rows and self's sphere grown by every slack a member's test can reach past its row) ask
-  // self, which walks its own tree; each is decided as the walk over every member decides it.
-  if (member_tree_covers(self.tree, self) || member_tree_covers(other.tree, other)) {
+  // With a tree on either side, the members of other that can reach self ask it (self walking its
+  // own tree), each decided as the walk over every member decides it: where other has a tree and
+  // every row of self would be held in one, those whose rows come near a row of self (both grown by
+  // the most that their tests reach past them); else those whose rows reach self's sphere.
+  const bool self_tree = member_tree_covers(self.tree, self), other_tree = member_tree_covers(other.tree, other);
+  if (self_tree || other_tree) {
+    if (multi_kind(self.mask) || multi_kind(other.mask))
+      if (!collider_bounds_touch_sphere(other, a) && !collider_bounds_touch_sphere(self, b)) return false;
+    if (!other_tree) return members_vs(self, other, NearRows(), false);
+    if (std::isfinite(a.radius)) {
+      const float margin = rows_reach_past(self, other);
+      if (margin == margin) {
+        const NearRows near = near_rows_of(other, self, margin);
+        if (!near.of(kSphereRows).every()) return members_vs(self, other, near, false);
+      }
+    }
     const float past = clouds_reach_past(other, a, kItemSphereSlack);
     const float item = bound_slack(kItemSphereSlack, a, {{0, 0, 0}, other.tree.reach}) * 2.0f;
     const NearRows near = past != past ? NearRows() : near_ball(other, a, past + item);
-    return members_vs(self, other, near);
+    return members_vs(self, other, near, false);
   }
   if (multi_kind(self.mask) || multi_kind(other.mask)) {
     if (!collider_bounds_touch_sphere(other, a) && !collider_bounds_touch_sphere(self, b)) return false;
-    return members_vs(self, other, NearRows());
+    return members_vs(self, other, NearRows(), true);
   }
-  if (((self.mask | other.mask) & ~kColumnKinds) != 0) return members_vs(self, other, NearRows());
+  if (((self.mask | other.mask) & ~kColumnKinds) != 0) return members_vs(self, other, NearRows(), true);
   return pairwise(self, other);
 }
 

@@ -248,6 +248,24 @@ MemberTree member_tree_of(const Collider& c) {
   return t;
 }
 
+bool member_row_held(const Collider& c, RowRef ref) {
+  const RowTable rows(c);
+  return boxable(rows(ref)) && regular(c, ref);
+}
+
+float member_rows_reach(const Collider& c) {
+  if (c.tree.built) return c.tree.reach;
+  float reach = 0.0f;
+  for (int s = 0; s < kRowSets; ++s) {
+    const SphereColumns rows = sphere_columns(set_rows(c, s));
+    for (std::size_t i = 0; i < rows.n; ++i) {
+      const Row r{{rows.x[i], rows.y[i], rows.z[i]}, rows.r[i]};
+      if (boxable(r)) reach = std::max(reach, reach_of(r));
+    }
+  }
+  return reach;
+}
+
 bool member_tree_covers(const MemberTree& tree, const Collider& c) {
   if (!tree.built) return false;
   for (int s = 0; s < kRowSets; ++s)

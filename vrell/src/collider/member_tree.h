@@ -80,6 +80,11 @@ void member_tree_grow(MemberTree& tree, const Collider& c);
 // from them, or a new tree when a row moved between the tree and the loose rows.
 void member_tree_refit(MemberTree& tree, const Collider& c);
 
+// Whether the tree would hold the row (rather than keep it loose), and the reach of the rows it
+// would hold: what a collider without a tree can be screened by.
+bool member_row_held(const Collider& c, RowRef ref);
+float member_rows_reach(const Collider& c);
+
 // Whether the tree was made for the collider's rows as they are in number; a query without a
 // tree that covers them walks every row.
 bool member_tree_covers(const MemberTree& tree, const Collider& c);

@@ -1,5 +1,6 @@
 #include "collider/near_rows.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "geom/stretch.h"
@@ -108,6 +109,110 @@ bool finite(Vec3f v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::i
 double l1(Vec3f v) { return (std::fabs(double(v.x)) + std::fabs(double(v.y))) + std::fabs(double(v.z)); }
 
 }  // namespace
+
+namespace {
+
+struct Box {
+  Vec3f lo, hi;
+};
+
+bool boxes_meet(const Box& a, const Vec3f& lo, const Vec3f& hi) {
+  return a.lo.x <= hi.x && lo.x <= a.hi.x && a.lo.y <= hi.y && lo.y <= a.hi.y && a.lo.z <= hi.z && lo.z <= a.hi.z;
+}
+
+Box grown_box(const Vec3f& lo, const Vec3f& hi, float m) {
+  return {{lo.x - m, lo.y - m, lo.z - m}, {hi.x + m, hi.y + m, hi.z + m}};
+}
+
+// Whether some row of the tree (not its loose rows) has a box that meets `b`.
+bool some_row_meets(const MemberTree& tree, const SphereColumns (&sets)[kRowSets], const Box& b) {
+  if (tree.nodes.empty()) return false;
+  std::uint32_t stack[kTreeDepth + 2];
+  int top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const TreeNode& n = tree.nodes[stack[--top]];
+    if (!boxes_meet(b, n.lo, n.hi)) continue;
+    if (n.count == 0) {
+      stack[top++] = n.first + 1;
+      stack[top++] = n.first;
+      continue;
+    }
+    for (std::uint32_t k = 0; k < n.count; ++k) {
+      const RowRef r = tree.refs[n.first + k];
+      const SphereColumns& c = sets[ref_set(r)];
+      const std::uint32_t i = ref_row(r);
+      if (i >= c.n) lanewright::internal_fault("index out of range");
+      if (boxes_meet(b, {c.x[i] - c.r[i], c.y[i] - c.r[i], c.z[i] - c.r[i]}, {c.x[i] + c.r[i], c.y[i] + c.r[i], c.z[i] + c.r[i]}))
+        return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+NearRows near_rows_of(const Collider& other, const Collider& self, float margin) {
+  if (!member_tree_covers(other.tree, other) || !(margin >= 0.0f)) return NearRows();
+  SphereColumns self_rows[kRowSets], other_rows[kRowSets];
+  for (int s = 0; s < kRowSets; ++s) {
+    self_rows[s] = sphere_columns(set_rows(self, s));
+    other_rows[s] = sphere_columns(set_rows(other, s));
+  }
+  const auto row_box = [](const SphereColumns& c, std::uint32_t i) {
+    if (i >= c.n) lanewright::internal_fault("index out of range");
+    return Box{{c.x[i] - c.r[i], c.y[i] - c.r[i], c.z[i] - c.r[i]}, {c.x[i] + c.r[i], c.y[i] + c.r[i], c.z[i] + c.r[i]}};
+  };
+  const MemberTree& t = other.tree;
+  if (member_tree_covers(self.tree, self)) {
+    if (!self.tree.loose.empty()) return NearRows();
+    return NearRows(NearRows::Filled{}, [&](auto&& take) {
+      for (RowRef r : t.loose) take(r);
+      if (t.nodes.empty()) return;
+      // Down other's tree while its boxes meet a row of self; a leaf's rows each by their own box.
+      std::uint32_t stack[kTreeDepth + 2];
+      int top = 0;
+      stack[top++] = 0;
+      while (top > 0) {
+        const TreeNode& n = t.nodes[stack[--top]];
+        if (!some_row_meets(self.tree, self_rows, grown_box(n.lo, n.hi, margin))) continue;
+        if (n.count == 0) {
+          stack[top++] = n.first + 1;
+          stack[top++] = n.first;
+          continue;
+        }
+        for (std::uint32_t k = 0; k < n.count; ++k) {
+          const RowRef r = t.refs[n.first + k];
+          const Box row = row_box(other_rows[ref_set(r)], ref_row(r));
+          if (some_row_meets(self.tree, self_rows, grown_box(row.lo, row.hi, margin))) take(r);
+        }
+      }
+    });
+  }
+  // Self without a tree: each of its rows down other's tree, the rows found once each.
+  for (int s = 0; s < kRowSets; ++s)
+    for (std::size_t i = 0; i < self_rows[s].n; ++i)
+      if (!member_row_held(self, row_ref(s, i))) return NearRows();
+  std::vector<RowRef> found(t.loose);
+  for (int s = 0; s < kRowSets; ++s)
+    for (std::size_t i = 0; i < self_rows[s].n; ++i) {
+      const Box b = row_box(self_rows[s], static_cast<std::uint32_t>(i));
+      const Box near = grown_box(b.lo, b.hi, margin);
+      member_tree_walk(t, [&](const Vec3f& lo, const Vec3f& hi) { return boxes_meet(near, lo, hi); }, [&](RowRef r) {
+        if (ref_set(r) < kRowSets && ref_row(r) < other_rows[ref_set(r)].n) {
+          const Box row = row_box(other_rows[ref_set(r)], ref_row(r));
+          if (boxes_meet(near, row.lo, row.hi)) found.push_back(r);
+        } else {
+          found.push_back(r);
+        }
+      });
+    }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return NearRows(NearRows::Filled{}, [&](auto&& take) {
+    for (RowRef r : found) take(r);
+  });
+}
 
 NearRows near_half_space(const Collider& col, const Plane& plane) {
   const MemberTree& tree = col.tree;

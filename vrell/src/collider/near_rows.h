@@ -30,6 +30,12 @@ class NearRows {
   NearRows(const MemberTree& tree, Near&& near) : lists_(lease()) {
     member_tree_walk(tree, near, [&](RowRef r) { lists_->rows[ref_set(r)].push_back(ref_row(r)); });
   }
+  // The rows that fill(take) hands to take(ref), each once.
+  struct Filled {};
+  template <class Fill>
+  NearRows(Filled, Fill&& fill) : lists_(lease()) {
+    fill([&](RowRef r) { lists_->rows[ref_set(r)].push_back(ref_row(r)); });
+  }
   NearRows(const NearRows&) = delete;
   NearRows& operator=(const NearRows&) = delete;
   ~NearRows() {
@@ -39,7 +45,7 @@ class NearRows {
   RowScope of(int set) const {
     if (!lists_) return kEveryRow;
     const std::vector<std::uint32_t>& v = lists_->rows[set];
-    return {v.data(), v.size()};
+    return {v.data(), v.size(), false};
   }
 
   // The rows of `scope` of a sphere store gathered into columns of their own (the store's own
@@ -106,6 +112,13 @@ NearRows near_half_space(const Collider& col, const Plane& plane);
 // a ray), within 2^-12 of the magnitudes: every row for a path not finite or whose direction the
 // members' tests take as the point at its origin (|dir|^2 at most 2^-23).
 NearRows near_path(const Collider& col, Vec3f origin, Vec3f dir, float s0);
+
+// The rows of `other`'s tree whose boxes come within `margin` of the box of some row of `self`, and
+// other's loose rows: a member of other whose row lies farther from every row of self than its
+// tests and theirs can reach past them touches no member of self. Self's rows through its tree, or
+// one by one where it has none (a row that a tree would not hold, loose, then makes it every row);
+// every row where other has no tree covering its rows or self has loose rows.
+NearRows near_rows_of(const Collider& other, const Collider& self, float margin);
 
 // The rows near the ball `bound` grown by `extra` (the most any set's screen grows it by), or every
 // row for a collider without a tree that covers its rows and for a bound that is not finite, has a

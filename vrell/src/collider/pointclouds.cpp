@@ -83,8 +83,8 @@ bool pointclouds_vs_pointcloud(const PointcloudSet& set, const Pointcloud& cloud
   });
 }
 
-bool pointcloud_rows_touch(const PointcloudSet& set, const Sphere& sphere, const BoundSlack& slack) {
-  return clouds_near(set, sphere, slack, kEveryRow, [](const Pointcloud&) { return true; });
+bool pointcloud_rows_touch(const PointcloudSet& set, const Sphere& sphere, const BoundSlack& slack, RowScope scope) {
+  return clouds_near(set, sphere, slack, scope, [](const Pointcloud&) { return true; });
 }
 
 }  // namespace vrell

@@ -42,6 +42,7 @@ bool pointclouds_vs_pointcloud(const PointcloudSet& set, const Pointcloud& cloud
 
 // Whether some cloud's bound reaches the sphere, the two grown by the cloud's slack and by
 // `slack`, the sphere's own (the screen alone).
-bool pointcloud_rows_touch(const PointcloudSet& set, const Sphere& sphere, const BoundSlack& slack);
+bool pointcloud_rows_touch(const PointcloudSet& set, const Sphere& sphere, const BoundSlack& slack,
+                           RowScope scope = kEveryRow);
 
 }  // namespace vrell

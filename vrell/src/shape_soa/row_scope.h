@@ -9,12 +9,13 @@
 namespace vrell {
 
 struct RowScope {
-  const std::uint32_t* rows = nullptr;  // null: every row
+  const std::uint32_t* rows = nullptr;
   std::size_t count = 0;
+  bool all = false;  // every row; `rows` and `count` are not read
 
-  bool every() const { return rows == nullptr; }
+  bool every() const { return all; }
 };
 
-inline constexpr RowScope kEveryRow{};
+inline constexpr RowScope kEveryRow{nullptr, 0, true};
 
 }  // namespace vrell
