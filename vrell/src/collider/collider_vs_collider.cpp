@@ -117,7 +117,7 @@ bool members_vs(const Collider& self, const Collider& other) {
     for (const Ray& r : other.rays)
       if (collider_vs_ray(r, self)) return true;
   if (m & kMaskPointclouds) {
-    const std::span<const Pointcloud> clouds = other.pointclouds.clouds();
+    const std::vector<Pointcloud>& clouds = other.pointclouds.items;
     const SphereColumns rows = sphere_columns(other.pointclouds.bounds);
     for (std::size_t i = 0; i < clouds.size(); ++i)
       if (collider_vs_pointcloud(clouds[i], sphere_row(rows, i), self)) return true;
@@ -129,7 +129,7 @@ bool members_vs(const Collider& self, const Collider& other) {
 // inside `other` (the other collider's sphere, whose members may reach past their own rows by
 // kItemSphereSlack): the largest sum of the two slacks over the cloud rows, 0 without clouds.
 float clouds_slack_of_rows(const Collider& col, const Sphere& other) {
-  const std::span<const Pointcloud> clouds = col.pointclouds.clouds();
+  const std::vector<Pointcloud>& clouds = col.pointclouds.items;
   const SphereColumns rows = sphere_columns(col.pointclouds.bounds);
   float most = 0.0f;
   for (std::size_t i = 0; i < clouds.size(); ++i) {
