@@ -80,29 +80,30 @@ struct Arg<InPlace<R>> {
     static bool get(PyObject* o, InPlace<R>& out) { return Bound<R>::lend(o, out); }
 };
 
-// Lenders, into a holder of R or of a choice of records that includes R. An exact instance of an
-// immutable class: its record as it lies; anything else converted into the holder.
-template <class R, class V = R>
-bool lend_exact(PyObject* o, InPlace<V>& out) {
+// Lenders, into a holder of R. An exact instance of an immutable class: its record as it lies;
+// anything else converted into the holder.
+template <class R>
+bool lend_exact(PyObject* o, InPlace<R>& out) {
     if (is_exact<R>(o)) [[likely]] {
         out.lend(&record<R>(o));
         return true;
     }
-    return Bound<R>::extract(o, out.template own<R>());
+    return Bound<R>::extract(o, out.own());
 }
 
 // An exact instance of a class with a borrow counter, its record under a shared borrow held until
 // the call ends: writers of the argument are refused meanwhile, and a writer holding it refuses
-// the call ("Already mutably borrowed"), as when it is copied.
-template <Borrowable R, class V = R>
-bool lend_shared(PyObject* o, InPlace<V>& out) {
+// the call ("Already mutably borrowed"), as when it is copied. Into any holder that converts into
+// an R.
+template <Borrowable R, class Lent = const R*>
+bool lend_shared(PyObject* o, InPlace<R, Lent>& out) {
     if (is_exact<R>(o)) [[likely]] {
         R& rec = record<R>(o);
         if (!out.guard().take(rec.borrow, Borrow::shared)) return false;
         out.lend(&rec);
         return true;
     }
-    return Bound<R>::extract(o, out.template own<R>());
+    return Bound<R>::extract(o, out.own());
 }
 
 template <BoundRecord R>

@@ -12,7 +12,10 @@
 //                               its binding, frame/bound.h), held as InPlace<R>;
 //   std::variant<const R*...>   one record of a choice (a shape of any kind, convert/shapes.h),
 //                               held as InPlace<std::variant<R...>>, which owns the one it
-//                               converts into.
+//                               converts into; or, where Held names it, as a holder that
+//                               converts into one of them only (collides_other's argument: a
+//                               lone Pointcloud where it lies, anything else a collider of its
+//                               own; vrell_wrappers/collider.cpp).
 //
 //   Method<"abs_diff_eq", [](const Pointcloud& c, const Pointcloud& rhs, double d) {...}, ...>
 //
@@ -31,36 +34,52 @@
 
 namespace kv {
 
-// What a holder of V hands to the call, and what it keeps of a value read where it lies.
+// What a holder keeps of a value read where it lies: where a record lies, or, for a holder of a
+// choice of records, which one and where.
 template <class V>
-struct InPlaceView {
-    using type = const V&;
-    using lent = const V*;
-    static type of(lent where) { return *where; }
-    static type of(const V& own) { return own; }
+struct LentOf {
+    using type = const V*;
 };
 template <class... R>
-struct InPlaceView<std::variant<R...>> {
+struct LentOf<std::variant<R...>> {
     using type = std::variant<const R*...>;
-    using lent = type;
-    static type of(lent where) { return where; }
-    static type of(const std::variant<R...>& own) {
-        return std::visit([](const auto& record) { return type(&record); }, own);
+};
+
+// What a holder of V that keeps Lent hands to the call.
+template <class V, class Lent>
+struct InPlaceView;
+template <class V>
+struct InPlaceView<V, const V*> {
+    using type = const V&;
+    static type of(const V* where) { return *where; }
+    static type of(const V& own) { return own; }
+};
+template <class V, class... R>
+struct InPlaceView<V, std::variant<const R*...>> {
+    using type = std::variant<const R*...>;
+    static type of(type where) { return where; }
+    static type of(const V& own) {
+        if constexpr (std::is_constructible_v<type, const V*>) return type(&own);
+        else return std::visit([](const auto& record) { return type(&record); }, own);
     }
 };
 
-// Whether a holder of V reads a record under a shared borrow: V, or one of its choices, has a
-// borrow counter.
-template <class V>
-inline constexpr bool guards_a_borrow = Borrowable<V>;
+// Whether a holder reads what it lends under a shared borrow: a record with a borrow counter.
+template <class Lent>
+inline constexpr bool lends_borrowed = false;
+template <class R>
+inline constexpr bool lends_borrowed<const R*> = Borrowable<R>;
 template <class... R>
-inline constexpr bool guards_a_borrow<std::variant<R...>> = (Borrowable<R> || ...);
+inline constexpr bool lends_borrowed<std::variant<const R*...>> = (Borrowable<R> || ...);
 
 struct NoGuard {};
 
-template <class V>
+// The holder of an argument that converts into a V: a record, a choice of records (a shape of any
+// kind), or a record beside which the argument may be another record read where it lies (a lone
+// cloud where collides_other converts into a collider).
+template <class V, class Lent = typename LentOf<V>::type>
 class InPlace {
-    using View = InPlaceView<V>;
+    using View = InPlaceView<V, Lent>;
 
 public:
     // User-provided, so that a method's value-initialised arguments do not first zero the value.
@@ -72,10 +91,8 @@ public:
     // Whether the argument is read where it lies.
     bool lent() const { return !owned_; }
 
-    void lend(typename View::lent where) {
-        owned_.reset();
-        lent_ = where;
-    }
+    // A holder reads its argument once, one way or the other.
+    void lend(Lent where) { lent_ = where; }
     // A value of the holder's own, to convert into: a V, or the record R of a choice.
     template <class R = V>
     R& own() {
@@ -85,16 +102,16 @@ public:
 
     // The shared borrow under which a lent record is read.
     BorrowGuard& guard()
-        requires guards_a_borrow<V>
+        requires lends_borrowed<Lent>
     {
         return guard_;
     }
 
 private:
-    typename View::lent lent_{};
+    Lent lent_{};
     std::optional<V> owned_;
     // Released before the record it guards is let go.
-    [[no_unique_address]] std::conditional_t<guards_a_borrow<V>, BorrowGuard, NoGuard> guard_;
+    [[no_unique_address]] std::conditional_t<lends_borrowed<Lent>, BorrowGuard, NoGuard> guard_;
 };
 
 // Whether the class bound to R lends its instances (frame/bound.h).
@@ -118,8 +135,8 @@ struct Held<std::variant<const R*...>> {
 };
 
 // What a held argument hands to the call: what it reads, or its value, moved.
-template <class V>
-typename InPlaceView<V>::type hand_over(InPlace<V>& held) {
+template <class V, class Lent>
+typename InPlaceView<V, Lent>::type hand_over(InPlace<V, Lent>& held) {
     return held.get();
 }
 template <class T>

@@ -254,16 +254,11 @@ decltype(auto) call_held(Args& vals, Call&& call) {
     return std::apply([&](auto&... held) -> decltype(auto) { return call(hand_over(held)...); }, vals);
 }
 
-// Binds the arguments of the signature, then `reach()` (the receiver's borrow: false when it is
-// refused), then converts the arguments and calls `call(held...)`.
-template <class Sig, class Args, class Reach, class Call>
-PyObject* bind_convert_call(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Reach&& reach, Call&& call) {
-    constexpr std::size_t n = std::tuple_size_v<Args>;
-    PyObject* bound[n + 1];
-    if (!bind(Sig::desc, args, nargs, kwnames, bound)) return nullptr;
-    if (!reach()) return nullptr;
+// Converts the bound arguments of the signature, then calls `call(held...)`.
+template <class Sig, class Args, class Call>
+PyObject* convert_call(PyObject** bound, Call&& call) {
     Args vals{};
-    if (!convert_all(Sig::desc, bound, vals, std::make_index_sequence<n>{})) return nullptr;
+    if (!convert_all(Sig::desc, bound, vals, std::make_index_sequence<std::tuple_size_v<Args>>{})) return nullptr;
     return to_python(call_held(vals, call));
 }
 
@@ -294,16 +289,16 @@ class Receiver {
 public:
     using Reached = std::conditional_t<Kind == Borrow::exclusive, R&, const R&>;
 
-    // False with the refusal set when the borrow is refused.
-    bool reach(PyObject* self) {
-        record_ = &record<R>(self);
+    explicit Receiver(PyObject* self) : record_(record<R>(self)) {}
+    // The borrow: false with the refusal set when it is refused.
+    bool take() {
         if constexpr (Kind == Borrow::none) return true;
-        else return guard_.take(record_->borrow, Kind);
+        else return guard_.take(record_.borrow, Kind);
     }
-    Reached get() const { return *record_; }
+    Reached get() const { return record_; }
 
 private:
-    R* record_ = nullptr;
+    R& record_;
     [[no_unique_address]] std::conditional_t<Kind == Borrow::none, NoGuard, BorrowGuard> guard_;
 };
 
@@ -337,16 +332,20 @@ struct Method {
                   "a record with a borrow counter is reached only under a borrow of it: bind the callable as "
                   "shared<callable> (it reads) or exclusive<callable> (it writes)");
 
+    // Binds the arguments, reaches the record under the borrow, converts the arguments and calls.
     template <class Cls>
     static PyObject* body(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-        Receiver s;
-        return detail::bind_convert_call<detail::Signature<Args, Cls, Name, Params...>, Args>(
-            args, nargs, kwnames, [&] { return s.reach(self); },
-            [&](auto&&... a) { return call(s.get(), std::forward<decltype(a)>(a)...); });
+        using Sig = detail::Signature<Args, Cls, Name, Params...>;
+        PyObject* bound[std::tuple_size_v<Args> + 1];
+        if (!bind(Sig::desc, args, nargs, kwnames, bound)) return nullptr;
+        Receiver s{self};
+        if (!s.take()) return nullptr;
+        return detail::convert_call<Sig, Args>(
+            bound, [&](auto&&... a) { return call(s.get(), std::forward<decltype(a)>(a)...); });
     }
     static PyObject* noargs_body(PyObject* self) {
-        Receiver s;
-        if (!s.reach(self)) return nullptr;
+        Receiver s{self};
+        if (!s.take()) return nullptr;
         return to_python(call(s.get()));
     }
 
@@ -366,8 +365,10 @@ struct Static {
 
     template <class Cls>
     static PyObject* body(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-        return detail::bind_convert_call<detail::Signature<Args, Cls, Name, Params...>, Args>(
-            args, nargs, kwnames, [] { return true; }, [](auto&&... a) { return Fn(std::forward<decltype(a)>(a)...); });
+        using Sig = detail::Signature<Args, Cls, Name, Params...>;
+        PyObject* bound[std::tuple_size_v<Args> + 1];
+        if (!bind(Sig::desc, args, nargs, kwnames, bound)) return nullptr;
+        return detail::convert_call<Sig, Args>(bound, [](auto&&... a) { return Fn(std::forward<decltype(a)>(a)...); });
     }
     static PyObject* noargs_body(PyObject*) { return to_python(Fn()); }
     template <class Cls>

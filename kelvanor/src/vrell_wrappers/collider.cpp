@@ -290,21 +290,25 @@ bool extract_collider(PyObject* obj, ColliderRecord& out) {
     return true;
 }
 
-namespace {
+// collides_other's argument: a collider, or a lone Pointcloud read where it lies as a Pointcloud
+// parameter reads it (an exact instance). Anything else converts into a collider of the holder's
+// own, and an exact Collider is read where it lies under a shared borrow held for the call
+// (lend_shared).
+using CloudOrCollider = std::variant<const ColliderRecord*, const vrell::Pointcloud*>;
 
-// The argument of collides_other: a lone Pointcloud, or a collider of any reading.
-using ColliderOrCloud = std::variant<ColliderRecord, vrell::Pointcloud>;
-
-}  // namespace
-
-// An exact Pointcloud is read where it lies, as a Pointcloud parameter is; anything else as a
-// Collider parameter is (an exact Collider where it lies, under a shared borrow held for the
-// call; anything else converted into a collider of the holder's own).
 template <>
-struct Arg<InPlace<ColliderOrCloud>> {
-    static bool get(PyObject* o, InPlace<ColliderOrCloud>& out) {
-        if (is_exact<vrell::Pointcloud>(o)) return lend_exact<vrell::Pointcloud>(o, out);
-        return lend_shared<ColliderRecord>(o, out);
+struct Held<CloudOrCollider> {
+    using type = InPlace<ColliderRecord, CloudOrCollider>;
+};
+
+template <>
+struct Arg<InPlace<ColliderRecord, CloudOrCollider>> {
+    static bool get(PyObject* o, InPlace<ColliderRecord, CloudOrCollider>& out) {
+        if (is_exact<vrell::Pointcloud>(o)) {
+            out.lend(&record<vrell::Pointcloud>(o));
+            return true;
+        }
+        return lend_shared(o, out);
     }
 };
 
@@ -443,10 +447,10 @@ bool collides(const Record& c, vrell::AnyShapeRef s) {
 
 // A lone cloud is asked directly, by its own row (member_bounding_sphere), the one a collider
 // that held it would keep.
-bool collides_other(const Record& c, std::variant<const Record*, const vrell::Pointcloud*> other) {
+bool collides_other(const Record& c, CloudOrCollider other) {
     if (const auto* cloud = std::get_if<const vrell::Pointcloud*>(&other))
         return vrell::collider_vs_pointcloud(**cloud, c.collider);
-    return vrell::collider_vs_collider(c.collider, std::get<const Record*>(other)->collider);
+    return vrell::collider_vs_collider(c.collider, (*std::get_if<const Record*>(&other))->collider);
 }
 
 // The axis-aligned box around the bounding sphere; its centre is recomputed from the corners.
