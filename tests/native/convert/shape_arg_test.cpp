@@ -235,9 +235,11 @@ TEST(ExtractShape, ShapeToPython) {
     EXPECT_TRUE(kv::is_exact<vrell::Line>(line));
     EXPECT_TRUE(same_bytes(kv::record<vrell::Line>(line), kv::record<vrell::Line>(o["line"])));
     Py_DECREF(line);
-    // The records that own arrays move into their objects.
-    ASSERT_TRUE(kv::extract_shape(o["polygon"], arg));
-    PyObject* polygon = kv::shape_to_py(vrell::copy_of(arg.get()));
+    // The records that own arrays move into their objects. (A holder reads one argument: each
+    // reading has its own.)
+    kv::ShapeArg flat;
+    ASSERT_TRUE(kv::extract_shape(o["polygon"], flat));
+    PyObject* polygon = kv::shape_to_py(vrell::copy_of(flat.get()));
     ASSERT_NE(polygon, nullptr) << take_error();
     EXPECT_TRUE(kv::is_exact<vrell::ConvexPolygon>(polygon));
     EXPECT_EQ(kv::record<vrell::ConvexPolygon>(polygon).vertices_3d,
