@@ -270,6 +270,15 @@ def test_a_handlers_own_exception_ends_every_endless_call_and_changes_nothing():
 # per moment, whether the decode had returned, and how long after the moment its handler ran and
 # the KeyboardInterrupt came out, as parts of its length. The timer is set inside the `try`, and
 # a call that returned spins in Python code, where the handler runs at once.
+#
+# The length is the shortest decode seen so far. The CPU time of one decode is not that of the
+# next on a loaded machine: beside busy loops on every core a decode can take half the time of
+# the one measured first (a core's caches and memory bandwidth shared, or not, from one run to
+# the next), so a moment at half of the first length can come after a later decode's end, which
+# says nothing of the decode's checks. An early moment whose decode returned before the moment
+# came (or so soon after it that the handler's delay, up to a twentieth of the length, covers
+# it) is tried again, that decode's own length the new shortest; one that returned later than
+# that is the decode running past its signal, and is printed as returned.
 STATE_DECODE = """
     import time
 
@@ -295,22 +304,34 @@ STATE_DECODE = """
         seen.append(time.process_time())
         signal.default_int_handler(signum, frame)
 
-    signal.signal(signal.SIGPROF, on_int)
-    moments = [(f"{f}", f) for f in (0.0025, 0.025, 0.125, 0.5)]
-    moments += [(f"end{f - 1:+.2f}", f) for f in (0.97, 0.99, 1.0, 1.01, 1.03)]
-    for name, moment in moments:
+    # The decode with the signal due `moment` lengths in: how long it took when it returned (else
+    # None), when it returned, when the signal was due and when the exception came out.
+    def interrupted(moment):
         seen.clear()
-        returned = False
+        returned = None
         try:
-            due = time.process_time() + moment * length
+            start = time.process_time()
+            due = start + moment * length
             signal.setitimer(signal.ITIMER_PROF, moment * length)
             k.Pointcloud(__pickle_state__=state)
-            returned = True
+            returned = time.process_time() - start
             while True:
                 pass
         except KeyboardInterrupt:
             out = time.process_time()
-        print(name, "returned" if returned else "stopped", (seen[0] - due) / length, (out - due) / length, flush=True)
+        return returned, start + (returned or 0), due, out
+
+    signal.signal(signal.SIGPROF, on_int)
+    moments = [(f"{f}", f, 4) for f in (0.0025, 0.025, 0.125, 0.5)]
+    moments += [(f"end{f - 1:+.2f}", f, 1) for f in (0.97, 0.99, 1.0, 1.01, 1.03)]
+    for name, moment, tries in moments:
+        for attempt in range(1, tries + 1):
+            returned, ended, due, out = interrupted(moment)
+            if returned is None or ended >= due + length / 20:
+                break
+            length = min(length, returned)
+        print(name, "stopped" if returned is None else "returned", (seen[0] - due) / length, (out - due) / length,
+              f"attempts={attempt}", flush=True)
 """
 
 

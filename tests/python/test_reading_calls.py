@@ -1,18 +1,21 @@
 """Calls that only read their argument: a Collider, Pointcloud, SphereCollection, polytope, polygon
 or curve given to them is read where it lies for the length of the call (a Collider or a
-SphereCollection under a shared borrow of it). They answer as for a copy of the argument and, in
-collides_other under rigid poses, as the other order does; a writer of the argument during the
-call is refused as a writer of the receiver is, whether a signal handler in the calling thread or
-another thread; and the argument stays whole while other threads write it or drop it."""
+SphereCollection under a shared borrow of it). They answer as for the same argument converted
+(an object of another type with the same members, read into a record of the call's own) and for
+a copy of it and, in collides_other under rigid poses, as the other order does; a writer of the
+argument during the call is refused as a writer of the receiver is, whether a signal handler in
+the calling thread or another thread; and the argument stays whole while other threads write it
+or drop it."""
 import pickle
 import signal
 import threading
+import types
 
 import numpy as np
 import pytest
 
-from kelvanor import (Capsule, Collider, ConvexPolygon, ConvexPolytope, Mat3, Pointcloud, Polyline, Sphere,
-                      SphereCollection, Spline)
+from kelvanor import (Capsule, Collider, ConvexPolygon, ConvexPolytope, Line, Mat3, Plane, Pointcloud, Polyline, Ray,
+                      Sphere, SphereCollection, Spline)
 from test_collider import Held
 from test_collider_queries import random_cloud, random_scene
 
@@ -95,28 +98,91 @@ def curves(cls):
     return make
 
 
-# (call, a receiver and an argument near it): every answer of the call with the argument, with a
-# copy of it and with the receiver itself as its argument.
+def bounded_scene(rng, clouds):
+    return [m for m in random_scene(rng) if not isinstance(m, (Pointcloud, Plane, Line, Ray))] + \
+        [random_cloud(rng)[0] for _ in range(clouds)]
+
+
+def collider_pairs(rng):
+    """A collider of shapes and a cloud, and one of shapes and two clouds about the same place."""
+    return Collider.from_any(bounded_scene(rng, 1)), Collider.from_any(bounded_scene(rng, 2))
+
+
+def collider_and_cloud(rng):
+    """A collider of shapes and a cloud, and a cloud spread over the same place."""
+    return Collider.from_any(bounded_scene(rng, 1)), Pointcloud(rng.uniform(-3, 3, (200, 3)).tolist(), point_radius=0.3)
+
+
+# The same members under another type, which the call converts into a record of its own: an
+# object answering the attributes the class's converter reads, or a list of the argument. A
+# SphereCollection has no other reading (its converter takes only instances): its stand-in is a
+# collection made anew from its spheres.
+def duck(**attributes):
+    return types.SimpleNamespace(**attributes)
+
+
+def cloud_duck(c):
+    return duck(__getnewargs_ex__=c.__getnewargs_ex__)
+
+
+ACCESSORS = ["spheres", "capsules", "cuboids", "cylinders", "planes", "polytopes", "polygons", "lines", "rays",
+             "segments", "pointclouds"]
+
+CONVERTED = {
+    Pointcloud: cloud_duck,
+    SphereCollection: lambda s: SphereCollection.from_slice([s.get(i) for i in range(len(s))]),
+    ConvexPolytope: lambda p: duck(planes=p.planes, vertices=p.vertices),
+    ConvexPolygon: lambda g: duck(center=g.center, normal=g.normal, u_axis=g.u_axis, v_axis=g.v_axis,
+                                  vertices_2d=g.vertices_2d),
+    Polyline: lambda c: duck(points=c.points),
+    Spline: lambda c: duck(points=c.points),
+    Collider: lambda c: duck(**{name: getattr(c, name) for name in ACCESSORS}),
+}
+
+
+def converted(y):
+    return CONVERTED[type(y)](y)
+
+
+def swept(ask):
+    """The receiver moved step by step across the argument, which each call is given as it is."""
+    steps = [(dx, 0.0, 0.0) for dx in np.linspace(-12, 12, 25)]
+    return lambda x, y: [ask(x.translated(step), y) for step in steps]
+
+
+# (call, a receiver and an argument near it), the call handed only the argument: every answer of
+# the call with the argument, with it converted, with it listed (for collides_other), with a
+# pickled copy of it and with the receiver itself as its argument.
+TOLERANCES = (0.0, 1e-4, 1e-2)
 READS = {
-    "Pointcloud.abs_diff_eq": (lambda x, y: [x.abs_diff_eq(y, d) for d in (0.0, 1e-4, 1e-2)], clouds),
-    "Pointcloud.collides": (lambda x, y: [x.collides(y), y.collides(x)], clouds),
-    "SphereCollection.abs_diff_eq": (lambda x, y: [x.abs_diff_eq(y, d) for d in (0.0, 1e-2)], sphere_sets),
-    "ConvexPolytope.abs_diff_eq": (lambda x, y: [x.abs_diff_eq(y, d) for d in (0.0, 1e-4, 1e-2)], polytopes),
-    "ConvexPolygon.abs_diff_eq": (lambda x, y: [x.abs_diff_eq(y, d) for d in (0.0, 1e-4, 1e-2)], polygons),
-    "Polyline.abs_diff_eq": (lambda x, y: [x.abs_diff_eq(y, d) for d in (0.0, 1e-4, 1e-2)], curves(Polyline)),
-    "Spline.abs_diff_eq": (lambda x, y: [x.abs_diff_eq(y, d) for d in (0.0, 1e-4, 1e-2)], curves(Spline)),
+    "Pointcloud.abs_diff_eq": (lambda x, y: [x.abs_diff_eq(y, d) for d in TOLERANCES], clouds),
+    "Pointcloud.collides": (swept(lambda x, y: x.collides(y)), clouds),
+    "SphereCollection.abs_diff_eq": (lambda x, y: [x.abs_diff_eq(y, d) for d in TOLERANCES[::2]], sphere_sets),
+    "ConvexPolytope.abs_diff_eq": (lambda x, y: [x.abs_diff_eq(y, d) for d in TOLERANCES], polytopes),
+    "ConvexPolygon.abs_diff_eq": (lambda x, y: [x.abs_diff_eq(y, d) for d in TOLERANCES], polygons),
+    "Polyline.abs_diff_eq": (lambda x, y: [x.abs_diff_eq(y, d) for d in TOLERANCES], curves(Polyline)),
+    "Spline.abs_diff_eq": (lambda x, y: [x.abs_diff_eq(y, d) for d in TOLERANCES], curves(Spline)),
+    "Collider.collides_other, a collider": (swept(lambda x, y: x.collides_other(y)), collider_pairs),
+    "Collider.collides_other, a lone cloud": (swept(lambda x, y: x.collides_other(y)), collider_and_cloud),
 }
 
 
 @pytest.mark.parametrize("name", READS)
-def test_reading_calls_answer_as_for_a_copy_and_for_themselves(name):
+def test_reading_calls_answer_as_for_a_converted_argument_a_copy_and_themselves(name):
     call, make = READS[name]
-    x, y = make(np.random.default_rng(5))
-    answers = call(x, y)
-    assert answers == call(x, copied(y)) == call(copied(x), y)
-    assert all(a is True for a in call(x, x)) and call(x, x) == call(x, copied(x))
-    if not name.startswith("Pointcloud"):  # the pairs lie 1e-3 apart (or differ in length)
-        assert answers[0] is False
+    for seed in range(5 if name.startswith("Collider") else 1):
+        x, y = make(np.random.default_rng(seed + 5))
+        answers = call(x, y)
+        assert answers == call(x, converted(y)), "converted"
+        if isinstance(x, Collider):
+            assert answers == call(x, [y]), "listed"
+        assert answers == call(x, copied(y)) == call(copied(x), y), "pickled"
+        assert call(x, x) == call(x, converted(x)) == call(x, copied(x))
+        if name.endswith("abs_diff_eq"):  # the pairs lie 1e-3 apart (or differ in length)
+            assert all(a is True for a in call(x, x))
+            assert answers[0] is False or name.startswith("Pointcloud")  # a cloud's pose is not compared
+        else:  # the receiver sweeps from missing the argument to touching it and past
+            assert set(answers) == {True, False}, answers
 
 
 def test_an_argument_held_by_a_writer_refuses_every_reading_call():

@@ -192,10 +192,7 @@ struct KindReader {
 
 template <class R, bool (*Extract)(PyObject*, R&, Mode)>
 bool read_owned(PyObject* obj, ShapeArg& out, Mode mode) {
-    R rec{};
-    if (!Extract(obj, rec, mode)) return false;
-    out.own(vrell::AnyShape(std::move(rec)));
-    return true;
+    return Extract(obj, out.own<R>(), mode);
 }
 
 // In kind order.
@@ -213,21 +210,21 @@ constexpr KindReader kind_readers[] = {
     {"Pointcloud", &read_owned<vrell::Pointcloud, &extract_pointcloud>},
 };
 
-// An exact instance of a published shape class, in kind order, borrowed in place.
+// An exact instance of a published shape class, in kind order, read where it lies.
 template <class R>
-bool borrow_exact(PyObject* obj, ShapeArg& out) {
+bool lend_if_exact(PyObject* obj, ShapeArg& out) {
     if (!is_exact<R>(obj)) return false;
-    out.borrow(&record<R>(obj));
+    out.lend(&record<R>(obj));
     return true;
 }
 
-bool borrow_any_exact(PyObject* obj, ShapeArg& out) {
-    return borrow_exact<vrell::Sphere>(obj, out) || borrow_exact<vrell::Capsule>(obj, out) ||
-           borrow_exact<vrell::Cuboid>(obj, out) || borrow_exact<vrell::Cylinder>(obj, out) ||
-           borrow_exact<vrell::ConvexPolytope>(obj, out) || borrow_exact<vrell::ConvexPolygon>(obj, out) ||
-           borrow_exact<vrell::Line>(obj, out) || borrow_exact<vrell::Ray>(obj, out) ||
-           borrow_exact<vrell::LineSegment>(obj, out) || borrow_exact<vrell::Plane>(obj, out) ||
-           borrow_exact<vrell::Pointcloud>(obj, out);
+bool lend_any_exact(PyObject* obj, ShapeArg& out) {
+    return lend_if_exact<vrell::Sphere>(obj, out) || lend_if_exact<vrell::Capsule>(obj, out) ||
+           lend_if_exact<vrell::Cuboid>(obj, out) || lend_if_exact<vrell::Cylinder>(obj, out) ||
+           lend_if_exact<vrell::ConvexPolytope>(obj, out) || lend_if_exact<vrell::ConvexPolygon>(obj, out) ||
+           lend_if_exact<vrell::Line>(obj, out) || lend_if_exact<vrell::Ray>(obj, out) ||
+           lend_if_exact<vrell::LineSegment>(obj, out) || lend_if_exact<vrell::Plane>(obj, out) ||
+           lend_if_exact<vrell::Pointcloud>(obj, out);
 }
 
 // The reader whose class name is the name of the object's type; nullptr when none is, or when
@@ -399,7 +396,7 @@ bool extract_convex_polygon(PyObject* obj, vrell::ConvexPolygon& out, Mode mode)
 }
 
 bool extract_shape(PyObject* obj, ShapeArg& out) {
-    if (borrow_any_exact(obj, out)) [[likely]] return true;
+    if (lend_any_exact(obj, out)) [[likely]] return true;
     const KindReader* named = nullptr;
     if (!reader_by_type_name(obj, named)) return false;
     if (named) return named->read(obj, out, Mode::report);

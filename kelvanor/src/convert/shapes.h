@@ -5,6 +5,7 @@
 // set (report), or false with at most an exception of the object's own code pending (quiet).
 #pragma once
 #include "convert/number.h"
+#include "frame/in_place.h"
 #include "frame/method.h"
 #include "shapes/any_shape.h"
 
@@ -48,30 +49,11 @@ bool read_points_3d(PyObject* obj, std::vector<vrell::Vec3f>& out, Mode mode = M
 bool read_points_3d(PyObject* obj, std::vector<vrell::Vec3f>& out, std::size_t max_items, bool& longer);
 bool read_points_2d(PyObject* obj, std::vector<vrell::Vec2f>& out, Mode mode = Mode::report);
 
-// A shape argument for the length of one call. The record of an exact instance is read in place
-// (the argument object outlives the call and its record never changes), so a large shape is not
-// copied; any other object is converted into a record the argument owns. Either way `view()`
-// gives the record.
-class ShapeArg {
-public:
-    // User-provided, so that a method's value-initialised arguments do not first zero the whole record.
-    ShapeArg() noexcept {}
-    vrell::AnyShapeRef view() const { return owned_ ? vrell::view_of(*owned_) : borrowed_; }
-    vrell::ShapeKind kind() const { return vrell::kind_of(view()); }
-    bool borrowed() const { return !owned_; }
-    // A record to keep beyond the call (a copy when borrowed).
-    vrell::AnyShape to_owned() const { return owned_ ? *owned_ : vrell::copy_of(borrowed_); }
-
-    void borrow(vrell::AnyShapeRef record) {
-        owned_.reset();
-        borrowed_ = record;
-    }
-    void own(vrell::AnyShape record) { owned_ = std::move(record); }
-
-private:
-    vrell::AnyShapeRef borrowed_{};
-    std::optional<vrell::AnyShape> owned_;
-};
+// A shape argument for the length of one call (frame/in_place.h): the record of an exact
+// instance is read where it lies (the argument object outlives the call and its record never
+// changes), so a large shape is not copied; any other object is converted into a record the
+// holder owns. A method reads it through a parameter declared vrell::AnyShapeRef.
+using ShapeArg = InPlace<vrell::AnyShape>;
 
 // Any shape: an exact instance of one of the eleven classes, in kind order; else the converter
 // of the kind whose class name the object's type carries (its error is final); else the first

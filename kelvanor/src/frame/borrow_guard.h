@@ -5,9 +5,19 @@
 #include "frame/borrow_counter.h"
 #include "frame/errors.h"
 
+#include <concepts>
+
 namespace kv {
 
-enum class Borrow { shared, exclusive };
+// The borrow a call takes of an object: none (a class without a counter), shared (a reading) or
+// exclusive (a writing).
+enum class Borrow { none, shared, exclusive };
+
+// A record of a mutable class: its member `borrow` counts the borrows of its object.
+template <class R>
+concept Borrowable = requires(R& r) {
+    { r.borrow } -> std::same_as<BorrowCounter&>;
+};
 
 // Takes a borrow of `counter` or raises the refusal; releases what it took when it ends.
 class BorrowGuard {
@@ -17,7 +27,7 @@ public:
     BorrowGuard& operator=(const BorrowGuard&) = delete;
     ~BorrowGuard() { release(); }
 
-    // False with RuntimeError set when the borrow is refused.
+    // A shared or the exclusive borrow: false with RuntimeError set when it is refused.
     bool take(BorrowCounter& counter, Borrow kind) {
         release();
         if (kind == Borrow::shared) {

@@ -19,8 +19,8 @@
 namespace kv {
 
 // `Lend`, when given, reads an argument into an InPlace<R> (frame/in_place.h) for the parameters
-// declared `const R&`: lend_exact or lend_shared below, or a reading of the class's own. Without
-// it every parameter of the type gets a converted copy.
+// declared `const R&`: lend_exact or lend_shared below. Without it every parameter of the type
+// gets a converted copy.
 template <class R, Str Name, ClassDef& Cls, auto Extract, Placement P = Placement::after_header, auto Lend = nullptr>
 struct BindClass {
     using Record = R;
@@ -80,26 +80,27 @@ struct Arg<InPlace<R>> {
     static bool get(PyObject* o, InPlace<R>& out) { return Bound<R>::lend(o, out); }
 };
 
-// Lenders. An exact instance of an immutable class, its record as it lies; anything else
-// converted into the holder.
+// Lenders, into a holder of R. An exact instance of an immutable class: its record as it lies;
+// anything else converted into the holder.
 template <class R>
 bool lend_exact(PyObject* o, InPlace<R>& out) {
     if (is_exact<R>(o)) [[likely]] {
-        out.lend(record<R>(o));
+        out.lend(&record<R>(o));
         return true;
     }
     return Bound<R>::extract(o, out.own());
 }
 
-// An exact instance of a class with a borrow counter (its record's `borrow`), its record under a
-// shared borrow held until the call ends: writers of the argument are refused meanwhile, and a
-// writer holding it refuses the call ("Already mutably borrowed"), as when it is copied.
-template <class R>
-bool lend_shared(PyObject* o, InPlace<R>& out) {
+// An exact instance of a class with a borrow counter, its record under a shared borrow held until
+// the call ends: writers of the argument are refused meanwhile, and a writer holding it refuses
+// the call ("Already mutably borrowed"), as when it is copied. Into any holder that converts into
+// an R.
+template <Borrowable R, class Lent = const R*>
+bool lend_shared(PyObject* o, InPlace<R, Lent>& out) {
     if (is_exact<R>(o)) [[likely]] {
         R& rec = record<R>(o);
         if (!out.guard().take(rec.borrow, Borrow::shared)) return false;
-        out.lend(rec);
+        out.lend(&rec);
         return true;
     }
     return Bound<R>::extract(o, out.own());

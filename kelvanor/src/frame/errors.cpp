@@ -79,10 +79,9 @@ bool discard_probe_error() {
 }
 
 bool exception_text(PyObject* exc, std::string& text) {
-    PyObject* str = PyObject_Str(exc);
-    const char* utf8 = str ? PyUnicode_AsUTF8(str) : nullptr;
+    const Ref str{PyObject_Str(exc)};
+    const char* utf8 = str ? PyUnicode_AsUTF8(str.get()) : nullptr;
     text = utf8 ? utf8 : "<exception str() failed>";
-    Py_XDECREF(str);
     return discard_probe_error();
 }
 

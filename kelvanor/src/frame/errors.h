@@ -53,7 +53,7 @@ bool discard_probe_error();
 // KeyboardInterrupt raised in the exception's own __str__), which is left pending.
 bool exception_text(PyObject* exc, std::string& text);
 
-// The texts of a refused borrow (frame/borrow.h): a shared borrow during the exclusive one, and
+// The texts of a refused borrow (frame/borrow_guard.h): a shared borrow during the exclusive one, and
 // the exclusive borrow during any.
 inline constexpr char kSharedBorrowRefused[] = "Already mutably borrowed";
 inline constexpr char kExclusiveBorrowRefused[] = "Already borrowed";

@@ -1,13 +1,27 @@
-// Record arguments read where they lie. A method parameter declared `const R&`, of a record type
-// whose class lends its instances (the `Lend` of its binding, frame/bound.h), is held as an
-// InPlace<R> between its conversion and the call: an exact instance's own record for the length
-// of the call (under its shared borrow for the classes that have one), so nothing of it is
-// copied; any other object converted into a record the holder owns. A parameter declared by value
-// is the callee's own: it is converted (an exact instance copied) and moved into the call.
+// Arguments read where they lie. A parameter that a call only reads is held between its
+// conversion and the call by an InPlace<V>, which reads the argument in one of two ways:
+//
+//   lend(where)  read where it lies: the record of an exact instance, which the caller holds for
+//                the length of the call and which nobody changes meanwhile (an immutable record,
+//                or one whose shared borrow the holder's guard() holds), so nothing is copied;
+//   own()        converted into the holder's own value: any other object.
+//
+// `get()` hands the call what it reads, which the callable's parameter declares:
+//
+//   const R&                    a record of a class that lends its instances (the `Lend` of
+//                               its binding, frame/bound.h), held as InPlace<R>;
+//   std::variant<const R*...>   one record of a choice (a shape of any kind, convert/shapes.h),
+//                               held as InPlace<std::variant<R...>>, which owns the one it
+//                               converts into; or, where Held names it, as a holder that
+//                               converts into one of them only (collides_other's argument: a
+//                               lone Pointcloud where it lies, anything else a collider of its
+//                               own; vrell_wrappers/collider.cpp).
 //
 //   Method<"abs_diff_eq", [](const Pointcloud& c, const Pointcloud& rhs, double d) {...}, ...>
 //
-// reads `rhs` in place, while `merge(const Record& c, Record other)` gets a copy it keeps.
+// reads `rhs` in place. A parameter declared by value is the callee's own: it is converted (an
+// exact instance copied) and moved into the call, as `merge(const Record& c, Record other)` gets
+// a copy it keeps.
 #pragma once
 #include "frame/borrow_guard.h"
 #include "frame/registry.h"
@@ -16,33 +30,88 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace kv {
 
+// What a holder keeps of a value read where it lies: where a record lies, or, for a holder of a
+// choice of records, which one and where.
+template <class V>
+struct LentOf {
+    using type = const V*;
+};
+template <class... R>
+struct LentOf<std::variant<R...>> {
+    using type = std::variant<const R*...>;
+};
+
+// What a holder of V that keeps Lent hands to the call.
+template <class V, class Lent>
+struct InPlaceView;
+template <class V>
+struct InPlaceView<V, const V*> {
+    using type = const V&;
+    static type of(const V* where) { return *where; }
+    static type of(const V& own) { return own; }
+};
+template <class V, class... R>
+struct InPlaceView<V, std::variant<const R*...>> {
+    using type = std::variant<const R*...>;
+    static type of(type where) { return where; }
+    static type of(const V& own) {
+        if constexpr (std::is_constructible_v<type, const V*>) return type(&own);
+        else return std::visit([](const auto& record) { return type(&record); }, own);
+    }
+};
+
+// Whether a holder reads what it lends under a shared borrow: a record with a borrow counter.
+template <class Lent>
+inline constexpr bool lends_borrowed = false;
 template <class R>
+inline constexpr bool lends_borrowed<const R*> = Borrowable<R>;
+template <class... R>
+inline constexpr bool lends_borrowed<std::variant<const R*...>> = (Borrowable<R> || ...);
+
+struct NoGuard {};
+
+// The holder of an argument that converts into a V: a record, a choice of records (a shape of any
+// kind), or a record beside which the argument may be another record read where it lies (a lone
+// cloud where collides_other converts into a collider).
+template <class V, class Lent = typename LentOf<V>::type>
 class InPlace {
+    using View = InPlaceView<V, Lent>;
+
 public:
-    // User-provided, so that a method's value-initialised arguments do not first zero the record.
+    // User-provided, so that a method's value-initialised arguments do not first zero the value.
     InPlace() noexcept {}
     InPlace(const InPlace&) = delete;
     InPlace& operator=(const InPlace&) = delete;
 
-    const R& get() const { return lent_ ? *lent_ : *owned_; }
+    typename View::type get() const { return owned_ ? View::of(*owned_) : View::of(lent_); }
+    // Whether the argument is read where it lies.
+    bool lent() const { return !owned_; }
 
-    // The record of an instance that outlives the call (the caller holds it) and that nobody
-    // changes meanwhile: an immutable record, or one whose shared borrow `guard()` holds.
-    void lend(const R& record) { lent_ = &record; }
-    BorrowGuard& guard() { return guard_; }
-    // A record of the holder's own, to convert into.
+    // A holder reads its argument once, one way or the other.
+    void lend(Lent where) { lent_ = where; }
+    // A value of the holder's own, to convert into: a V, or the record R of a choice.
+    template <class R = V>
     R& own() {
-        lent_ = nullptr;
-        return owned_.emplace();
+        if constexpr (std::is_same_v<R, V>) return owned_.emplace();
+        else return std::get<R>(owned_.emplace(std::in_place_type<R>));
+    }
+
+    // The shared borrow under which a lent record is read.
+    BorrowGuard& guard()
+        requires lends_borrowed<Lent>
+    {
+        return guard_;
     }
 
 private:
-    const R* lent_ = nullptr;
-    std::optional<R> owned_;
-    BorrowGuard guard_;  // released before the record it guards is let go
+    Lent lent_{};
+    std::optional<V> owned_;
+    // Released before the record it guards is let go.
+    [[no_unique_address]] std::conditional_t<lends_borrowed<Lent>, BorrowGuard, NoGuard> guard_;
 };
 
 // Whether the class bound to R lends its instances (frame/bound.h).
@@ -60,10 +129,14 @@ template <LendsInPlace R>
 struct Held<const R&> {
     using type = InPlace<R>;
 };
+template <class... R>
+struct Held<std::variant<const R*...>> {
+    using type = InPlace<std::variant<R...>>;
+};
 
-// What a held argument hands to the call: the record it reads, or its value, moved.
-template <class R>
-const R& hand_over(InPlace<R>& held) {
+// What a held argument hands to the call: what it reads, or its value, moved.
+template <class V, class Lent>
+typename InPlaceView<V, Lent>::type hand_over(InPlace<V, Lent>& held) {
     return held.get();
 }
 template <class T>

@@ -10,8 +10,20 @@
 // converts them (a failure gains the note "while processing 'rhs'"), calls the callable and
 // returns `to_python(result)`. The class (its name in binding errors) comes from the table; an
 // instance method's first parameter must be the table's record type.
+//
+// The methods of a class whose record has a borrow counter (SphereCollection, Collider;
+// frame/borrow_guard.h) name the borrow they take of the receiver for the length of the call:
+//
+//   Methods<R, Method<"len", shared<&count_of>>, Method<"push", exclusive<&push>, "sphere">>::table
+//
+// Such a method binds its arguments, reaches the record and takes the borrow (a refusal raises
+// "Already mutably borrowed" or "Already borrowed"), converts the arguments, computes and builds
+// its result, and releases the borrow on every exit. The record reaches the callable as
+// `const R&` unless the method holds the exclusive borrow, so a callable that takes `R&` builds
+// only as exclusive<...>: two readers of one object never write it.
 #pragma once
 #include "frame/binding.h"
+#include "frame/borrow_guard.h"
 #include "frame/entry.h"
 #include "frame/errors.h"
 #include "frame/in_place.h"
@@ -242,33 +254,100 @@ decltype(auto) call_held(Args& vals, Call&& call) {
     return std::apply([&](auto&... held) -> decltype(auto) { return call(hand_over(held)...); }, vals);
 }
 
-// Binds and converts the arguments of `Params`, then calls `call(converted...)`.
+// Converts the bound arguments of the signature, then calls `call(held...)`.
 template <class Sig, class Args, class Call>
-PyObject* bind_convert_call(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Call&& call) {
-    constexpr std::size_t n = std::tuple_size_v<Args>;
-    PyObject* bound[n + 1];
-    if (!bind(Sig::desc, args, nargs, kwnames, bound)) return nullptr;
+PyObject* convert_call(PyObject** bound, Call&& call) {
     Args vals{};
-    if (!convert_all(Sig::desc, bound, vals, std::make_index_sequence<n>{})) return nullptr;
+    if (!convert_all(Sig::desc, bound, vals, std::make_index_sequence<std::tuple_size_v<Args>>{})) return nullptr;
     return to_python(call_held(vals, call));
 }
 
+// The callable of a method and the borrow it is called under.
+template <Borrow Kind, auto Fn>
+struct Under {
+    static constexpr Borrow kind = Kind;
+    static constexpr auto fn = Fn;
+};
+template <class T, auto Fn>
+struct PolicyOf : Under<Borrow::none, Fn> {};
+template <Borrow Kind, auto F, auto Fn>
+struct PolicyOf<Under<Kind, F>, Fn> : Under<Kind, F> {};
+template <auto Fn>
+using Policy = PolicyOf<std::remove_cv_t<decltype(Fn)>, Fn>;
+
+// Whether a callable takes its first parameter as a record it may write.
+template <class Tuple>
+struct WritesFirst : std::false_type {};
+template <class H, class... T>
+struct WritesFirst<std::tuple<H, T...>>
+    : std::bool_constant<std::is_lvalue_reference_v<H> && !std::is_const_v<std::remove_reference_t<H>>> {};
+
+// The receiver's record for the length of one call, under the method's borrow: writable only
+// under the exclusive one.
+template <class R, Borrow Kind>
+class Receiver {
+public:
+    using Reached = std::conditional_t<Kind == Borrow::exclusive, R&, const R&>;
+
+    explicit Receiver(PyObject* self) : record_(record<R>(self)) {}
+    // The borrow: false with the refusal set when it is refused.
+    bool take() {
+        if constexpr (Kind == Borrow::none) return true;
+        else return guard_.take(record_.borrow, Kind);
+    }
+    Reached get() const { return record_; }
+
+private:
+    R& record_;
+    [[no_unique_address]] std::conditional_t<Kind == Borrow::none, NoGuard, BorrowGuard> guard_;
+};
+
 }  // namespace detail
 
-// An instance method; the callable's first parameter is the receiver's record.
+// The callable of a method of a class with a borrow counter, called under a shared borrow of
+// the receiver (a reading) or under its exclusive borrow (a writing).
+template <auto Fn>
+inline constexpr detail::Under<Borrow::shared, Fn> shared{};
+template <auto Fn>
+inline constexpr detail::Under<Borrow::exclusive, Fn> exclusive{};
+
+// An instance method; the callable's first parameter is the receiver's record. `Fn` is the
+// callable, or shared<callable> or exclusive<callable> for a class with a borrow counter.
 template <Str Name, auto Fn, Str... Params>
 struct Method {
-    using Self = typename detail::Drop1<Fn>::self;
-    using Args = typename detail::Drop1<Fn>::rest;
+    static constexpr Borrow kind = detail::Policy<Fn>::kind;
+    static constexpr auto call = detail::Policy<Fn>::fn;
+    using Self = typename detail::Drop1<call>::self;
+    using Args = typename detail::Drop1<call>::rest;
+    using Receiver = detail::Receiver<Self, kind>;
     static constexpr auto doc = detail::make_doc<Args, true, Name, Params...>();
 
+    static_assert(kind == Borrow::exclusive || !detail::WritesFirst<detail::ParamsOf<call>>::value,
+                  "a method writes its record only under the exclusive borrow: under a shared borrow or none "
+                  "the record is read by other calls at the same time, so the callable takes it as const R& "
+                  "(a writer is bound as exclusive<callable>)");
+    static_assert(kind == Borrow::none || Borrowable<Self>,
+                  "only a record with a borrow counter (a member `BorrowCounter borrow`) is borrowed");
+    static_assert(kind != Borrow::none || !Borrowable<Self>,
+                  "a record with a borrow counter is reached only under a borrow of it: bind the callable as "
+                  "shared<callable> (it reads) or exclusive<callable> (it writes)");
+
+    // Binds the arguments, reaches the record under the borrow, converts the arguments and calls.
     template <class Cls>
     static PyObject* body(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-        const Self& s = record<Self>(self);
-        return detail::bind_convert_call<detail::Signature<Args, Cls, Name, Params...>, Args>(
-            args, nargs, kwnames, [&](auto&&... a) { return Fn(s, std::forward<decltype(a)>(a)...); });
+        using Sig = detail::Signature<Args, Cls, Name, Params...>;
+        PyObject* bound[std::tuple_size_v<Args> + 1];
+        if (!bind(Sig::desc, args, nargs, kwnames, bound)) return nullptr;
+        Receiver s{self};
+        if (!s.take()) return nullptr;
+        return detail::convert_call<Sig, Args>(
+            bound, [&](auto&&... a) { return call(s.get(), std::forward<decltype(a)>(a)...); });
     }
-    static PyObject* noargs_body(PyObject* self) { return to_python(Fn(record<Self>(self))); }
+    static PyObject* noargs_body(PyObject* self) {
+        Receiver s{self};
+        if (!s.take()) return nullptr;
+        return to_python(call(s.get()));
+    }
 
     template <class Cls>
     static PyMethodDef def() {
@@ -286,8 +365,10 @@ struct Static {
 
     template <class Cls>
     static PyObject* body(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-        return detail::bind_convert_call<detail::Signature<Args, Cls, Name, Params...>, Args>(
-            args, nargs, kwnames, [](auto&&... a) { return Fn(std::forward<decltype(a)>(a)...); });
+        using Sig = detail::Signature<Args, Cls, Name, Params...>;
+        PyObject* bound[std::tuple_size_v<Args> + 1];
+        if (!bind(Sig::desc, args, nargs, kwnames, bound)) return nullptr;
+        return detail::convert_call<Sig, Args>(bound, [](auto&&... a) { return Fn(std::forward<decltype(a)>(a)...); });
     }
     static PyObject* noargs_body(PyObject*) { return to_python(Fn()); }
     template <class Cls>
@@ -308,6 +389,7 @@ template <Str Name, auto Fn>
 struct Getter {
     using Self = typename detail::Drop1<Fn>::self;
     static PyObject* body(PyObject* self) { return to_python(Fn(record<Self>(self))); }
+    static_assert(!Borrowable<Self>, "a getter reads its record under no borrow: a class with a borrow counter has methods");
     template <class Cls>
     static PyGetSetDef def() {
         static_assert(std::is_same_v<Self, Cls>, "a getter's parameter is its class's record");

@@ -254,7 +254,7 @@ bool read_iterable(PyObject* it, Collider& c) {
         } else {
             ShapeArg shape;
             if (extract_shape(item.get(), shape)) {
-                vrell::collider_add_shape(c, shape.to_owned());
+                vrell::collider_add_shape(c, vrell::copy_of(shape.get()));
             } else {
                 ok = false;
                 if (discard_unfit())
@@ -275,7 +275,7 @@ bool extract_collider(PyObject* obj, ColliderRecord& out) {
     } else if (obj != Py_None) {
         ShapeArg shape;
         if (extract_shape(obj, shape)) {
-            vrell::collider_add_shape(c, shape.to_owned());
+            vrell::collider_add_shape(c, vrell::copy_of(shape.get()));
         } else {
             if (!discard_unfit()) return false;
             if (const Ref it{PyObject_GetIter(obj)}) {
@@ -291,13 +291,27 @@ bool extract_collider(PyObject* obj, ColliderRecord& out) {
     return true;
 }
 
-bool lend_collider(PyObject* obj, InPlace<ColliderRecord>& out) {
-    if (is_exact<vrell::Pointcloud>(obj)) {
-        vrell::collider_lend_pointcloud(out.own().collider, record<vrell::Pointcloud>(obj));
-        return true;
+// collides_other's argument: a collider, or a lone Pointcloud read where it lies as a Pointcloud
+// parameter reads it (an exact instance). Anything else converts into a collider of the holder's
+// own, and an exact Collider is read where it lies under a shared borrow held for the call
+// (lend_shared).
+using CloudOrCollider = std::variant<const ColliderRecord*, const vrell::Pointcloud*>;
+
+template <>
+struct Held<CloudOrCollider> {
+    using type = InPlace<ColliderRecord, CloudOrCollider>;
+};
+
+template <>
+struct Arg<InPlace<ColliderRecord, CloudOrCollider>> {
+    static bool get(PyObject* o, InPlace<ColliderRecord, CloudOrCollider>& out) {
+        if (is_exact<vrell::Pointcloud>(o)) {
+            out.lend(&record<vrell::Pointcloud>(o));
+            return true;
+        }
+        return lend_shared(o, out);
     }
-    return lend_shared(obj, out);
-}
+};
 
 namespace {
 
@@ -327,8 +341,8 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return obj;
 }
 
-PyObject* add(Record& c, const ShapeArg& shape) {
-    vrell::collider_add_shape(c.collider, shape.to_owned());
+PyObject* add(Record& c, vrell::AnyShapeRef shape) {
+    vrell::collider_add_shape(c.collider, vrell::copy_of(shape));
     vrell::member_tree_grow(c.collider.tree, c.collider);
     Py_RETURN_NONE;
 }
@@ -413,9 +427,8 @@ SphereCollectionRecord spheres(const Record& c) { return SphereCollectionRecord{
 // --- queries and bounds ----------------------------------------------------------------------
 
 // Whether some member touches the shape: the query of the shape's kind.
-bool collides(const Record& c, const ShapeArg& shape) {
+bool collides(const Record& c, vrell::AnyShapeRef s) {
     using vrell::ShapeKind;
-    const vrell::AnyShapeRef s = shape.view();
     const Collider& col = c.collider;
     switch (vrell::kind_of(s)) {
         case ShapeKind::sphere: return vrell::collider_vs_sphere(*std::get<const vrell::Sphere*>(s), col);
@@ -436,9 +449,11 @@ bool collides(const Record& c, const ShapeArg& shape) {
     raise(PyExc_ValueError, "Pointcloud cannot query a Collider<Pointcloud>; use individual shape queries instead");
 }
 
-// `other` is read where it lies when it is a Collider or a Pointcloud (lend_collider).
-bool collides_other(const Record& c, const Record& other) {
-    return vrell::collider_vs_collider(c.collider, other.collider);
+// A lone cloud is asked as a collider of it alone would be, without making one.
+bool collides_other(const Record& c, CloudOrCollider other) {
+    if (const auto* cloud = std::get_if<const vrell::Pointcloud*>(&other))
+        return vrell::collider_vs_pointcloud_alone(c.collider, **cloud);
+    return vrell::collider_vs_collider(c.collider, (*std::get_if<const Record*>(&other))->collider);
 }
 
 // The axis-aligned box around the bounding sphere; its centre is recomputed from the corners.
@@ -497,40 +512,38 @@ const PyType_Slot slots[] = {
     {Py_tp_repr, slot_fn(&unary_entry<&repr>)},
 };
 
-using B = Borrow;
-
 const MethodBlock own{
     .methods = Methods<Record,
-                       Borrowing<"add", &add, B::exclusive, "shape">,
-                       Borrowing<"include", &include, B::exclusive, "other">,
-                       Borrowing<"merge", &merge, B::shared, "other">,
-                       Borrowing<"with_any", &merge, B::shared, "obstacle">,
+                       Method<"add", exclusive<&add>, "shape">,
+                       Method<"include", exclusive<&include>, "other">,
+                       Method<"merge", shared<&merge>, "other">,
+                       Method<"with_any", shared<&merge>, "obstacle">,
                        Static<"from_any", &from_any, "obstacles">,
-                       Borrowing<"mask", &mask, B::shared>,
-                       Borrowing<"capsules", &capsules, B::shared>,
-                       Borrowing<"cuboids", &cuboids, B::shared>,
-                       Borrowing<"cylinders", &cylinders, B::shared>,
-                       Borrowing<"planes", &planes, B::shared>,
-                       Borrowing<"polygons", &polygons, B::shared>,
-                       Borrowing<"polytopes", &polytopes, B::shared>,
-                       Borrowing<"spheres", &spheres, B::shared>,
-                       Borrowing<"lines", &lines, B::shared>,
-                       Borrowing<"rays", &rays, B::shared>,
-                       Borrowing<"segments", &segments, B::shared>,
-                       Borrowing<"pointclouds", &pointclouds, B::shared>,
-                       Borrowing<"collides", &collides, B::shared, "shape">,
-                       Borrowing<"collides_other", &collides_other, B::shared, "other">,
-                       Borrowing<"aabb", &aabb, B::shared>,
-                       Borrowing<"obb", &aabb, B::shared>,
-                       Borrowing<"broadphase", &broadphase, B::shared>,
-                       Borrowing<"refine_bounding", &refine_bounding, B::exclusive>,
-                       Borrowing<"scaled", &scaled, B::shared, "factor">,
-                       Borrowing<"translated", &translated, B::shared, "offset">,
-                       Borrowing<"try_stretch_d", &try_stretch_d, B::shared, "translation">,
-                       Borrowing<"rotated_mat", &rotated_mat, B::shared, "mat">,
-                       Borrowing<"rotated_quat", &rotated_quat, B::shared, "quat">,
-                       Borrowing<"transformed", &transformed, B::shared, "mat">,
-                       Borrowing<"__getnewargs_ex__", &state_args, B::shared>>::table,
+                       Method<"mask", shared<&mask>>,
+                       Method<"capsules", shared<&capsules>>,
+                       Method<"cuboids", shared<&cuboids>>,
+                       Method<"cylinders", shared<&cylinders>>,
+                       Method<"planes", shared<&planes>>,
+                       Method<"polygons", shared<&polygons>>,
+                       Method<"polytopes", shared<&polytopes>>,
+                       Method<"spheres", shared<&spheres>>,
+                       Method<"lines", shared<&lines>>,
+                       Method<"rays", shared<&rays>>,
+                       Method<"segments", shared<&segments>>,
+                       Method<"pointclouds", shared<&pointclouds>>,
+                       Method<"collides", shared<&collides>, "shape">,
+                       Method<"collides_other", shared<&collides_other>, "other">,
+                       Method<"aabb", shared<&aabb>>,
+                       Method<"obb", shared<&aabb>>,
+                       Method<"broadphase", shared<&broadphase>>,
+                       Method<"refine_bounding", exclusive<&refine_bounding>>,
+                       Method<"scaled", shared<&scaled>, "factor">,
+                       Method<"translated", shared<&translated>, "offset">,
+                       Method<"try_stretch_d", shared<&try_stretch_d>, "translation">,
+                       Method<"rotated_mat", shared<&rotated_mat>, "mat">,
+                       Method<"rotated_quat", shared<&rotated_quat>, "quat">,
+                       Method<"transformed", shared<&transformed>, "mat">,
+                       Method<"__getnewargs_ex__", shared<&state_args>>>::table,
     .slots = slots,
 };
 

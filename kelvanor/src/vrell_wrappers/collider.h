@@ -2,7 +2,7 @@
 // counter: add and include hold it alone, every other method shares it.
 #pragma once
 #include "collider/collider.h"
-#include "frame/borrow.h"
+#include "frame/borrow_guard.h"
 #include "frame/bound.h"
 
 namespace kv {
@@ -20,15 +20,9 @@ extern ClassDef collider_class;
 // (spheres() .. pointclouds()). False with the error set.
 bool extract_collider(PyObject* obj, ColliderRecord& out);
 
-// The same reading for a call that only reads the collider: an exact Collider is read where it
-// lies, under a shared borrow held for the call, and so is an exact Pointcloud, as the one member
-// of a collider that holds no copy of it (collider_lend_pointcloud); anything else is converted
-// as extract_collider converts it.
-bool lend_collider(PyObject* obj, InPlace<ColliderRecord>& out);
-
 template <>
 struct Bound<ColliderRecord>
     : BindClass<ColliderRecord, "Collider", collider_class, &extract_collider, Placement::own_lines,
-                &lend_collider> {};
+                &lend_shared<ColliderRecord>> {};
 
 }  // namespace kv

@@ -7,8 +7,8 @@
 namespace kv {
 
 template <class R, bool (*Collides)(const R&, const vrell::AnyShapeRef&)>
-bool collides(const R& self, const ShapeArg& other) {
-    return Collides(self, other.view());
+bool collides(const R& self, vrell::AnyShapeRef other) {
+    return Collides(self, other);
 }
 
 }  // namespace kv

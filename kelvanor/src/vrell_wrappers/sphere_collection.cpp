@@ -202,21 +202,19 @@ const PyType_Slot slots[] = {
     {Py_mp_subscript, slot_fn(&binary_entry<&subscript>)},
 };
 
-using B = Borrow;
-
 const MethodBlock own{
     .methods = Methods<Record,
                        Static<"with_capacity", &with_capacity, "cap">,
                        Static<"from_slice", &from_slice, "spheres">,
-                       Borrowing<"len", &count_of, B::shared>,
-                       Borrowing<"is_empty", &is_empty, B::shared>,
-                       Borrowing<"get", &get, B::shared, "index">,
-                       Borrowing<"push", &push, B::exclusive, "sphere">,
-                       Borrowing<"clear", &clear, B::exclusive>,
-                       Borrowing<"count_overlaps", &count_overlaps, B::shared, "sphere">,
-                       Borrowing<"any_collides_sphere", &any_collides_sphere, B::shared, "sphere">,
-                       Borrowing<"abs_diff_eq", &abs_diff_eq, B::shared, "rhs", "max_abs_diff">,
-                       Borrowing<"__getnewargs_ex__", &state_args, B::shared>>::table,
+                       Method<"len", shared<&count_of>>,
+                       Method<"is_empty", shared<&is_empty>>,
+                       Method<"get", shared<&get>, "index">,
+                       Method<"push", exclusive<&push>, "sphere">,
+                       Method<"clear", exclusive<&clear>>,
+                       Method<"count_overlaps", shared<&count_overlaps>, "sphere">,
+                       Method<"any_collides_sphere", shared<&any_collides_sphere>, "sphere">,
+                       Method<"abs_diff_eq", shared<&abs_diff_eq>, "rhs", "max_abs_diff">,
+                       Method<"__getnewargs_ex__", shared<&state_args>>>::table,
     .slots = slots,
 };
 

@@ -1,7 +1,7 @@
 // SphereCollection: a growable set of spheres in the four columns of a sphere store, with a
 // borrow counter: push and clear hold it alone, every other method shares it.
 #pragma once
-#include "frame/borrow.h"
+#include "frame/borrow_guard.h"
 #include "frame/bound.h"
 #include "soa/spheres/sphere_soa.h"
 

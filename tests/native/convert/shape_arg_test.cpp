@@ -79,8 +79,8 @@ std::string take_error() {
 }
 
 template <class R>
-const R& viewed(const kv::ShapeArg& a) {
-    return *std::get<const R*>(a.view());
+const R& viewed(const vrell::AnyShape& a) {
+    return std::get<R>(a);
 }
 
 template <class R>
@@ -152,13 +152,13 @@ TEST(ExtractShape, ExactInstancesAreReadInPlace) {
     for (const auto& c : cases) {
         kv::ShapeArg arg;
         ASSERT_TRUE(kv::extract_shape(o[c.name], arg)) << take_error();
-        EXPECT_EQ(arg.kind(), c.kind) << c.name;
-        EXPECT_TRUE(arg.borrowed()) << c.name;
+        EXPECT_EQ(vrell::kind_of(arg.get()), c.kind) << c.name;
+        EXPECT_TRUE(arg.lent()) << c.name;
         // The view is the instance's own record, not a copy of it.
         std::visit([&](const auto* record) { EXPECT_EQ(static_cast<const void*>(record), c.record) << c.name; },
-                   arg.view());
+                   arg.get());
         // A record to keep is a copy with the same fields.
-        const vrell::AnyShape kept = arg.to_owned();
+        const vrell::AnyShape kept = vrell::copy_of(arg.get());
         EXPECT_EQ(vrell::kind_of(kept), c.kind);
     }
 }
@@ -168,20 +168,20 @@ TEST(ExtractShape, StructuralObjectsGiveTheSameRecords) {
     const auto read = [&](const char* name, ShapeKind kind) {
         kv::ShapeArg arg;
         EXPECT_TRUE(kv::extract_shape(o[name], arg)) << name << ": " << take_error();
-        EXPECT_EQ(arg.kind(), kind) << name;
-        EXPECT_FALSE(arg.borrowed()) << name;
-        return arg;
+        EXPECT_EQ(vrell::kind_of(arg.get()), kind) << name;
+        EXPECT_FALSE(arg.lent()) << name;
+        return vrell::copy_of(arg.get());
     };
     EXPECT_TRUE(same_bytes(viewed<vrell::Sphere>(read("ball", ShapeKind::sphere)), kv::record<vrell::Sphere>(o["sphere"])));
     // Without a type name, p1, p2 and radius make a capsule; a type named "Cylinder" a cylinder.
-    const kv::ShapeArg ends = read("ends", ShapeKind::capsule);
+    const vrell::AnyShape ends = read("ends", ShapeKind::capsule);
     const vrell::Capsule& c = viewed<vrell::Capsule>(ends);
     const vrell::Capsule& exact = kv::record<vrell::Capsule>(o["capsule"]);
     EXPECT_TRUE(same_bytes(c.p1, exact.p1) && same_bytes(c.dir, exact.dir));
     EXPECT_EQ(c.rdv, 0.25f);
     EXPECT_TRUE(c.z_aligned);
     EXPECT_EQ(viewed<vrell::Cylinder>(read("named_cylinder", ShapeKind::cylinder)).radius, 1.0f);
-    const kv::ShapeArg box = read("box", ShapeKind::cuboid);
+    const vrell::AnyShape box = read("box", ShapeKind::cuboid);
     const vrell::Cuboid& b = viewed<vrell::Cuboid>(box);
     const vrell::Cuboid& exact_box = kv::record<vrell::Cuboid>(o["cuboid"]);
     EXPECT_TRUE(same_bytes(b.axes, exact_box.axes) && same_bytes(b.half_extents, exact_box.half_extents));
@@ -194,12 +194,12 @@ TEST(ExtractShape, StructuralObjectsGiveTheSameRecords) {
     EXPECT_EQ(viewed<vrell::Plane>(read("half_space", ShapeKind::plane)).d, 3.0f);
     // A polytope read by its planes and vertices gets the same fitted box; a polygon read by its
     // frame and a clockwise corner list gets the stored counter-clockwise one.
-    const kv::ShapeArg hull = read("hull", ShapeKind::convex_polytope);
+    const vrell::AnyShape hull = read("hull", ShapeKind::convex_polytope);
     const vrell::ConvexPolytope& p = viewed<vrell::ConvexPolytope>(hull);
     const vrell::ConvexPolytope& exact_p = kv::record<vrell::ConvexPolytope>(o["polytope"]);
     EXPECT_EQ(p.planes.size(), 2u);
     EXPECT_TRUE(p.vertices == exact_p.vertices && same_bytes(p.obb, exact_p.obb));
-    const kv::ShapeArg flat = read("flat", ShapeKind::convex_polygon);
+    const vrell::AnyShape flat = read("flat", ShapeKind::convex_polygon);
     const vrell::ConvexPolygon& g = viewed<vrell::ConvexPolygon>(flat);
     const vrell::ConvexPolygon& exact_g = kv::record<vrell::ConvexPolygon>(o["polygon"]);
     EXPECT_TRUE(g.vertices_2d == exact_g.vertices_2d && g.vertices_3d == exact_g.vertices_3d);
@@ -230,14 +230,16 @@ TEST(ExtractShape, ShapeToPython) {
     const Objects o(kShapes);
     kv::ShapeArg arg;
     ASSERT_TRUE(kv::extract_shape(o["path"], arg));
-    PyObject* line = kv::shape_to_py(arg.to_owned());
+    PyObject* line = kv::shape_to_py(vrell::copy_of(arg.get()));
     ASSERT_NE(line, nullptr) << take_error();
     EXPECT_TRUE(kv::is_exact<vrell::Line>(line));
     EXPECT_TRUE(same_bytes(kv::record<vrell::Line>(line), kv::record<vrell::Line>(o["line"])));
     Py_DECREF(line);
-    // The records that own arrays move into their objects.
-    ASSERT_TRUE(kv::extract_shape(o["polygon"], arg));
-    PyObject* polygon = kv::shape_to_py(arg.to_owned());
+    // The records that own arrays move into their objects. (A holder reads one argument: each
+    // reading has its own.)
+    kv::ShapeArg flat;
+    ASSERT_TRUE(kv::extract_shape(o["polygon"], flat));
+    PyObject* polygon = kv::shape_to_py(vrell::copy_of(flat.get()));
     ASSERT_NE(polygon, nullptr) << take_error();
     EXPECT_TRUE(kv::is_exact<vrell::ConvexPolygon>(polygon));
     EXPECT_EQ(kv::record<vrell::ConvexPolygon>(polygon).vertices_3d,

@@ -2,8 +2,9 @@
 // built trees against a straightforward build by the rules, non-finite input, the row total
 // checked before the columns exist or, for an unbounded range, before the points are copied,
 // the peak memory checked against the room before anything large is allocated, and an
-// allocation refused after the check.
+// allocation refused after the check, once the peak is known and before.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -495,6 +496,24 @@ TEST(CaptBuild, OutOfMemoryTellsTheBytesTheRoomAndTheRange) {
   EXPECT_EQ(failure(736400000u, true, 999999u, true, 0.0f, 0.02f),
             "cannot build the point search tree: it would need at least 736.4 MB, more than the 999999 bytes left "
             "under this process's address-space limit; r_range=(0, 0.02)" + tail);
+  // A refused allocation: with the peak known, the peak against the room while it is the larger,
+  // else the peak the allocation was toward; before, what was held and asked for beside the room.
+  const auto refused = [](std::uint64_t peak, std::uint64_t held, std::uint64_t asked, std::uint64_t room) {
+    CaptFailure f{CaptError::OutOfMemory};
+    f.bytes_needed = peak, f.refused = true, f.bytes_held = held, f.bytes_asked = asked;
+    f.room = {room, false}, f.r_min = 0.0f, f.r_max = inf;
+    return vrell::capt_failure_message(f);
+  };
+  EXPECT_EQ(refused(110300000u, 0, 0, 64000000u),
+            "cannot build the point search tree: it would need 110.3 MB, more than the 64.0 MB left of this "
+            "machine's memory and swap; r_range=(0, inf)" + tail);
+  EXPECT_EQ(refused(110300000u, 0, 0, 120000000u),
+            "cannot build the point search tree: an allocation toward the 110.3 MB it would need was refused, "
+            "with 120.0 MB left of this machine's memory and swap after it let go of its arrays; r_range=(0, inf)" +
+                tail);
+  EXPECT_EQ(refused(0, 73400000u, 33554432u, 104500000u),
+            "cannot build the point search tree: an allocation of 33.6 MB beside the 73.4 MB it held was refused, "
+            "with 104.5 MB left of this machine's memory and swap after it let go of them; r_range=(0, inf)" + tail);
   EXPECT_EQ(vrell::capt_error_debug(CaptError::OutOfMemory), "OutOfMemory");
 }
 
@@ -557,6 +576,64 @@ vrell::MemoryRoom room_taken_after_the_check() {
   } catch (const std::bad_alloc&) {
     std::_Exit(room_reads == 0 ? 3 : 1);
   }
+}
+
+// A room that the check finds ample (1 PiB, under an address-space limit) and that other work takes
+// at that very moment: all but 1 MiB of what the limit leaves is mapped as the room is read. Every
+// later read is the OS's.
+vrell::MemoryRoom room_taken_at_the_check() {
+  if (++room_reads > 1) return vrell::memory_room();
+  rlimit limit{};
+  std::size_t pages = 0;
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || !f || std::fscanf(f, "%zu", &pages) != 1) std::_Exit(2);
+  std::fclose(f);
+  const std::uint64_t mapped = std::uint64_t(pages) * std::uint64_t(sysconf(_SC_PAGESIZE)), spare = 1 << 20;
+  if (limit.rlim_cur > mapped + spare &&
+      mmap(nullptr, limit.rlim_cur - mapped - spare, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0) ==
+          MAP_FAILED)
+    std::_Exit(2);
+  return {std::uint64_t{1} << 50, true};
+}
+
+// The build of 30 000 points in a cube of side 2 with r_range (0, 0.2), under an address space
+// capped 256 MiB above its size, reads the room first in its counting walk, where the rows
+// counted pass kCaptUncheckedBytes while the walk keeps its blocks for the writing one, and that
+// read leaves no room for the blocks' next growth: exit 0 when the failure says what the build
+// held (more than its points, padded and by axis) and asked for beside the room read again (the
+// limit's), and claims no need against that room; 3 for the allocator's bare failure, 1
+// otherwise.
+[[noreturn]] void build_in_a_room_taken_while_counting(const std::vector<Vec3f>& points) {
+  cap_address_space(rlim_t(256) << 20);
+  room_reads = 0;
+  lanewright::PollMeter never;
+  try {
+    const auto built = vrell::capt_build(points, 0.0f, 0.2f, 0.0f, never, room_taken_at_the_check);
+    const auto* f = std::get_if<CaptFailure>(&built);
+    const std::string text = f ? vrell::capt_failure_message(*f) : "";
+    const bool told = f != nullptr && f->error == CaptError::OutOfMemory && f->refused && room_reads == 2 &&
+                      f->bytes_asked > 0 && f->bytes_held > points.size() * 2 * sizeof(Vec3f) &&
+                      f->room.address_space && f->r_min == 0.0f && f->r_max == 0.2f &&
+                      text.starts_with("cannot build the point search tree: an allocation of ") &&
+                      text.find(" it held was refused, with ") != std::string::npos &&
+                      text.find("more than") == std::string::npos &&
+                      text.ends_with("left under this process's address-space limit after it let go of them; "
+                                     "r_range=(0, 0.2) sizes the tree: give it the reaches you will query with");
+    std::_Exit(told ? 0 : 1);
+  } catch (const std::bad_alloc&) {
+    std::_Exit(3);
+  }
+}
+
+TEST(CaptBuild, AnAllocationRefusedWhileTheRowsAreCountedSaysWhatWasHeldAndAsked) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address-space cap does not combine with AddressSanitizer's shadow memory";
+#endif
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::mt19937 rng(30000);
+  EXPECT_EXIT(build_in_a_room_taken_while_counting(cloud(0, 30000, rng)), ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 // The tree of 3000 points with the default range (some 110 MB) passes the check and then cannot

@@ -598,9 +598,9 @@ float frontier_radius(const Pointcloud& cloud, Vec3f c) {
 
 // A cloud that another collider holds is screened by the row that collider keeps for it, moved
 // with it by the collider's rigid maps rather than taken again from the moved points, and a lone
-// cloud lent to a collider of its own by the row its lending takes: a sphere at the frontier of
-// what the moved cloud of one point accepts (where the row, the point itself, leaves no room but
-// its slack) is accepted either way round, and one a step inside it nowhere.
+// cloud asked directly by its own row: a sphere at the frontier of what the moved cloud of one
+// point accepts (where the row, the point itself, leaves no room but its slack) is accepted
+// either way round, and one a step inside it nowhere.
 TEST(ColliderQueryRules, CloudsOfTheOtherColliderPassTheirFrontierThroughTheirRows) {
   std::mt19937 rng(31);
   std::normal_distribution<float> g;
@@ -616,34 +616,17 @@ TEST(ColliderQueryRules, CloudsOfTheOtherColliderPassTheirFrontierThroughTheirRo
     }
     const Pointcloud& cloud = moved.pointclouds.items.at(0);
     ASSERT_TRUE(pointcloud_pose_rigid(cloud));
-    Collider lent;
-    collider_lend_pointcloud(lent, cloud);
     const Sphere row = member_bounding_sphere(cloud);
     const Vec3f c = add(row.center, scale(normalized(Vec3f{g(rng), g(rng), g(rng)}), row.radius + 100.0f));
     const float r = frontier_radius(cloud, c);
     for (const bool inside : {true, false}) {
       Collider with_sphere;
       collider_add_sphere(with_sphere, {c, inside ? r : std::nextafter(r, 0.0f)});
-      for (const Collider* clouds : {&moved, &lent}) {
-        ASSERT_EQ(collider_vs_collider(with_sphere, *clouds), inside) << trial;
-        ASSERT_EQ(collider_vs_collider(*clouds, with_sphere), inside) << trial;
-      }
+      ASSERT_EQ(collider_vs_collider(with_sphere, moved), inside) << trial;
+      ASSERT_EQ(collider_vs_collider(moved, with_sphere), inside) << trial;
+      ASSERT_EQ(collider_vs_pointcloud(cloud, with_sphere), inside) << trial;
     }
   }
-}
-
-// A collider lends a cloud only while it holds none.
-TEST(ColliderQueryRules, ALentCloudIsTheOnlyCloud) {
-  const Pointcloud cloud = std::get<Pointcloud>(pointcloud_new(std::vector<Vec3f>{{0, 0, 0}}, 0.0f, 1.0f, 0.0f));
-  Collider lent;
-  collider_lend_pointcloud(lent, cloud);
-  EXPECT_EQ(lent.mask, kMaskPointclouds);
-  EXPECT_TRUE(lent.pointclouds.items.empty());
-  EXPECT_EQ(lent.pointclouds.clouds().data(), &cloud);
-  EXPECT_THROW(collider_lend_pointcloud(lent, cloud), lanewright::InternalFault);
-  Collider holding;
-  collider_add_pointcloud(holding, cloud);
-  EXPECT_THROW(collider_lend_pointcloud(holding, cloud), lanewright::InternalFault);
 }
 
 // The sparse cylinder path of the sphere query: one cylinder of three near the sphere.

@@ -8,7 +8,6 @@
 #include <variant>
 
 #include "pointcloud/bounds.h"
-#include "varying/fault.h"
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
 #include "shape_soa/rows_slack.h"
@@ -154,29 +153,13 @@ void collider_add_segment(Collider& collider, const LineSegment& segment) {
   collider.mask |= kMaskSegments;
 }
 
-namespace {
-
-// Everything of a cloud's add but keeping the cloud: its row, the growth, its slack, the mask bit.
-void push_pointcloud_row(Collider& collider, const Pointcloud& cloud) {
+void collider_add_pointcloud(Collider& collider, Pointcloud cloud) {
   const Sphere item = member_bounding_sphere(cloud);
   grow_bounding_sphere(collider, item);
   sphere_soa_push(collider.pointclouds.bounds, item);
   add_row_slack(collider.pointclouds.slack, cloud, item);
-  collider.mask |= kMaskPointclouds;
-}
-
-}  // namespace
-
-void collider_add_pointcloud(Collider& collider, Pointcloud cloud) {
-  push_pointcloud_row(collider, cloud);
   collider.pointclouds.items.push_back(std::move(cloud));
-}
-
-void collider_lend_pointcloud(Collider& collider, const Pointcloud& cloud) {
-  if (!collider.pointclouds.items.empty() || collider.pointclouds.lent)
-    lanewright::internal_fault("a cloud lent to a collider that holds clouds");
-  push_pointcloud_row(collider, cloud);
-  collider.pointclouds.lent = &cloud;
+  collider.mask |= kMaskPointclouds;
 }
 
 void collider_add_shape(Collider& collider, AnyShape shape) {

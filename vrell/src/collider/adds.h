@@ -36,10 +36,6 @@ void collider_add_segment(Collider& collider, const LineSegment& segment);
 // The cloud's member sphere: its placed box's item sphere while its pose is rigid (the zero
 // sphere without points), else radius +infinity, which the collider's radius then takes.
 void collider_add_pointcloud(Collider& collider, Pointcloud cloud);
-// The same row, growth and mask for a cloud that stays where it lies (PointcloudSet::lent): the
-// collider then reads it there, and is only read, never changed, copied or kept, while the cloud
-// lives. It holds no other cloud.
-void collider_lend_pointcloud(Collider& collider, const Pointcloud& cloud);
 
 // One shape of any kind: the add of its kind; a plane, line or ray is appended to its list,
 // makes the radius +infinity (centre kept) and sets its bit.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pointcloud/pointcloud_vs_shape.h"
+#include "collider/adds.h"
 #include "collider/near_rows.h"
 #include "collider/pointclouds.h"
 #include "collider/query.h"
@@ -134,7 +135,7 @@ bool members_vs(const Collider& self, const Collider& other, const NearRows& nea
     for (const Ray& r : other.rays)
       if (collider_vs_ray(r, self)) return true;
   if (m & kMaskPointclouds) {
-    const std::span<const Pointcloud> clouds = other.pointclouds.clouds();
+    const std::vector<Pointcloud>& clouds = other.pointclouds.items;
     const SphereColumns rows = sphere_columns(other.pointclouds.bounds);
     if (scope_rows(clouds.size(), near.of(kCloudRows), [&](std::uint64_t i) {
           return collider_vs_pointcloud(clouds[i], sphere_row(rows, i), self);
@@ -148,7 +149,7 @@ bool members_vs(const Collider& self, const Collider& other, const NearRows& nea
 // inside `other` (the other collider's sphere, whose members may reach past their own rows by
 // kItemSphereSlack): the largest sum of the two slacks over the cloud rows, 0 without clouds.
 float clouds_slack_of_rows(const Collider& col, const Sphere& other) {
-  const std::span<const Pointcloud> clouds = col.pointclouds.clouds();
+  const std::vector<Pointcloud>& clouds = col.pointclouds.items;
   const SphereColumns rows = sphere_columns(col.pointclouds.bounds);
   float most = 0.0f;
   for (std::size_t i = 0; i < clouds.size(); ++i) {
@@ -221,23 +222,40 @@ bool collider_bounds_touch_sphere(const Collider& col, const Sphere& s) {
                                                           past != past ? kEveryRow : near.of(kCloudRows)));
 }
 
-bool collider_vs_collider(const Collider& self, const Collider& other) {
-  if (self.mask == 0 || other.mask == 0) return false;
-  // Each sphere grown by how far its own clouds can reach past it toward the other's.
-  const Sphere a = grown(self.bounding_sphere, clouds_slack(self, other.bounding_sphere, other));
+namespace {
+
+// The cheap rejects of two colliders: the two spheres, each grown by how far its own clouds can
+// reach past it toward the other's, and, where either holds two kinds or more, the member bounds
+// of each against the other's sphere. They reject only what they can bound: with a radius below 0
+// anywhere (a sum of radii then no longer grows with distance) or a NaN slack they pass, and the
+// members decide. `a` is self's sphere as grown.
+bool screens_pass(const Collider& self, const Collider& other, Sphere& a) {
+  a = self.bounding_sphere;
+  if (!screens_monotonic(self, other)) return true;
+  a = grown(self.bounding_sphere, clouds_slack(self, other.bounding_sphere, other));
   const Sphere b = grown(other.bounding_sphere, clouds_slack(other, self.bounding_sphere, self));
+  if (a.radius != a.radius || b.radius != b.radius) return true;
   const Vec3f d = sub(a.center, b.center);
   const float s = a.radius + b.radius;
   if (!(s * s >= length_squared(d))) return false;
+  if (multi_kind(self.mask) || multi_kind(other.mask))
+    return collider_bounds_touch_sphere(other, a) || collider_bounds_touch_sphere(self, b);
+  return true;
+}
+
+}  // namespace
+
+bool collider_vs_collider(const Collider& self, const Collider& other) {
+  if (self.mask == 0 || other.mask == 0) return false;
+  Sphere a;
+  if (!screens_pass(self, other, a)) return false;
   // With a tree on either side, the members of other that can reach self ask it (self walking its
   // own tree), each decided as the walk over every member decides it: where other has a tree and
   // every row of self would be held in one, those whose rows come near a row of self (both grown by
   // the most that their tests reach past them); else those whose rows reach self's sphere.
   const bool self_tree = member_tree_covers(self.tree, self), other_tree = member_tree_covers(other.tree, other);
   if (self_tree || other_tree) {
-    if (multi_kind(self.mask) || multi_kind(other.mask))
-      if (!collider_bounds_touch_sphere(other, a) && !collider_bounds_touch_sphere(self, b)) return false;
-    if (!other_tree) return members_vs(self, other, NearRows(), false);
+    if (!other_tree || !screens_monotonic(self, other)) return members_vs(self, other, NearRows(), false);
     if (std::isfinite(a.radius)) {
       const float margin = rows_reach_past(self, other);
       if (margin == margin) {
@@ -250,12 +268,24 @@ bool collider_vs_collider(const Collider& self, const Collider& other) {
     const NearRows near = past != past ? NearRows() : near_ball(other, a, past + item);
     return members_vs(self, other, near, false);
   }
-  if (multi_kind(self.mask) || multi_kind(other.mask)) {
-    if (!collider_bounds_touch_sphere(other, a) && !collider_bounds_touch_sphere(self, b)) return false;
+  if (((self.mask | other.mask) & ~kColumnKinds) != 0 || multi_kind(self.mask) || multi_kind(other.mask))
     return members_vs(self, other, NearRows(), true);
-  }
-  if (((self.mask | other.mask) & ~kColumnKinds) != 0) return members_vs(self, other, NearRows(), true);
   return pairwise(self, other);
+}
+
+bool collider_vs_pointcloud_alone(const Collider& self, const Pointcloud& cloud) {
+  if (self.mask == 0) return false;
+  // The cloud's row, slack, kind and sphere, as a collider of the cloud keeps them, stand for that
+  // collider in the screens; the cloud itself is then asked, as that collider's one member.
+  Collider shell;
+  const Sphere row = member_bounding_sphere(cloud);
+  grow_bounding_sphere(shell, row);
+  sphere_soa_push(shell.pointclouds.bounds, row);
+  add_row_slack(shell.pointclouds.slack, cloud, row);
+  shell.mask = kMaskPointclouds;
+  Sphere a;
+  if (shell.pointclouds.slack.complete && !screens_pass(self, shell, a)) return false;
+  return collider_vs_pointcloud(cloud, row, self);
 }
 
 }  // namespace vrell

@@ -62,7 +62,7 @@ bool collider_vs_line(const Line& line, const Collider& col) {
     for (const Plane& p : col.planes)
       if (line_meets_plane(line, p)) return true;
   if (col.mask & kMaskPointclouds)
-    for (const Pointcloud& cloud : col.pointclouds.clouds())
+    for (const Pointcloud& cloud : col.pointclouds.items)
       if (pointcloud_vs_line(cloud, line)) return true;
   return false;
 }
@@ -73,7 +73,7 @@ bool collider_vs_ray(const Ray& ray, const Collider& col) {
     for (const Plane& p : col.planes)
       if (ray_meets_plane(ray, p)) return true;
   if (col.mask & kMaskPointclouds)
-    for (const Pointcloud& cloud : col.pointclouds.clouds())
+    for (const Pointcloud& cloud : col.pointclouds.items)
       if (pointcloud_vs_ray(cloud, ray)) return true;
   return false;
 }

@@ -55,7 +55,7 @@ bool collider_vs_plane(const Plane& plane, const Collider& col) {
     for (const Ray& r : col.rays)
       if (ray_meets_plane(r, plane)) return true;
   if (m & kMaskPointclouds)
-    for (const Pointcloud& cloud : col.pointclouds.clouds())
+    for (const Pointcloud& cloud : col.pointclouds.items)
       if (pointcloud_vs_plane(cloud, plane)) return true;
   return false;
 }

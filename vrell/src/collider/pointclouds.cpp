@@ -17,12 +17,11 @@ namespace {
 // are.
 template <class Test>
 bool clouds_near(const PointcloudSet& set, const Sphere& bound, const BoundSlack& query, RowScope scope, Test&& test) {
-  const std::span<const Pointcloud> clouds = set.clouds();
-  const std::uint64_t n = clouds.size();
-  const auto near = [&](std::uint64_t i) { return test(clouds[i]); };
+  const std::uint64_t n = set.items.size();
+  const auto near = [&](std::uint64_t i) { return test(set.items[i]); };
   if (query.rate == 0.0 && set.slack.exact) return prefiltered(n, set.bounds, bound, near, scope);
   const auto slack = [&](const Sphere& row, std::uint64_t i) {
-    return bound_slack(pointcloud_row_slack(clouds[i]), row, bound) + bound_slack(query, bound, row);
+    return bound_slack(pointcloud_row_slack(set.items[i]), row, bound) + bound_slack(query, bound, row);
   };
   return walk_with_slack(n, set.bounds, set.slack.reach, set.slack.most, bound, query, slack, near, scope);
 }

@@ -53,9 +53,15 @@ bool collider_bounds_touch_sphere(const Collider& collider, const Sphere& sphere
 // Some member of self touches some member of other: the two masks and bounding spheres (each
 // grown by the largest slack of its point clouds toward the other, pointcloud/bounds.h, or, while
 // no radius of either is below 0, by the bound of it that the point-cloud set's summary gives), the
-// member bounds when either holds two kinds or more, then one store-against-store operation for
-// two single-kind colliders of spheres, capsules, cuboids or cylinders, else every member of
-// other as a query against self.
+// member bounds when either holds two kinds or more (these screens pass where a radius is below 0
+// or a slack is NaN), then one store-against-store operation for two single-kind colliders of
+// spheres, capsules, cuboids or cylinders, else every member of other as a query against self;
+// with a member tree on either side, the members of other near self (collider/near_rows.h) each as
+// a query against self.
 bool collider_vs_collider(const Collider& self, const Collider& other);
+
+// collider_vs_collider with other a collider of this one cloud alone, without making it: the same
+// screens, then the cloud asks self.
+bool collider_vs_pointcloud_alone(const Collider& self, const Pointcloud& cloud);
 
 }  // namespace vrell

@@ -48,7 +48,9 @@ inline constexpr std::uint64_t kCaptMaxPoints = kCaptMaxRows / 8;
 // have needed (at least that many when `rows_at_least`: a refusal from the point count alone);
 // for OutOfMemory, the bytes the build would have held at its peak (at least that many when
 // `bytes_at_least`: a refusal before the rows were counted), the room it had, and the range
-// asked for.
+// asked for. An allocation refused once the checks had passed (`refused`: others took the room
+// they read) gives the room read again after the build let go of its arrays, and, when the peak
+// was not known yet, the bytes the build held then and those it asked for instead of the peak.
 struct CaptFailure {
   CaptError error;
   std::uint64_t rows_needed = 0;
@@ -57,13 +59,16 @@ struct CaptFailure {
   bool bytes_at_least = false;
   MemoryRoom room{};
   float r_min = 0.0f, r_max = 0.0f;
+  bool refused = false;
+  std::uint64_t bytes_held = 0, bytes_asked = 0;  // bytes_asked is 0 once the peak is known
 };
 
 // The variant's name: "TooManyPoints", "NonFinite", "InvalidLaneCount" or "OutOfMemory".
 std::string_view capt_error_debug(CaptError error);
 
 // The text a caller reports for a failed build: the variant's name (and for TooManyPoints the
-// rows needed against the limit); for OutOfMemory the bytes needed against the room, and that
+// rows needed against the limit); for OutOfMemory the bytes needed against the room (a refused
+// allocation: the bytes held and asked for, or the peak, beside the room left), and that
 // r_range sizes the tree.
 std::string capt_failure_message(const CaptFailure& failure);
 
@@ -74,8 +79,8 @@ std::string capt_failure_message(const CaptFailure& failure);
 // and a peak (the builder's arrays with the tree's columns and boxes) beyond the room with
 // OutOfMemory. The checks read the room at most once, and only for a build of more than
 // kCaptUncheckedBytes. An allocation that fails once they have read it (others took the room
-// they found) fails with OutOfMemory too: the peak's bytes (at least the counting arrays' when it
-// failed before the peak was known) against the room read a second time, once the build holds
+// they found) fails with OutOfMemory too (`refused`): the peak's bytes, or before the peak was
+// known the bytes held and asked for, beside the room read a second time, once the build holds
 // nothing. The build asks the meter's poll about once a millisecond and ends with WorkStopped
 // when it says stop; an allocation that fails in a build that read no room throws
 // std::bad_alloc. Each leaves nothing allocated.

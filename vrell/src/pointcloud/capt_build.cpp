@@ -151,6 +151,25 @@ void compare_bits(const float* v, std::size_t count, float lb, float ub, std::ui
   at_least = b & low_bits(count);
 }
 
+// An allocation of the builder that was refused: the bytes it asked for, and those the builder
+// held then (set as it leaves the step that asked).
+struct Refused : std::bad_alloc {
+  explicit Refused(std::uint64_t bytes) : asked(bytes) {}
+  const char* what() const noexcept override { return "search tree allocation refused"; }
+  std::uint64_t asked;
+  std::uint64_t held = 0;
+};
+
+// Runs `allocate`, which asks for `bytes`: the allocator's refusal comes out as a Refused of them.
+template <class Allocate>
+void asking(std::uint64_t bytes, Allocate&& allocate) {
+  try {
+    allocate();
+  } catch (const std::bad_alloc&) {
+    throw Refused(bytes);
+  }
+}
+
 // A growing array of a trivially copyable type, reused from node to node: `size` items, its
 // room grown by realloc (which moves a large block by remapping it, without copying).
 template <class T>
@@ -177,7 +196,7 @@ class Scratch {
     if (capacity_ - size < more) {
       const std::size_t capacity = std::max({2 * capacity_, size + more, std::size_t{64}});
       void* grown = std::realloc(data_, capacity * sizeof(T));
-      if (grown == nullptr) throw std::bad_alloc();
+      if (grown == nullptr) throw Refused(std::uint64_t(capacity) * sizeof(T));
       data_ = static_cast<T*>(grown);
       capacity_ = capacity;
     }
@@ -364,24 +383,28 @@ class Builder {
         r_max_(r_max),
         meter_(meter),
         room_(room) {
-    points_.reserve(leaves_);
-    lanewright::poll_chunks(meter_, n_, kCopyUnits, [&](std::uint64_t begin, std::uint64_t end) {
-      for (std::uint64_t i = begin; i < end; ++i) points_.push_back({points[i].x, points[i].y, points[i].z});
-      return true;
-    });
-    points_.resize(leaves_, kPadding);
-    tests_.resize(leaves_ - 1);
-    if (leaves_ > kWholeMinimum) node_boxes_.resize(leaves_ / kWholeMinimum);
-    lists_.resize(2 * (std::size_t(std::countr_zero(leaves_)) + 1));
-    if (leaves_ > 1) partition(0, 0, 0, leaves_);
-    // One column per axis in array order, with room for the four-lane reads past a range.
-    for (int c = 0; c < 3; ++c) {
-      by_axis_[c].assign(leaves_ + 16, kInf);
-      lanewright::poll_chunks(meter_, leaves_, kCopyUnits, [&](std::uint64_t begin, std::uint64_t end) {
-        for (std::uint64_t i = begin; i < end; ++i) by_axis_[c][i] = points_[i][c];
+    holding([&] {
+      asking(leaves_ * sizeof(Point), [&] { points_.reserve(leaves_); });
+      lanewright::poll_chunks(meter_, n_, kCopyUnits, [&](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t i = begin; i < end; ++i) points_.push_back({points[i].x, points[i].y, points[i].z});
         return true;
       });
-    }
+      points_.resize(leaves_, kPadding);
+      asking((leaves_ - 1) * sizeof(float), [&] { tests_.resize(leaves_ - 1); });
+      if (leaves_ > kWholeMinimum)
+        asking(leaves_ / kWholeMinimum * sizeof(Box), [&] { node_boxes_.resize(leaves_ / kWholeMinimum); });
+      const std::size_t depths = 2 * (std::size_t(std::countr_zero(leaves_)) + 1);
+      asking(depths * sizeof(List), [&] { lists_.resize(depths); });
+      if (leaves_ > 1) partition(0, 0, 0, leaves_);
+      // One column per axis in array order, with room for the four-lane reads past a range.
+      for (int c = 0; c < 3; ++c) {
+        asking((leaves_ + 16) * sizeof(float), [&] { by_axis_[c].assign(leaves_ + 16, kInf); });
+        lanewright::poll_chunks(meter_, leaves_, kCopyUnits, [&](std::uint64_t begin, std::uint64_t end) {
+          for (std::uint64_t i = begin; i < end; ++i) by_axis_[c][i] = points_[i][c];
+          return true;
+        });
+      }
+    });
   }
 
   // The bytes that the constructor and the counting walk allocate before any list: the points
@@ -396,10 +419,12 @@ class Builder {
 
   // Rows of every leaf, filling the row offsets; the total (which may exceed kCaptMaxRows).
   std::uint64_t count_rows() {
-    starts_.assign(leaves_ + 1, 0);
-    total_ = 0;
-    keeping_ = true;
-    visit<false>(0, 0, 0, leaves_, kWholeSpace, lists_[0]);
+    holding([&] {
+      asking((leaves_ + 1) * sizeof(std::uint32_t), [&] { starts_.assign(leaves_ + 1, 0); });
+      total_ = 0;
+      keeping_ = true;
+      visit<false>(0, 0, 0, leaves_, kWholeSpace, lists_[0]);
+    });
     return total_;
   }
 
@@ -453,6 +478,18 @@ class Builder {
   using List = Scratch<std::uint32_t>;
 
   std::uint64_t real_end(std::uint64_t end) const { return std::min<std::uint64_t>(end, n_); }
+
+  // Runs a step before the peak is known; an allocation refused in it is told what the builder
+  // held then.
+  template <class Step>
+  void holding(Step&& step) {
+    try {
+      step();
+    } catch (Refused& refused) {
+      refused.held = held_bytes();
+      throw;
+    }
+  }
 
   // The bytes of every array the builder holds, as allocated.
   std::uint64_t held_bytes() const {
@@ -992,12 +1029,25 @@ std::string bound_text(float v) {
   return std::string(text, end);
 }
 
+// The need against the room where the need is the larger (every refusal of the checks); for a
+// refused allocation otherwise, what the build held and asked for, or the peak it was making
+// room for, beside the room left after it let go.
 std::string memory_message(const CaptFailure& f) {
-  const char* room = f.room.address_space ? " left under this process's address-space limit"
-                                          : " left of this machine's memory and swap";
-  return "it would need " + std::string(f.bytes_at_least ? "at least " : "") + size_text(f.bytes_needed) +
-         ", more than the " + size_text(f.room.bytes) + room + "; r_range=(" + bound_text(f.r_min) + ", " +
-         bound_text(f.r_max) + ") sizes the tree: give it the reaches you will query with";
+  const std::string room = size_text(f.room.bytes) + (f.room.address_space
+                                                          ? " left under this process's address-space limit"
+                                                          : " left of this machine's memory and swap");
+  std::string text;
+  if (f.refused && f.bytes_asked != 0)
+    text = "an allocation of " + size_text(f.bytes_asked) + " beside the " + size_text(f.bytes_held) +
+           " it held was refused, with " + room + " after it let go of them";
+  else if (f.refused && !(f.bytes_needed > f.room.bytes))
+    text = "an allocation toward the " + size_text(f.bytes_needed) + " it would need was refused, with " + room +
+           " after it let go of its arrays";
+  else
+    text = "it would need " + std::string(f.bytes_at_least ? "at least " : "") + size_text(f.bytes_needed) +
+           ", more than the " + room;
+  return text + "; r_range=(" + bound_text(f.r_min) + ", " + bound_text(f.r_max) +
+         ") sizes the tree: give it the reaches you will query with";
 }
 
 CaptFailure out_of_memory(std::uint64_t bytes, bool at_least, const MemoryRoom& room, float r_min, float r_max) {
@@ -1007,6 +1057,16 @@ CaptFailure out_of_memory(std::uint64_t bytes, bool at_least, const MemoryRoom& 
   failure.room = room;
   failure.r_min = r_min;
   failure.r_max = r_max;
+  return failure;
+}
+
+// An allocation refused after the checks passed: the peak's bytes, or before the peak was known
+// what the build held and asked for, beside the room read again.
+CaptFailure refused_allocation(std::optional<std::uint64_t> peak, const Refused* before, const MemoryRoom& room,
+                               float r_min, float r_max) {
+  CaptFailure failure = out_of_memory(peak.value_or(0), false, room, r_min, r_max);
+  failure.refused = true;
+  if (!peak) failure.bytes_held = before->held, failure.bytes_asked = before->asked;
   return failure;
 }
 
@@ -1038,13 +1098,14 @@ std::variant<CaptTree, CaptFailure> capt_build(std::span<const Vec3f> points, fl
       return out_of_memory(*beyond, false, room.room(0), r_min, r_max);
     peak = builder.peak_bytes();
     return builder.write_tree(r_point);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc& e) {
     // The room the check read was taken before this build's allocations (by another thread's
-    // build, say): refused as the check refuses, against the room read again now that the
-    // builder has let go of its arrays. A build too small to read the room keeps the
-    // allocator's failure.
-    if (!room.asked()) throw;
-    return out_of_memory(peak.value_or(counting), !peak, read_room(), r_min, r_max);
+    // build, say): refused with the peak, or what the build held and asked for when the peak
+    // was not known yet, against the room read again now that the builder has let go of its
+    // arrays. A build too small to read the room keeps the allocator's failure.
+    const auto* before = dynamic_cast<const Refused*>(&e);
+    if (!room.asked() || (!peak && !before)) throw;
+    return refused_allocation(peak, before, read_room(), r_min, r_max);
   }
 }
 

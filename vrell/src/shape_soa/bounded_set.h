@@ -2,7 +2,6 @@
 // i of the bounds belonging to item i, and the reach of the rows (shape_soa/rows_slack.h).
 #pragma once
 
-#include <span>
 #include <vector>
 
 #include "convex_polytope/record.h"
@@ -45,18 +44,11 @@ using PolytopeSet = BoundedSet<std::vector<ConvexPolytope>>;
 using PointListSet = BoundedSet<std::vector<Vec3f>>;
 using SegmentSet = BoundedSet<std::vector<LineSegment>>;
 // The point-cloud set keeps the slack of its rows instead, their reach with it
-// (pointcloud_rows_slack, pointcloud/bounds.h). Its clouds are `items`, or in a collider made to
-// read one cloud where it lies (collider_lend_pointcloud, collider/adds.h) that one cloud, `lent`,
-// held elsewhere: the queries read them through clouds().
+// (pointcloud_rows_slack, pointcloud/bounds.h).
 struct PointcloudSet {
   std::vector<Pointcloud> items;
   SphereSoa bounds;
   RowsSlack slack;
-  const Pointcloud* lent = nullptr;
-
-  std::span<const Pointcloud> clouds() const {
-    return lent ? std::span<const Pointcloud>(lent, 1) : std::span<const Pointcloud>(items);
-  }
 };
 
 }  // namespace vrell

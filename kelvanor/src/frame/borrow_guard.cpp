@@ -1,4 +1,4 @@
-#include "frame/borrow.h"
+#include "frame/borrow_guard.h"
 
 namespace kv {
 

@@ -1,0 +1,200 @@
+"""Colliders of many members, from a few hundred to a hundred thousand, answer every query as their
+members do: as colliders of at most CHUNK of those members each, which walk their members whole,
+answer together. So built at once or member by member, included, merged, moved and moved back,
+scaled, pickled, with members whose values are NaN or infinite, whose radii are below 0 or whose
+boxes' axes are not orthonormal, each kind of query and collides_other in both orders."""
+import math
+import pickle
+
+import numpy as np
+import pytest
+
+from kelvanor import Capsule, Collider, Cuboid, Cylinder, Pointcloud, Quat, Sphere
+from test_collider_queries import KINDS, random_shape
+
+CHUNK = 32  # a collider of this many members keeps no hierarchy over them
+BOUNDED = ["sphere", "capsule", "cuboid", "cylinder", "polytope", "polygon", "segment"]
+NAN, INF = math.nan, math.inf
+IDENTITY = ((1, 0, 0), (0, 1, 0), (0, 0, 1))
+
+
+def spread_for(n):
+    """Half the side of a cube that n members 0.2 to 1.2 across fill so that about a third of the
+    queries of that size touch one."""
+    return 1.1 * n ** (1 / 3)
+
+
+def scatter(rng, n, kinds=BOUNDED, clouds=0):
+    """n members of the kinds, at random in the cube of spread_for(n), and `clouds` point clouds."""
+    s = spread_for(n)
+    members = [random_shape(kind, rng).translated(tuple(rng.uniform(-s, s, 3)))
+               for kind in rng.choice(kinds, n)]
+    for _ in range(clouds):
+        points = rng.uniform(-1, 1, (int(rng.integers(1, 40)), 3)) + rng.uniform(-s, s, 3)
+        members.append(Pointcloud(points.tolist(), point_radius=float(rng.choice([0.0, 0.2]))))
+    rng.shuffle(members)
+    return members
+
+
+def odd_members(s):
+    """Members that no box can bound as the regular ones are bounded, about the cube of side 2s."""
+    skew = ((2, 0, 0), (0.6, 0.8, 0), (0, 0, 0.5))
+    return [Sphere((NAN, 0, 0), 1), Sphere((INF, 0, 0), 1), Sphere((0.5 * s, 0, 0), -0.4),
+            Capsule((0, 0.3 * s, 0), (INF, 0.3 * s, 0), 0.2), Capsule((0, 0, -s), (0, 0, s), -0.2),
+            Capsule((NAN, 1, 1), (2, 2, 2), 0.3), Cylinder((-s, 0, 0), (0, 0, 0), -0.1),
+            Cuboid((0, -0.5 * s, 0), skew, (1, 1, 1)), Cuboid((0.2 * s, 0.2 * s, 0), IDENTITY, (-1, 0.5, 0.5)),
+            Pointcloud([(0.1 * s, -0.1 * s, 0.2 * s), (0, 0, 0)], point_radius=NAN),
+            Pointcloud([(1e30, 0, 0), (-0.4 * s, 0, 0)], point_radius=0.1)]
+
+
+def chunked(members):
+    return [Collider.from_any(members[i:i + CHUNK]) for i in range(0, len(members), CHUNK)]
+
+
+def queries(rng, s, count):
+    """count queries of each kind, about the cube of side 2s."""
+    return [random_shape(kind, rng).translated(tuple(rng.uniform(-s, s, 3))) for kind in KINDS for _ in range(count)]
+
+
+def assert_answers_as_parts(collider, parts, qs, what):
+    want = [any(p.collides(q) for p in parts) for q in qs]
+    got = [collider.collides(q) for q in qs]
+    wrong = [(q, w) for q, w, g in zip(qs, want, got) if w != g]
+    assert not wrong, f"{what}: {len(wrong)} of {len(qs)} wrong, first {wrong[0]}"
+    other = [collider.collides_other(q) for q in qs]
+    assert other == want, what
+    return want
+
+
+def built_by_adds(members):
+    c = Collider()
+    for m in members:
+        c.add(m)
+    return c
+
+
+def built_by_includes(members):
+    c = Collider.from_any(members[:1])
+    for part in chunked(members[1:]):
+        c.include(part)
+    return c
+
+
+def built_by_merges(members):
+    half = len(members) // 2
+    return Collider.from_any(members[:half]).merge(Collider.from_any(members[half:]))
+
+
+BUILDS = {"from_any": Collider.from_any, "adds": built_by_adds, "includes": built_by_includes,
+          "merge": built_by_merges}
+
+
+@pytest.mark.parametrize("odd", [False, True], ids=["regular", "with odd members"])
+def test_every_build_answers_as_its_members(odd):
+    rng = np.random.default_rng(49 + odd)
+    n = 1500
+    s = spread_for(n)
+    members = scatter(rng, n, clouds=40) + (odd_members(s) if odd else [])
+    rng.shuffle(members)
+    parts = chunked(members)
+    qs = queries(rng, s, 40)
+    for name, build in BUILDS.items():
+        want = assert_answers_as_parts(build(members), parts, qs, name)
+    spheres = [w for q, w in zip(qs, want) if isinstance(q, Sphere)]
+    assert 5 < sum(spheres) < len(spheres) - 5  # the queries are near the members, some touch
+
+
+TURN = Quat.from_axis_angle((0.36, 0.48, 0.8), 0.7)
+MOTIONS = {
+    "out and back": lambda c: c.translated((1e4, -3e3, 2e3)).translated((-1e4, 3e3, -2e3)),
+    "in 64 steps": lambda c: _steps(c),
+    "turned": lambda c: c.rotated_quat(TURN),
+    "scaled": lambda c: c.scaled(1.75),
+    "pickled": lambda c: pickle.loads(pickle.dumps(c)),
+    "moved and pickled": lambda c: pickle.loads(pickle.dumps(c.translated((40.0, 0.0, 0.0)))),
+}
+
+
+def _steps(c):
+    for _ in range(64):
+        c = c.translated((1.5, -0.25, 0.75)).rotated_quat(Quat.from_axis_angle((0, 0, 1), 0.01))
+    return c
+
+
+@pytest.mark.parametrize("motion", MOTIONS.values(), ids=MOTIONS.keys())
+def test_moved_colliders_answer_as_their_members_moved_alike(motion):
+    """The moved collider against its parts moved the same way, so both hold the same members;
+    queries about where the members now are."""
+    rng = np.random.default_rng(7)
+    n = 1200
+    members = scatter(rng, n, clouds=30) + odd_members(spread_for(n))
+    moved = motion(Collider.from_any(members))
+    parts = [motion(p) for p in chunked(members)]
+    centre = moved.broadphase().center
+    s = spread_for(n) * 1.75
+    qs = [q.translated((centre.x, centre.y, centre.z)) for q in queries(rng, s, 25)]
+    assert_answers_as_parts(moved, parts, qs, "moved")
+
+
+def test_a_hundred_thousand_members():
+    rng = np.random.default_rng(100_000)
+    n = 100_000
+    s = spread_for(n)
+    members = scatter(rng, n, kinds=["sphere", "capsule", "cuboid", "cylinder"])
+    members += scatter(np.random.default_rng(1), 300, clouds=20)
+    big = Collider.from_any(members)
+    parts = chunked(members)
+    qs = queries(rng, s, 8) + queries(rng, 1.1 * 300 ** (1 / 3), 8)
+    want = assert_answers_as_parts(big, parts, qs, "100k")
+    assert 0 < sum(want) < len(want)
+    far = big.translated((3 * s, 0, 0))
+    assert not far.collides_other(big) and not big.collides_other(far)
+
+
+@pytest.mark.parametrize("odd", [False, True], ids=["regular", "with odd members"])
+def test_collides_other_answers_as_the_pairs_of_parts(odd):
+    """Two large colliders, a large and a small one either way, and each against itself."""
+    rng = np.random.default_rng(11 + odd)
+    n = 700
+    s = spread_for(n)
+    extra = odd_members(s) if odd else []
+    a_members = scatter(rng, n, clouds=20) + extra
+    b_members = scatter(rng, n, clouds=20)
+    a, b = Collider.from_any(a_members), Collider.from_any(b_members)
+    a_parts, b_parts = chunked(a_members), chunked(b_members)
+    for shift in [(0, 0, 0), (2 * s, 0, 0), (2 * s + 2, 0.5, 0), (0, 2.4 * s, 0), (3 * s, 3 * s, 3 * s)]:
+        bs, bs_parts = b.translated(shift), [p.translated(shift) for p in b_parts]
+        want = any(p.collides_other(q) for p in a_parts for q in bs_parts)
+        assert a.collides_other(bs) == want and bs.collides_other(a) == want, shift
+        for small in bs_parts[::7]:
+            want = any(p.collides_other(small) for p in a_parts)
+            assert a.collides_other(small) == want and small.collides_other(a) == want, shift
+    assert a.collides_other(a) == any(p.collides_other(q) for p in a_parts for q in a_parts)
+
+
+ODD_CLOUDS = [  # (points, point radius)
+    ([(0.0, 0.0, 0.0), (1.0, 0.0, 0.0)], NAN), ([(0.0, 0.0, 0.0), (1.0, 0.0, 0.0)], -0.5),
+    ([(0.0, 0.0, 0.0), (1.0, 0.0, 0.0)], INF), ([(0.0, 0.0, 0.0), (3e38, 0.0, 0.0)], 0.2),
+    ([(3.0, 0.0, 0.0), (1.0, 0.0, 0.0)], 0.2),
+]
+ODD_OTHERS = [
+    [Sphere((0.5, 0.1, 0), 0.3)], [Sphere((0.5, 0.1, 0), -0.05)], [Sphere((2.0, 0, 0), 0.3)],
+    [Capsule((0.5, -1, 0), (0.5, 1, 0), -0.1), Sphere((9, 0, 0), 1)], [Cuboid((0.5, 0, 0), IDENTITY, (-0.1, 1, 1))],
+    [Sphere((x, 0, 0), 0.1) for x in np.linspace(-20, 20, 81)],
+]
+
+
+@pytest.mark.parametrize("points, radius", ODD_CLOUDS)
+@pytest.mark.parametrize("members", ODD_OTHERS, ids=lambda m: f"{len(m)} members")
+def test_a_lone_cloud_answers_as_a_collider_of_it(points, radius, members):
+    """A point cloud given to collides_other answers as the collider of that cloud alone, on
+    either side: with NaN, infinite or negative radii, a point near the largest float. That answer
+    is the members' own, but where a point radius is below 0 (the collider's bounds then follow the
+    radius, the cloud's own test the square of a sum of radii)."""
+    cloud = Pointcloud(points, point_radius=radius)
+    c = Collider.from_any(members)
+    alone = Collider.from_any([cloud])
+    answer = c.collides_other(cloud)
+    assert c.collides_other(alone) == alone.collides_other(c) == answer
+    if not radius < 0:
+        assert answer == any(cloud.collides(m) for m in members)
