@@ -12,7 +12,7 @@ import pytest
 from kelvanor import Capsule, Collider, Cuboid, Cylinder, Pointcloud, Quat, Sphere
 from test_collider_queries import KINDS, random_shape
 
-CHUNK = 32  # a collider of this many members keeps no hierarchy over them
+CHUNK = 32  # a collider of this many members walks every member
 BOUNDED = ["sphere", "capsule", "cuboid", "cylinder", "polytope", "polygon", "segment"]
 NAN, INF = math.nan, math.inf
 IDENTITY = ((1, 0, 0), (0, 1, 0), (0, 0, 1))
@@ -155,7 +155,7 @@ def test_a_hundred_thousand_members():
 def test_collides_other_answers_as_the_pairs_of_parts(odd):
     """Two large colliders, a large and a small one either way, and each against itself."""
     rng = np.random.default_rng(11 + odd)
-    n = 700
+    n = 1000
     s = spread_for(n)
     extra = odd_members(s) if odd else []
     a_members = scatter(rng, n, clouds=20) + extra

@@ -293,7 +293,7 @@ TEST_P(MemberTreeWalks, AnswerAsTheWalkOverEveryRow) {
   state.set(GetParam(), 0);
   std::mt19937 rng(77);
   int compared = 0, hits = 0;
-  for (const auto& [n, span, odd] : {std::tuple{80, 3.0f, 0}, std::tuple{600, 8.0f, 7}, std::tuple{3000, 14.0f, 11},
+  for (const auto& [n, span, odd] : {std::tuple{80, 3.0f, 0}, std::tuple{1200, 10.0f, 7}, std::tuple{3000, 14.0f, 11},
                                      std::tuple{3000, 4.0f, 0}}) {
     const Scene s = scene(rng, n, span, odd);
     ASSERT_TRUE(member_tree_covers(s.collider.tree, s.collider)) << n;
@@ -412,7 +412,7 @@ TEST_P(MemberTreeWalks, TwoTreesAnswerAsEveryMemberOfTheOther) {
     return c;
   };
   for (int trial = 0; trial < 40; ++trial) {
-    const Collider a = sparse(400, 12.0f);
+    const Collider a = sparse(1000, 16.0f);
     Collider b = collider_translated(sparse(150, 2.0f), random_point(rng, 12.0f));
     if (trial % 3 == 0 && a.spheres.count != 0) {
       const SphereColumns s = sphere_columns(a.spheres);

@@ -66,7 +66,7 @@ bool cuboids_set(const Capsule& q, const Sphere& bound, const CuboidSet& set, Ro
 // which reads the axis segment itself (whatever the record's z flag says), can reach; every row
 // for a radius below 0 or not finite.
 NearRows near_capsule(const Collider& col, const Capsule& q, const Sphere& bound, float extra) {
-  if (!(q.radius >= 0.0f) || !(q.radius < kInf)) return NearRows();
+  if (!(q.radius >= 0.0f) || !(q.radius < kInf) || !member_tree_walks(col.tree, col)) return NearRows();
   const float reach = length(q.dir) * 0.5f + q.radius;
   return near_ball(col, {bound.center, reach > bound.radius ? reach : bound.radius}, extra);
 }

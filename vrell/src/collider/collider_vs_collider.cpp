@@ -249,11 +249,11 @@ bool collider_vs_collider(const Collider& self, const Collider& other) {
   if (self.mask == 0 || other.mask == 0) return false;
   Sphere a;
   if (!screens_pass(self, other, a)) return false;
-  // With a tree on either side, the members of other that can reach self ask it (self walking its
-  // own tree), each decided as the walk over every member decides it: where other has a tree and
+  // With a tree that self's queries walk, or a tree on other, the members of other that can reach
+  // self ask it, each decided as the walk over every member decides it: where other has a tree and
   // every row of self would be held in one, those whose rows come near a row of self (both grown by
   // the most that their tests reach past them); else those whose rows reach self's sphere.
-  const bool self_tree = member_tree_covers(self.tree, self), other_tree = member_tree_covers(other.tree, other);
+  const bool self_tree = member_tree_walks(self.tree, self), other_tree = member_tree_covers(other.tree, other);
   if (self_tree || other_tree) {
     if (!other_tree || !screens_monotonic(self, other)) return members_vs(self, other, NearRows(), false);
     if (std::isfinite(a.radius)) {
@@ -265,7 +265,7 @@ bool collider_vs_collider(const Collider& self, const Collider& other) {
     }
     const float past = clouds_reach_past(other, a, kItemSphereSlack);
     const float item = bound_slack(kItemSphereSlack, a, {{0, 0, 0}, other.tree.reach}) * 2.0f;
-    const NearRows near = past != past ? NearRows() : near_ball(other, a, past + item);
+    const NearRows near = past != past ? NearRows() : other_rows_near_ball(other, a, past + item);
     return members_vs(self, other, near, false);
   }
   if (((self.mask | other.mask) & ~kColumnKinds) != 0 || multi_kind(self.mask) || multi_kind(other.mask))

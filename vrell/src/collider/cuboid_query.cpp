@@ -59,10 +59,12 @@ bool collider_vs_cuboid(const Cuboid& cuboid, const Collider& col) {
   if (m == 0) return false;
   const Sphere bound = item_bounding_sphere(cuboid);
   const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
-  const NearRows near = near_ball(col, box_reach(cuboid, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past);
+  const NearRows near = member_tree_walks(col.tree, col)
+                            ? near_ball(col, box_reach(cuboid, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past)
+                            : NearRows();
   // The member spheres' kernel reads the box along its axes as stored: within the box's reach only
   // while they are orthonormal.
-  const RowScope spheres = box_axes_orthonormal(cuboid.axes) ? near.of(kSphereRows) : kEveryRow;
+  const RowScope spheres = near.every() || box_axes_orthonormal(cuboid.axes) ? near.of(kSphereRows) : kEveryRow;
   if ((m & kMaskSpheres) && over_rows(near, spheres_vs_cuboid_instances, col.spheres, spheres, cuboid.center,
                                       cuboid.axes, cuboid.half_extents))
     return true;

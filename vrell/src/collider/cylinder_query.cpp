@@ -101,7 +101,7 @@ struct NearCylinder {
 };
 
 NearCylinder near_cylinder(const Collider& col, const Cylinder& q, const Sphere& bound, float extra) {
-  if (!(q.radius >= 0.0f) || !(q.radius < kInf)) return {NearRows(), false};
+  if (!(q.radius >= 0.0f) || !(q.radius < kInf) || !member_tree_walks(col.tree, col)) return {NearRows(), false};
   const float reach = length(q.dir) * 0.5f + q.radius;
   return {near_ball(col, {bound.center, reach > bound.radius ? reach : bound.radius}, extra), rdv_of(q.dir) == q.rdv};
 }

@@ -210,7 +210,7 @@ const SphereSoa& set_rows(const Collider& c, int set) {
 
 MemberTree member_tree_of(const Collider& c) {
   MemberTree t;
-  for (int s = 0; s < kRowSets; ++s) t.counts[s] = rows_in(c, s);
+  for (int s = 0; s < kRowSets; ++s) t.rows += t.counts[s] = rows_in(c, s);
   if (!worth_a_tree(c)) return t;
   t.built = true;
   std::vector<Item> items;
@@ -267,10 +267,12 @@ float member_rows_reach(const Collider& c) {
 }
 
 bool member_tree_covers(const MemberTree& tree, const Collider& c) {
-  if (!tree.built) return false;
-  for (int s = 0; s < kRowSets; ++s)
-    if (tree.counts[s] != rows_in(c, s)) return false;
-  return true;
+  const std::uint64_t* n = tree.counts;
+  return tree.built && n[kSphereRows] == c.spheres.count && n[kCapsuleRows] == c.capsules.bounds.count &&
+         n[kCuboidRows] == c.cuboids.bounds.count && n[kCylinderRows] == c.cylinders.bounds.count &&
+         n[kPolytopeRows] == c.polytopes.bounds.count && n[kPolygonRows] == c.polygons.bounds.count &&
+         n[kPointRows] == c.points.bounds.count && n[kSegmentRows] == c.segments.bounds.count &&
+         n[kCloudRows] == c.pointclouds.bounds.count;
 }
 
 namespace {
@@ -365,6 +367,7 @@ void member_tree_grow(MemberTree& tree, const Collider& c) {
         return;
       }
       tree.counts[s] = i + 1;
+      ++tree.rows;
     }
 }
 

@@ -2,13 +2,14 @@
 // rows can reach it instead of every row of every set. It is derived from the rows alone: made
 // when a collider is made or changed (from_any, add, a merge, a motion, a state read back), under
 // the writer's exclusive borrow, never by a reader and never stored in a state. A collider of few
-// rows keeps none: its sets are walked whole, which is faster there.
+// rows keeps none, and one of some hundreds walks its sets whole for its own queries, which is
+// faster there (kWalkRows).
 //
 // The tree holds every row whose centre and radius are finite and whose radius is not below 0, of
 // a member whose tests stay inside its row (regular, member_tree.cpp); the rest (NaN, infinite
 // values, a radius below 0, whose row tests do not grow with distance, a box whose axes are not
-// orthonormal, a cylinder whose rdv is not its axis's) are `loose`, and every query visits them. Leaves hold up to kLeafRows rows; an inner node's
-// two children lie next to each other, after it. A row's box is its centre plus and minus its
+// orthonormal, a cylinder whose rdv is not its axis's) are `loose`, and every query visits them.
+// Leaves hold up to kLeafRows rows; an inner node's two children lie next to each other, after it. A row's box is its centre plus and minus its
 // radius; a node's box encloses the boxes below it.
 #pragma once
 
@@ -46,7 +47,7 @@ constexpr std::uint32_t ref_row(RowRef r) { return r & kRowMask; }
 
 inline constexpr std::uint32_t kLeafRows = 8;
 
-// Below this many rows a collider keeps no tree.
+// Below this many rows a collider keeps no tree (kWalkRows, for when its own queries use it).
 inline constexpr std::uint64_t kTreeRows = 64;
 
 struct TreeNode {
@@ -60,6 +61,7 @@ struct MemberTree {
   std::vector<RowRef> refs;
   std::vector<RowRef> loose;
   std::uint64_t counts[kRowSets] = {};  // the rows of each set the tree was made for
+  std::uint64_t rows = 0;               // their sum
   float reach = 0.0f;  // no row in the tree has |x| + |y| + |z| + r above this
   bool built = false;  // the tree covers the rows `counts` names (none below kTreeRows)
 };
@@ -89,6 +91,17 @@ float member_rows_reach(const Collider& c);
 // tree that covers them walks every row.
 bool member_tree_covers(const MemberTree& tree, const Collider& c);
 
+// From this many rows on a collider's own queries walk its tree; below, its sets whole, which
+// costs less there (a walk visits some tens of boxes, where the store kernels screen a few
+// hundred rows in as many instructions). From kTreeRows on the tree still picks the members of an
+// argument of collides_other that come near self, which saves a query of self for each.
+inline constexpr std::uint64_t kWalkRows = 768;
+
+// Whether the collider's own queries walk its tree: it covers the rows, kWalkRows of them or more.
+inline bool member_tree_walks(const MemberTree& tree, const Collider& c) {
+  return tree.built && tree.rows >= kWalkRows && member_tree_covers(tree, c);
+}
+
 // No path from the root to a leaf is longer than this: an add that would make one makes a new tree.
 inline constexpr int kTreeDepth = 64;
 
@@ -97,18 +110,22 @@ template <class Near, class Visit>
 void member_tree_walk(const MemberTree& tree, Near&& near, Visit&& visit) {
   for (RowRef r : tree.loose) visit(r);
   if (tree.nodes.empty()) return;
+  // Each node on the stack has passed `near`; a node's children are tested before they are taken.
+  const TreeNode* nodes = tree.nodes.data();
+  if (!near(nodes[0].lo, nodes[0].hi)) return;
   std::uint32_t stack[kTreeDepth + 2];
   int top = 0;
   stack[top++] = 0;
   while (top > 0) {
-    const TreeNode& n = tree.nodes[stack[--top]];
-    if (!near(n.lo, n.hi)) continue;
+    const TreeNode& n = nodes[stack[--top]];
     if (n.count != 0) {
       for (std::uint32_t k = 0; k < n.count; ++k) visit(tree.refs[n.first + k]);
-    } else {
-      stack[top++] = n.first + 1;
-      stack[top++] = n.first;
+      continue;
     }
+    const TreeNode& a = nodes[n.first];
+    const TreeNode& b = nodes[n.first + 1];
+    if (near(b.lo, b.hi)) stack[top++] = n.first + 1;
+    if (near(a.lo, a.hi)) stack[top++] = n.first;
   }
 }
 

@@ -90,9 +90,11 @@ const CuboidSet& NearRows::gathered(const CuboidSet& set, RowScope scope) const 
   return g;
 }
 
-NearRows near_ball(const Collider& col, const Sphere& bound, float extra) {
+namespace {
+
+// The rows of the collider's tree near the ball; the tree covers the rows.
+NearRows rows_near_ball(const Collider& col, const Sphere& bound, float extra) {
   const MemberTree& tree = col.tree;
-  if (!member_tree_covers(tree, col)) return NearRows();
   const Vec3f c = bound.center;
   if (!(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z)) || !(bound.radius >= 0.0f) ||
       !(extra >= 0.0f))
@@ -100,6 +102,16 @@ NearRows near_ball(const Collider& col, const Sphere& bound, float extra) {
   const float r = (bound.radius + extra) + walk_margin(tree, c, bound.radius + extra);
   if (!(r <= 0x1p60f)) return NearRows();
   return NearRows(tree, BallReach{c, r * r});
+}
+
+}  // namespace
+
+NearRows near_ball(const Collider& col, const Sphere& bound, float extra) {
+  return member_tree_walks(col.tree, col) ? rows_near_ball(col, bound, extra) : NearRows();
+}
+
+NearRows other_rows_near_ball(const Collider& other, const Sphere& bound, float extra) {
+  return member_tree_covers(other.tree, other) ? rows_near_ball(other, bound, extra) : NearRows();
 }
 
 namespace {
@@ -216,7 +228,7 @@ NearRows near_rows_of(const Collider& other, const Collider& self, float margin)
 
 NearRows near_half_space(const Collider& col, const Plane& plane) {
   const MemberTree& tree = col.tree;
-  if (!member_tree_covers(tree, col) || !finite(plane.normal) || !std::isfinite(plane.d)) return NearRows();
+  if (!member_tree_walks(tree, col) || !finite(plane.normal) || !std::isfinite(plane.d)) return NearRows();
   const Vec3f n = plane.normal;
   const double len = std::sqrt((double(n.x) * n.x + double(n.y) * n.y) + double(n.z) * n.z);
   const double reach = tree.reach;
@@ -232,7 +244,7 @@ NearRows near_half_space(const Collider& col, const Plane& plane) {
 
 NearRows near_path(const Collider& col, Vec3f origin, Vec3f dir, float s0) {
   const MemberTree& tree = col.tree;
-  if (!member_tree_covers(tree, col) || !finite(origin) || !finite(dir) || !(length_squared(dir) > 0x1p-23f))
+  if (!member_tree_walks(tree, col) || !finite(origin) || !finite(dir) || !(length_squared(dir) > 0x1p-23f))
     return NearRows();
   const double ux = dir.x, uy = dir.y, uz = dir.z;
   const double inv = 1.0 / ((ux * ux + uy * uy) + uz * uz);

@@ -5,6 +5,7 @@
 // visited row as they always do, and a row they would reject is the only one left out.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,9 @@ class NearRows {
   ~NearRows() {
     if (lists_) release();
   }
+
+  // Every row of every set: no tree walked.
+  bool every() const { return !lists_; }
 
   RowScope of(int set) const {
     if (!lists_) return kEveryRow;
@@ -80,15 +84,15 @@ inline float walk_margin(const MemberTree& tree, Vec3f c, float r) {
   return static_cast<float>(m * 0x1p-18);
 }
 
-// The ball (c, r) against a box: the squared distance from c to the box, f32, against r^2.
+// The ball (c, r) against a box: the squared distance from c to the box, f32, against r^2; c and
+// the boxes finite (the tree holds finite rows only).
 struct BallReach {
   Vec3f c;
   float r2;
 
+  static float gap(float lo, float hi, float c) { return std::max(std::max(lo - c, c - hi), 0.0f); }
   bool operator()(const Vec3f& lo, const Vec3f& hi) const {
-    const float dx = std::fmax(std::fmax(lo.x - c.x, c.x - hi.x), 0.0f);
-    const float dy = std::fmax(std::fmax(lo.y - c.y, c.y - hi.y), 0.0f);
-    const float dz = std::fmax(std::fmax(lo.z - c.z, c.z - hi.z), 0.0f);
+    const float dx = gap(lo.x, hi.x, c.x), dy = gap(lo.y, hi.y, c.y), dz = gap(lo.z, hi.z, c.z);
     return (dx * dx + dy * dy) + dz * dz <= r2;
   }
 };
@@ -121,8 +125,12 @@ NearRows near_path(const Collider& col, Vec3f origin, Vec3f dir, float s0);
 NearRows near_rows_of(const Collider& other, const Collider& self, float margin);
 
 // The rows near the ball `bound` grown by `extra` (the most any set's screen grows it by), or every
-// row for a collider without a tree that covers its rows and for a bound that is not finite, has a
-// radius below 0 or reaches too far for the squares in f32.
+// row for a collider whose own queries do not walk its tree (member_tree_walks) and for a bound
+// that is not finite, has a radius below 0 or reaches too far for the squares in f32.
 NearRows near_ball(const Collider& col, const Sphere& bound, float extra);
+
+// The same for the argument of collides_other, whose tree picks its members near self wherever it
+// covers its rows.
+NearRows other_rows_near_ball(const Collider& other, const Sphere& bound, float extra);
 
 }  // namespace vrell

@@ -95,11 +95,15 @@ bool collider_vs_polytope(const ConvexPolytope& polytope, const Collider& col) {
   const Sphere bound = item_bounding_sphere(polytope);
   const ConvexPolytopeRef view = polytope_ref(polytope);
   const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
-  const NearRows near = near_ball(col, box_reach(polytope.obb, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past);
+  const NearRows near =
+      member_tree_walks(col.tree, col)
+          ? near_ball(col, box_reach(polytope.obb, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past)
+          : NearRows();
   // A member sphere is tested against the box first, read along its axes as stored (or the world's
   // for a box marked axis-aligned): within the box's reach only while they are orthonormal.
-  const RowScope spheres =
-      polytope.obb.axis_aligned || box_axes_orthonormal(polytope.obb.axes) ? near.of(kSphereRows) : kEveryRow;
+  const RowScope spheres = near.every() || polytope.obb.axis_aligned || box_axes_orthonormal(polytope.obb.axes)
+                               ? near.of(kSphereRows)
+                               : kEveryRow;
   if ((m & kMaskSpheres) && col.spheres.count != 0 && spheres_touch(polytope, col.spheres, spheres)) return true;
   if ((m & kMaskPoints) && prefiltered(
                                col.points.items.size(), col.points.bounds, bound,

@@ -56,8 +56,8 @@ bool collider_bounds_touch_sphere(const Collider& collider, const Sphere& sphere
 // member bounds when either holds two kinds or more (these screens pass where a radius is below 0
 // or a slack is NaN), then one store-against-store operation for two single-kind colliders of
 // spheres, capsules, cuboids or cylinders, else every member of other as a query against self;
-// with a member tree on either side, the members of other near self (collider/near_rows.h) each as
-// a query against self.
+// with a member tree that self's queries walk or one on other, the members of other near self
+// (collider/near_rows.h) each as a query against self.
 bool collider_vs_collider(const Collider& self, const Collider& other);
 
 // collider_vs_collider with other a collider of this one cloud alone, without making it: the same
