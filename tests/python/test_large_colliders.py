@@ -198,3 +198,29 @@ def test_a_lone_cloud_answers_as_a_collider_of_it(points, radius, members):
     assert c.collides_other(alone) == alone.collides_other(c) == answer
     if not radius < 0:
         assert answer == any(cloud.collides(m) for m in members)
+
+
+@pytest.mark.parametrize("odd", [False, True], ids=["regular", "with odd members"])
+def test_collides_other_finds_the_one_member_that_touches(odd):
+    """A collider of members that miss a large one, and the same with one member that touches it
+    (the last added): collides_other in both orders finds that one, through both trees; and each
+    probe alone answers as the parts do."""
+    rng = np.random.default_rng(23 + odd)
+    n = 1000
+    s = spread_for(n)
+    a_members = scatter(rng, n, clouds=20) + (odd_members(s) if odd else [])
+    a, parts = Collider.from_any(a_members), chunked(a_members)
+    probes = [random_shape(kind, rng).scaled(0.3).translated(tuple(rng.uniform(-s, s, 3)))
+              for kind in rng.choice(BOUNDED, 1500)]
+    touch = [any(p.collides(q) for p in parts) for q in probes]
+    misses = [q for q, t in zip(probes, touch) if not t][:150]
+    hits = [q for q, t in zip(probes, touch) if t][:30]
+    assert len(misses) == 150 and len(hits) == 30
+    apart = Collider.from_any(misses)
+    assert not a.collides_other(apart) and not apart.collides_other(a)
+    for hit in hits:
+        b = Collider.from_any(misses + [hit])
+        assert a.collides_other(b) and b.collides_other(a), hit
+    for q, want in list(zip(probes, touch))[:300]:
+        alone = Collider.from_any([q])
+        assert a.collides_other(alone) == want and alone.collides_other(a) == want, q
