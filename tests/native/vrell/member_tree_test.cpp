@@ -547,4 +547,22 @@ TEST(MemberTree, VisitsTheRowsNearTheQuery) {
   for (std::size_t k = 0; k < rows.count; ++k) EXPECT_LT(rows.rows[k], 20000u);
 }
 
+// Turns round a cylinder's axis and keep its rdv: a collider of cylinders and boxes turned step by
+// step keeps them in its tree, where queries visit only those near them.
+TEST(MemberTree, TurnsKeepRegularMembersInTheTree) {
+  std::mt19937 rng(12);
+  Collider c;
+  for (int i = 0; i < 400; ++i) {
+    const Vec3f p = random_point(rng, 20.0f);
+    collider_add_cylinder(c, derive_capsule_fields<CylinderKind>(p, add(p, random_point(rng, 0.5f)), 0.1f));
+    collider_add_cuboid(c, box(random_point(rng, 20.0f), turn(rng), {0.2f, 0.1f, 0.3f}));
+  }
+  member_tree_grow(c.tree, c);
+  for (int step = 0; step < 12; ++step) {
+    c = collider_rotated(c, Quatf{0.1f, 0.2f, 0.3f, 0.9273618f});
+    ASSERT_TRUE(member_tree_covers(c.tree, c));
+    EXPECT_TRUE(c.tree.loose.empty()) << "after " << step + 1 << " turns, " << c.tree.loose.size() << " rows loose";
+  }
+}
+
 }  // namespace

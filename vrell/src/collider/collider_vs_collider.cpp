@@ -184,10 +184,10 @@ float clouds_slack(const Collider& col, const Sphere& other, const Collider& oth
 
 // How far the tests of a member of either collider can reach past its row toward a row of the
 // other: each side's item slack and its clouds' (shapes/bounding.h, pointcloud/bounds.h), over the
-// magnitudes of the two trees' rows, and 2^-18 of those for the rounding of the box tests; NaN
-// where a set's summary bounds no cloud row's slack.
+// magnitudes of the two trees' rows, and 2^-15 of those for the rounding of the box tests and a
+// cylinder's rdv (walk_margin); NaN where a set's summary bounds no cloud row's slack.
 float rows_reach_past(const Collider& self, const Collider& other) {
-  double rate = 2.0 * kItemSphereSlack.rate + 0x1p-18, offset = 0.0;
+  double rate = 2.0 * kItemSphereSlack.rate + 0x1p-15, offset = 0.0;
   for (const Collider* c : {&self, &other}) {
     const RowsSlack& s = c->pointclouds.slack;
     if (c->pointclouds.bounds.count == 0 || s.exact) continue;

@@ -93,8 +93,8 @@ bool reaches_plane(const Cylinder& q, const Plane& p, float len_sq) {
 
 // The rows near the cylinder: those its bound reaches, and those the member spheres' kernel, which
 // reads the axis through the stored rdv, can reach: the ball of the axis's middle and half its
-// length plus the radius while rdv is the one its axis derives (a state edited by hand may hold
-// another), else every sphere. Every row for a radius below 0 or not finite.
+// length plus the radius while rdv is near the one its axis derives (rdv_near_its_axis; a state
+// edited by hand may hold another), else every sphere. Every row for a radius below 0 or not finite.
 struct NearCylinder {
   NearRows near;
   bool spheres_near;
@@ -103,7 +103,7 @@ struct NearCylinder {
 NearCylinder near_cylinder(const Collider& col, const Cylinder& q, const Sphere& bound, float extra) {
   if (!(q.radius >= 0.0f) || !(q.radius < kInf) || !member_tree_walks(col.tree, col)) return {NearRows(), false};
   const float reach = length(q.dir) * 0.5f + q.radius;
-  return {near_ball(col, {bound.center, reach > bound.radius ? reach : bound.radius}, extra), rdv_of(q.dir) == q.rdv};
+  return {near_ball(col, {bound.center, reach > bound.radius ? reach : bound.radius}, extra), rdv_near_its_axis(q.rdv, q.dir)};
 }
 
 }  // namespace

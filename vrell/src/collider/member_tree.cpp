@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "collider/collider.h"
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
+#include "shape_soa/store_columns.h"
 #include "shapes/derive.h"
 #include "soa/sphere_columns.h"
 #include "varying/fault.h"
@@ -49,35 +51,83 @@ bool axes_orthonormal(const Vec3f (&a)[3]) {
   return true;
 }
 
+}  // namespace
+
+bool rdv_near_its_axis(float rdv, Vec3f dir) {
+  const float want = rdv_of(dir);
+  if (rdv == want) return true;
+  return want > 0.0f && std::fabs(rdv - want) <= want * 0x1p-17f;
+}
+
+namespace {
+
 // A member whose tests of every kind stay inside its row (the screens of the queries without a
 // bound of their own, planes, lines and rays, are the tree's boxes alone): a radius and half
 // extents not below 0, the axes of a box orthonormal (its tests project onto them as stored), a
-// cylinder's rdv the one its axis derives (a state edited by hand may hold another).
+// cylinder's rdv near the one its axis derives (a state edited by hand may hold another).
+bool regular_capsule(const Capsule& k) { return k.radius >= 0.0f; }
+
+bool regular_cylinder(const Cylinder& y) { return y.radius >= 0.0f && rdv_near_its_axis(y.rdv, y.dir); }
+
+bool regular_box(const Cuboid& b) {
+  return b.half_extents.x >= 0.0f && b.half_extents.y >= 0.0f && b.half_extents.z >= 0.0f && axes_orthonormal(b.axes);
+}
+
 bool regular(const Collider& c, RowRef ref) {
   const std::uint32_t i = ref_row(ref);
   switch (ref_set(ref)) {
-    case kCapsuleRows: return capsule_soa_get<CapsuleKind>(c.capsules.items, i).radius >= 0.0f;
-    case kCylinderRows: {
-      const Cylinder y = capsule_soa_get<CylinderKind>(c.cylinders.items, i);
-      return y.radius >= 0.0f && y.rdv == rdv_of(y.dir);
-    }
-    case kCuboidRows: {
-      const Cuboid b = cuboid_soa_get(c.cuboids.items, i);
-      return b.half_extents.x >= 0.0f && b.half_extents.y >= 0.0f && b.half_extents.z >= 0.0f &&
-             axes_orthonormal(b.axes);
-    }
-    case kPolytopeRows: {
+    case kCapsuleRows: return regular_capsule(capsule_soa_get<CapsuleKind>(c.capsules.items, i));
+    case kCylinderRows: return regular_cylinder(capsule_soa_get<CylinderKind>(c.cylinders.items, i));
+    case kCuboidRows: return regular_box(cuboid_soa_get(c.cuboids.items, i));
+    case kPolytopeRows:
       if (i >= c.polytopes.items.size()) lanewright::internal_fault("index out of range");
-      const Cuboid& b = c.polytopes.items[i].obb;
-      return b.half_extents.x >= 0.0f && b.half_extents.y >= 0.0f && b.half_extents.z >= 0.0f &&
-             axes_orthonormal(b.axes);
-    }
+      return regular_box(c.polytopes.items[i].obb);
     default: return true;
   }
 }
 
+// `regular` for many rows: the capsule, cylinder and cuboid columns checked once.
+class RegularRows {
+ public:
+  explicit RegularRows(const Collider& c)
+      : c_(c),
+        capsules_(capsule_columns(c.capsules.items, kCapsuleColumns)),
+        cylinders_(capsule_columns(c.cylinders.items, kCapsuleColumns)),
+        cuboids_(cuboid_columns(c.cuboids.items)) {}
+
+  bool operator()(RowRef ref) const {
+    const std::uint32_t i = ref_row(ref);
+    switch (ref_set(ref)) {
+      case kCapsuleRows: return at(capsules_, i, 6) >= 0.0f;
+      case kCylinderRows:
+        return at(cylinders_, i, 6) >= 0.0f &&
+               rdv_near_its_axis(at(cylinders_, i, 7), {at(cylinders_, i, 3), at(cylinders_, i, 4), at(cylinders_, i, 5)});
+      case kCuboidRows: {
+        const CuboidColumns& b = cuboids_;
+        if (i >= b.n) lanewright::internal_fault("index out of range");
+        const Vec3f axes[3] = {{b.c[3][i], b.c[4][i], b.c[5][i]}, {b.c[6][i], b.c[7][i], b.c[8][i]},
+                               {b.c[9][i], b.c[10][i], b.c[11][i]}};
+        return b.c[12][i] >= 0.0f && b.c[13][i] >= 0.0f && b.c[14][i] >= 0.0f && axes_orthonormal(axes);
+      }
+      default: return regular(c_, ref);
+    }
+  }
+
+ private:
+  static float at(const CapsuleColumns& k, std::uint32_t i, int column) {
+    if (i >= k.n) lanewright::internal_fault("index out of range");
+    return k.c[column][i];
+  }
+
+  const Collider& c_;
+  CapsuleColumns capsules_, cylinders_;
+  CuboidColumns cuboids_;
+};
+
+// Above |x| + |y| + |z| + r however the sum rounds (at most 3 units of 2^-24 of it).
 float reach_of(const Row& r) {
-  return std::nextafter(((std::fabs(r.c.x) + std::fabs(r.c.y)) + std::fabs(r.c.z)) + r.r, INFINITY);
+  const float s = ((std::fabs(r.c.x) + std::fabs(r.c.y)) + std::fabs(r.c.z)) + r.r;
+  return s * (1.0f + 0x1p-20f) + 0x1p-126f;
 }
 
 struct Box {
@@ -116,8 +166,14 @@ struct Item {
   Vec3f c;
 };
 
-// Items sorted by code, least significant digit first (three passes of 11 bits over 30).
+// Items sorted by code (and by ref where codes tie): a comparison sort for a few thousand,
+// else least significant digit first (three passes of 11 bits over 30).
 void sort_by_code(std::vector<Item>& items) {
+  if (items.size() < 4096) {
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.code != b.code ? a.code < b.code : a.ref < b.ref; });
+    return;
+  }
   std::vector<Item> other(items.size());
   for (int shift = 0; shift < 30; shift += 11) {
     std::uint32_t counts[2049] = {};
@@ -214,13 +270,15 @@ MemberTree member_tree_of(const Collider& c) {
   if (!worth_a_tree(c)) return t;
   t.built = true;
   std::vector<Item> items;
+  items.reserve(t.rows);
   Box centres;
+  const RegularRows regular_rows(c);
   for (int s = 0; s < kRowSets; ++s) {
     const SphereColumns rows = sphere_columns(set_rows(c, s));
     for (std::size_t i = 0; i < rows.n; ++i) {
       const RowRef ref = row_ref(s, i);
       const Row r{{rows.x[i], rows.y[i], rows.z[i]}, rows.r[i]};
-      if (!boxable(r) || !regular(c, ref)) {
+      if (!boxable(r) || !regular_rows(ref)) {
         t.loose.push_back(ref);
         continue;
       }
@@ -232,14 +290,14 @@ MemberTree member_tree_of(const Collider& c) {
   if (items.empty()) return t;
   // Codes of the centres in 1024 cells along each axis of their box (a flat axis in one cell).
   const Vec3f span = sub(centres.hi, centres.lo);
-  const auto cell = [](float v, float lo, float extent) {
-    if (!(extent > 0.0f)) return std::uint32_t{0};
-    const double k = (double(v) - lo) / extent * 1023.0;
-    return static_cast<std::uint32_t>(std::clamp(k, 0.0, 1023.0));
+  const auto per_cell = [](float extent) { return extent > 0.0f ? 1023.0 / extent : 0.0; };
+  const double kx = per_cell(span.x), ky = per_cell(span.y), kz = per_cell(span.z);
+  const auto cell = [](float v, float lo, double k) {
+    return static_cast<std::uint32_t>(std::clamp((double(v) - lo) * k, 0.0, 1023.0));
   };
   for (Item& it : items)
-    it.code = spread10(cell(it.c.x, centres.lo.x, span.x)) << 2 | spread10(cell(it.c.y, centres.lo.y, span.y)) << 1 |
-              spread10(cell(it.c.z, centres.lo.z, span.z));
+    it.code = spread10(cell(it.c.x, centres.lo.x, kx)) << 2 | spread10(cell(it.c.y, centres.lo.y, ky)) << 1 |
+              spread10(cell(it.c.z, centres.lo.z, kz));
   sort_by_code(items);
   t.nodes.reserve(2 * (items.size() / (kLeafRows / 2) + 1));
   t.refs.reserve(items.size() * 2);
@@ -372,17 +430,22 @@ void member_tree_grow(MemberTree& tree, const Collider& c) {
 }
 
 
-void member_tree_refit(MemberTree& tree, const Collider& c) {
+void member_tree_refit(MemberTree& tree, const Collider& c, bool shapes_kept) {
   if (!member_tree_covers(tree, c)) {
     tree = member_tree_of(c);
     return;
   }
   const RowTable rows(c);
-  for (RowRef ref : tree.loose)
-    if (boxable(rows(ref)) && regular(c, ref)) {
-      tree = member_tree_of(c);
-      return;
-    }
+  std::optional<RegularRows> regular_rows;
+  if (!shapes_kept) regular_rows.emplace(c);
+  // A loose row's values stay NaN, infinite or below 0 under a translation, and its member stays
+  // irregular.
+  if (!shapes_kept)
+    for (RowRef ref : tree.loose)
+      if (boxable(rows(ref)) && (*regular_rows)(ref)) {
+        tree = member_tree_of(c);
+        return;
+      }
   float reach = 0.0f;
   for (std::size_t at = tree.nodes.size(); at-- > 0;) {
     TreeNode& n = tree.nodes[at];
@@ -390,7 +453,7 @@ void member_tree_refit(MemberTree& tree, const Collider& c) {
     if (n.count != 0) {
       for (std::uint32_t k = 0; k < n.count; ++k) {
         const Row r = rows(tree.refs[n.first + k]);
-        if (!boxable(r) || !regular(c, tree.refs[n.first + k])) {
+        if (!boxable(r) || (regular_rows && !(*regular_rows)(tree.refs[n.first + k]))) {
           tree = member_tree_of(c);
           return;
         }

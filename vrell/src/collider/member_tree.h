@@ -8,7 +8,8 @@
 // The tree holds every row whose centre and radius are finite and whose radius is not below 0, of
 // a member whose tests stay inside its row (regular, member_tree.cpp); the rest (NaN, infinite
 // values, a radius below 0, whose row tests do not grow with distance, a box whose axes are not
-// orthonormal, a cylinder whose rdv is not its axis's) are `loose`, and every query visits them.
+// orthonormal, a cylinder whose rdv is not near its axis's) are `loose`, and every query visits
+// them.
 // Leaves hold up to kLeafRows rows; an inner node's two children lie next to each other, after it. A row's box is its centre plus and minus its
 // radius; a node's box encloses the boxes below it.
 #pragma once
@@ -66,6 +67,11 @@ struct MemberTree {
   bool built = false;  // the tree covers the rows `counts` names (none below kTreeRows)
 };
 
+// Whether a cylinder's rdv is its axis's within 2^-17 (a turn keeps the rdv while it rounds the
+// axis): its tests then reach past the axis's end by at most 2^-17 of the axis, which the margins
+// of every walk cover (walk_margin, collider/near_rows.h).
+bool rdv_near_its_axis(float rdv, Vec3f dir);
+
 // The bounds rows of a set (the member spheres themselves for kSphereRows).
 const SphereSoa& set_rows(const Collider& c, int set);
 
@@ -79,8 +85,10 @@ MemberTree member_tree_of(const Collider& c);
 void member_tree_grow(MemberTree& tree, const Collider& c);
 
 // The rows have changed but not their number (a motion): the same tree with every box made anew
-// from them, or a new tree when a row moved between the tree and the loose rows.
-void member_tree_refit(MemberTree& tree, const Collider& c);
+// from them, or a new tree when a row moved between the tree and the loose rows. `shapes_kept`: the
+// motion moved the members without changing them otherwise (a translation), so that none became
+// regular or irregular.
+void member_tree_refit(MemberTree& tree, const Collider& c, bool shapes_kept = false);
 
 // Whether the tree would hold the row (rather than keep it loose), and the reach of the rows it
 // would hold: what a collider without a tree can be screened by.

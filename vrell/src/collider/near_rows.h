@@ -77,11 +77,13 @@ class NearRows {
 };
 
 // What the tree walk adds to a query's reach: its box tests and the rows' boxes are rounded in f32,
-// each by a few units of 2^-24 of the magnitudes involved, so a reach grown by 2^-18 of those
-// magnitudes passes every box that holds a row the exact screens pass.
+// each by a few units of 2^-24 of the magnitudes involved, and the tests of a cylinder whose rdv is
+// near its axis's (rdv_near_its_axis) reach past its row by at most 2^-17 of its axis, at most
+// 2^-16 of the tree's reach; a reach grown by 2^-15 of those magnitudes passes every box that holds
+// a row the exact screens pass.
 inline float walk_margin(const MemberTree& tree, Vec3f c, float r) {
   const double m = ((std::fabs(double(c.x)) + std::fabs(double(c.y))) + std::fabs(double(c.z))) + r + tree.reach;
-  return static_cast<float>(m * 0x1p-18);
+  return static_cast<float>(m * 0x1p-15);
 }
 
 // The ball (c, r) against a box: the squared distance from c to the box, f32, against r^2; c and

@@ -29,6 +29,7 @@ namespace {
 
 // x -> x + t.
 struct Translation {
+  static constexpr bool kKeepsShapes = true;
   Vec3f t;
   Vec3f point(Vec3f p) const { return add(p, t); }
   Vec3f dir(Vec3f v) const { return v; }
@@ -43,6 +44,7 @@ struct Translation {
 
 // x -> M x.
 struct MatrixTurn {
+  static constexpr bool kKeepsShapes = false;
   Mat3f m;
   Vec3f point(Vec3f p) const { return apply(m, p); }
   Vec3f dir(Vec3f v) const { return apply(m, v); }
@@ -63,6 +65,7 @@ Mat3f quat_turn_matrix(const Quatf& q) { return {rotate(q, {1, 0, 0}), rotate(q,
 // Pointcloud.rotated_quat, by the rotation matrix R of q, which for a q that is not of unit length
 // is not a multiple of a rotation.
 struct QuatTurn {
+  static constexpr bool kKeepsShapes = false;
   Quatf q;
   Mat3f r = quat_matrix(q);
   Mat3f spheres_map = stretch_bound(q) == 1.0f ? r : quat_turn_matrix(q);
@@ -79,6 +82,7 @@ struct QuatTurn {
 
 // x -> M x + t.
 struct AffineMap {
+  static constexpr bool kKeepsShapes = false;
   Affine3f a;
   Vec3f point(Vec3f p) const { return apply_point(a, p); }
   Vec3f dir(Vec3f v) const { return apply_vector(a, v); }
@@ -192,7 +196,7 @@ Collider moved(const Collider& source, const Motion& m) {
   else
     c.bounding_sphere.center = m.point(c.bounding_sphere.center);
   c.tree = source.tree;
-  member_tree_refit(c.tree, c);
+  member_tree_refit(c.tree, c, Motion::kKeepsShapes);
   return c;
 }
 
