@@ -56,22 +56,7 @@ Cuboid box(Vec3f c, const Mat3f& m, Vec3f h) {
   return b;
 }
 
-ConvexPolytope box_polytope(const Cuboid& b) {
-  std::vector<Plane> planes;
-  const float h[3] = {b.half_extents.x, b.half_extents.y, b.half_extents.z};
-  for (int k = 0; k < 3; ++k)
-    for (float s : {1.0f, -1.0f}) {
-      const Vec3f n = scale(b.axes[k], s);
-      planes.push_back({n, dot(n, b.center) + h[k]});
-    }
-  std::vector<Vec3f> corners;
-  for (int i = 0; i < 8; ++i) {
-    Vec3f p = b.center;
-    for (int k = 0; k < 3; ++k) p = add(p, scale(b.axes[k], ((i >> k) & 1) ? h[k] : -h[k]));
-    corners.push_back(p);
-  }
-  return convex_polytope_new(std::move(planes), std::move(corners));
-}
+using vrell_test::box_polytope;
 
 ConvexPolygon polygon(Vec3f c, Vec3f normal, float r, int n) {
   std::vector<Vec2f> v;

@@ -13,7 +13,12 @@
 #include <limits>
 #include <random>
 
+#include <utility>
+#include <vector>
+
+#include "convex_polytope/box_fit.h"
 #include "geom/vec3f.h"
+#include "shapes/records.h"
 
 namespace vrell_test {
 
@@ -26,6 +31,24 @@ inline bool same_bits(float a, float b) {
 }
 inline bool same_bits(vrell::Vec3f a, vrell::Vec3f b) {
   return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
+}
+
+// The box as planes and corners.
+inline vrell::ConvexPolytope box_polytope(const vrell::Cuboid& b) {
+  std::vector<vrell::Plane> planes;
+  const float h[3] = {b.half_extents.x, b.half_extents.y, b.half_extents.z};
+  for (int k = 0; k < 3; ++k)
+    for (float s : {1.0f, -1.0f}) {
+      const vrell::Vec3f n = vrell::scale(b.axes[k], s);
+      planes.push_back({n, vrell::dot(n, b.center) + h[k]});
+    }
+  std::vector<vrell::Vec3f> corners;
+  for (int i = 0; i < 8; ++i) {
+    vrell::Vec3f p = b.center;
+    for (int k = 0; k < 3; ++k) p = vrell::add(p, vrell::scale(b.axes[k], ((i >> k) & 1) ? h[k] : -h[k]));
+    corners.push_back(p);
+  }
+  return vrell::convex_polytope_new(std::move(planes), std::move(corners));
 }
 
 // A point with coordinates uniform in [-scale, scale].

@@ -78,7 +78,7 @@ bool collider_vs_capsule(const Capsule& capsule, const Collider& col) {
   if (m == 0) return false;
   const Sphere bound = item_bounding_sphere(capsule);
   const float r = capsule.radius;
-  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const float clouds_past = own_clouds_reach_past(col, bound, kItemSphereSlack);
   const NearRows near = near_capsule(col, capsule, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
   if ((m & kMaskSpheres) && over_rows(near, spheres_vs_capsule_instances, col.spheres, near.of(kSphereRows), capsule.p1,
                                       capsule.dir, capsule.rdv, r))

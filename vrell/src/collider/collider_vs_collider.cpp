@@ -168,16 +168,17 @@ bool screens_monotonic(const Collider& a, const Collider& b) {
          collider_radii_nonnegative(b);
 }
 
-// The slack that `col`'s sphere is grown by toward `other`, `other_col`'s sphere: the largest sum
-// above, or, where the set's slack (RowsSlack) bounds every row's sum (no row left out, `other`
-// finite) and the screens are monotonic, the bound from its maxima (most_slack), which the screens
-// pass wherever they pass the largest sum.
-float clouds_slack(const Collider& col, const Sphere& other, const Collider& other_col) {
+// The slack that `col`'s sphere is grown by toward `other`, the other collider's sphere, where the
+// screens are monotonic (screens_monotonic, which the caller has checked): the largest sum above,
+// or, where the set's slack (RowsSlack) bounds every row's sum (no row left out, `other` finite),
+// the bound from its maxima (most_slack), which the screens pass wherever they pass the largest
+// sum.
+float clouds_slack(const Collider& col, const Sphere& other) {
   if (!(col.mask & kMaskPointclouds)) return 0.0f;
   const RowsSlack& slack = col.pointclouds.slack;
   const bool finite = std::isfinite(other.radius) && !std::isnan(other.center.x) && !std::isnan(other.center.y) &&
                       !std::isnan(other.center.z);
-  if (slack.complete && finite && screens_monotonic(col, other_col))
+  if (slack.complete && finite)
     return most_slack(slack.most, slack.reach, other, kItemSphereSlack);
   return clouds_slack_of_rows(col, other);
 }
@@ -205,7 +206,7 @@ bool collider_bounds_touch_sphere(const Collider& col, const Sphere& s) {
   const ShapeKindMask m = col.mask;
   if (m == 0) return false;
   if (m & kUnboundedKinds) return true;
-  const float past = clouds_reach_past(col, s, kItemSphereSlack);
+  const float past = own_clouds_reach_past(col, s, kItemSphereSlack);
   const NearRows near = near_ball(col, s, past != past ? 0.0f : past);
   const auto reach = [&](int set, const SphereSoa& rows) {
     return over_rows(near, spheres_vs_sphere_instances, rows, near.of(set), s.center, s.radius);
@@ -232,8 +233,8 @@ namespace {
 bool screens_pass(const Collider& self, const Collider& other, Sphere& a) {
   a = self.bounding_sphere;
   if (!screens_monotonic(self, other)) return true;
-  a = grown(self.bounding_sphere, clouds_slack(self, other.bounding_sphere, other));
-  const Sphere b = grown(other.bounding_sphere, clouds_slack(other, self.bounding_sphere, self));
+  a = grown(self.bounding_sphere, clouds_slack(self, other.bounding_sphere));
+  const Sphere b = grown(other.bounding_sphere, clouds_slack(other, self.bounding_sphere));
   if (a.radius != a.radius || b.radius != b.radius) return true;
   const Vec3f d = sub(a.center, b.center);
   const float s = a.radius + b.radius;

@@ -58,7 +58,7 @@ bool collider_vs_cuboid(const Cuboid& cuboid, const Collider& col) {
   const ShapeKindMask m = col.mask;
   if (m == 0) return false;
   const Sphere bound = item_bounding_sphere(cuboid);
-  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const float clouds_past = own_clouds_reach_past(col, bound, kItemSphereSlack);
   const NearRows near = member_tree_walks(col.tree, col)
                             ? near_ball(col, box_reach(cuboid, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past)
                             : NearRows();

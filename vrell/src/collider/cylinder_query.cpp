@@ -114,7 +114,7 @@ bool collider_vs_cylinder(const Cylinder& cylinder, const Collider& col) {
   const Sphere bound = item_bounding_sphere(cylinder);
   const float len_sq = length_squared(cylinder.dir);
   const Cylinder& q = cylinder;
-  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const float clouds_past = own_clouds_reach_past(col, bound, kItemSphereSlack);
   const NearCylinder reach = near_cylinder(col, q, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
   const NearRows& near = reach.near;
   if ((m & kMaskSpheres) && over_rows(near, spheres_vs_cylinder_instances, col.spheres,

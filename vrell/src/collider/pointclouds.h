@@ -34,6 +34,12 @@ bool pointclouds_vs_segment(const PointcloudSet& set, const LineSegment& segment
 // bounds no row's slack (a slack not finite or left out), where the clouds' rows are all walked.
 float clouds_reach_past(const Collider& col, const Sphere& bound, const BoundSlack& query);
 
+// clouds_reach_past for the collider's own query, where the query walks its tree; 0 where it walks
+// every row (no tree's rows are then picked by it).
+inline float own_clouds_reach_past(const Collider& col, const Sphere& bound, const BoundSlack& query) {
+  return member_tree_walks(col.tree, col) ? clouds_reach_past(col, bound, query) : 0.0f;
+}
+
 // Some point of some cloud of the set within the sum of the two point radii of some point of
 // `cloud`, whose bounds row is `row` (collider_vs_pointcloud); clouds without points touch
 // nothing. The bounds are grown by the query cloud's slack toward them too.

@@ -94,7 +94,7 @@ bool collider_vs_polytope(const ConvexPolytope& polytope, const Collider& col) {
   if (m == 0) return false;
   const Sphere bound = item_bounding_sphere(polytope);
   const ConvexPolytopeRef view = polytope_ref(polytope);
-  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const float clouds_past = own_clouds_reach_past(col, bound, kItemSphereSlack);
   const NearRows near =
       member_tree_walks(col.tree, col)
           ? near_ball(col, box_reach(polytope.obb, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past)
