@@ -49,7 +49,7 @@ class NearRows {
   RowScope of(int set) const {
     if (!lists_) return kEveryRow;
     const std::vector<std::uint32_t>& v = lists_->rows[set];
-    return {v.data(), v.size(), false};
+    return {v.data(), v.size()};
   }
 
   // The rows of `scope` of a sphere store gathered into columns of their own (the store's own

@@ -8,14 +8,18 @@
 
 namespace vrell {
 
+// Two words, each written whole, so that a scope passed by value travels in two registers and is
+// read back as it was written.
 struct RowScope {
+  static constexpr std::size_t kAll = SIZE_MAX;
+
   const std::uint32_t* rows = nullptr;
-  std::size_t count = 0;
-  bool all = false;  // every row; `rows` and `count` are not read
+  std::size_t count = 0;  // kAll: every row, and `rows` is not read
 
-  bool every() const { return all; }
+  bool every() const { return count == kAll; }
 };
+static_assert(sizeof(RowScope) == 16);
 
-inline constexpr RowScope kEveryRow{nullptr, 0, true};
+inline constexpr RowScope kEveryRow{nullptr, RowScope::kAll};
 
 }  // namespace vrell
