@@ -1,6 +1,7 @@
 #include "collider/member_tree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -39,10 +40,15 @@ struct RowTable {
 
 // A row that a box can bound: finite values and a radius not below 0.
 bool boxable(const Row& r) {
-  return std::isfinite(r.c.x) && std::isfinite(r.c.y) && std::isfinite(r.c.z) && std::isfinite(r.r) && r.r >= 0.0f;
+  // v - v is 0 for every finite v and NaN for the rest, so the sum is 0 just where all four are.
+  return ((r.c.x - r.c.x) + (r.c.y - r.c.y)) + ((r.c.z - r.c.z) + (r.r - r.r)) == 0.0f && r.r >= 0.0f;
 }
 
 bool axes_orthonormal(const Vec3f (&a)[3]) {
+  // The unit axes themselves, as most boxes of a scene have them, at the cost of a comparison.
+  if (a[0].x == 1.0f && a[1].y == 1.0f && a[2].z == 1.0f && a[0].y == 0.0f && a[0].z == 0.0f && a[1].x == 0.0f &&
+      a[1].z == 0.0f && a[2].x == 0.0f && a[2].y == 0.0f)
+    return true;
   const float g[3][3] = {{dot(a[0], a[0]) - 1.0f, dot(a[0], a[1]), dot(a[0], a[2])},
                          {dot(a[1], a[0]), dot(a[1], a[1]) - 1.0f, dot(a[1], a[2])},
                          {dot(a[2], a[0]), dot(a[2], a[1]), dot(a[2], a[2]) - 1.0f}};
@@ -86,7 +92,8 @@ bool regular(const Collider& c, RowRef ref) {
   }
 }
 
-// `regular` for many rows: the capsule, cylinder and cuboid columns checked once.
+// `regular` for many rows: the capsule, cylinder and cuboid columns checked once, each row read
+// from them into the record the rule is stated for.
 class RegularRows {
  public:
   explicit RegularRows(const Collider& c)
@@ -98,25 +105,26 @@ class RegularRows {
   bool operator()(RowRef ref) const {
     const std::uint32_t i = ref_row(ref);
     switch (ref_set(ref)) {
-      case kCapsuleRows: return at(capsules_, i, 6) >= 0.0f;
-      case kCylinderRows:
-        return at(cylinders_, i, 6) >= 0.0f &&
-               rdv_near_its_axis(at(cylinders_, i, 7), {at(cylinders_, i, 3), at(cylinders_, i, 4), at(cylinders_, i, 5)});
-      case kCuboidRows: {
-        const CuboidColumns& b = cuboids_;
-        if (i >= b.n) lanewright::internal_fault("index out of range");
-        const Vec3f axes[3] = {{b.c[3][i], b.c[4][i], b.c[5][i]}, {b.c[6][i], b.c[7][i], b.c[8][i]},
-                               {b.c[9][i], b.c[10][i], b.c[11][i]}};
-        return b.c[12][i] >= 0.0f && b.c[13][i] >= 0.0f && b.c[14][i] >= 0.0f && axes_orthonormal(axes);
-      }
+      case kCapsuleRows: return regular_capsule(axis_shape<CapsuleKind>(capsules_, i));
+      case kCylinderRows: return regular_cylinder(axis_shape<CylinderKind>(cylinders_, i));
+      case kCuboidRows: return regular_box(box(i));
       default: return regular(c_, ref);
     }
   }
 
  private:
-  static float at(const CapsuleColumns& k, std::uint32_t i, int column) {
+  template <class Kind>
+  static AxisShape<Kind> axis_shape(const CapsuleColumns& k, std::uint32_t i) {
     if (i >= k.n) lanewright::internal_fault("index out of range");
-    return k.c[column][i];
+    return {{k.c[0][i], k.c[1][i], k.c[2][i]}, {k.c[3][i], k.c[4][i], k.c[5][i]}, k.c[6][i], k.c[7][i], false};
+  }
+  Cuboid box(std::uint32_t i) const {
+    const CuboidColumns& b = cuboids_;
+    if (i >= b.n) lanewright::internal_fault("index out of range");
+    return {{b.c[0][i], b.c[1][i], b.c[2][i]},
+            {{b.c[3][i], b.c[4][i], b.c[5][i]}, {b.c[6][i], b.c[7][i], b.c[8][i]}, {b.c[9][i], b.c[10][i], b.c[11][i]}},
+            {b.c[12][i], b.c[13][i], b.c[14][i]},
+            false};
   }
 
   const Collider& c_;
@@ -124,11 +132,12 @@ class RegularRows {
   CuboidColumns cuboids_;
 };
 
-// Above |x| + |y| + |z| + r however the sum rounds (at most 3 units of 2^-24 of it).
-float reach_of(const Row& r) {
-  const float s = ((std::fabs(r.c.x) + std::fabs(r.c.y)) + std::fabs(r.c.z)) + r.r;
-  return s * (1.0f + 0x1p-20f) + 0x1p-126f;
-}
+// |x| + |y| + |z| + r in f32, and a bound above the exact sum however it rounds (at most 3 units
+// of 2^-24 of it); the bound grows with the rounded sum, so that the largest sum of many rows gives
+// the bound of them all.
+float l1_sum(const Row& r) { return ((std::fabs(r.c.x) + std::fabs(r.c.y)) + std::fabs(r.c.z)) + r.r; }
+float reach_above(float sum) { return sum * (1.0f + 0x1p-20f) + 0x1p-126f; }
+float reach_of(const Row& r) { return reach_above(l1_sum(r)); }
 
 struct Box {
   Vec3f lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
@@ -136,6 +145,10 @@ struct Box {
   void add(const Row& r) {
     lo = {std::min(lo.x, r.c.x - r.r), std::min(lo.y, r.c.y - r.r), std::min(lo.z, r.c.z - r.r)};
     hi = {std::max(hi.x, r.c.x + r.r), std::max(hi.y, r.c.y + r.r), std::max(hi.z, r.c.z + r.r)};
+  }
+  void add(const Vec3f& p) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
   }
   void add(const Vec3f& l, const Vec3f& h) {
     lo = {std::min(lo.x, l.x), std::min(lo.y, l.y), std::min(lo.z, l.z)};
@@ -149,86 +162,126 @@ double half_area(const Vec3f& lo, const Vec3f& hi) {
   return x * y + y * z + z * x;
 }
 
-// The interleaved bits of three 10-bit coordinates.
-std::uint32_t spread10(std::uint32_t v) {
-  v &= 0x3FF;
-  v = (v | v << 16) & 0x030000FF;
-  v = (v | v << 8) & 0x0300F00F;
-  v = (v | v << 4) & 0x030C30C3;
-  v = (v | v << 2) & 0x09249249;
-  return v;
-}
+// The bits of a 10-bit coordinate spread to every third place, for each coordinate.
+struct Spread10 {
+  std::uint32_t of[1024];
+  constexpr Spread10() : of() {
+    for (std::uint32_t v = 0; v < 1024; ++v) {
+      std::uint32_t s = 0;
+      for (int bit = 0; bit < 10; ++bit) s |= (v >> bit & 1u) << 3 * bit;
+      of[v] = s;
+    }
+  }
+};
+constexpr Spread10 kSpread10;
 
-// One row to be placed: its Morton code, its centre and its ref.
-struct Item {
-  std::uint32_t code;
+// A row to be placed: its values and ref, and its Morton code.
+struct Placed {
+  Row row;
   RowRef ref;
-  Vec3f c;
+  std::uint32_t code;
+  Placed() {}  // left unset by a resize: every place is written before it is read
+  Placed(const Row& r, RowRef f, std::uint32_t k) : row(r), ref(f), code(k) {}
 };
 
-// Items sorted by code (and by ref where codes tie): a comparison sort for a few thousand,
-// else least significant digit first (three passes of 11 bits over 30).
-void sort_by_code(std::vector<Item>& items) {
-  if (items.size() < 4096) {
-    std::sort(items.begin(), items.end(),
-              [](const Item& a, const Item& b) { return a.code != b.code ? a.code < b.code : a.ref < b.ref; });
-    return;
+// What a thread's tree builds keep between them: the rows being placed and room to sort them, kept
+// while they take no more than kKeptBuildBytes (a build of some hundred thousand rows), so that a
+// collider made again and again does not ask the system for fresh pages for them each time.
+struct BuildRows {
+  std::vector<Placed> rows, other;
+};
+thread_local BuildRows build_rows;
+inline constexpr std::size_t kKeptBuildBytes = std::size_t{8} << 20;
+
+void put_back(BuildRows& b) {
+  b.rows.clear();
+  b.other.clear();
+  if ((b.rows.capacity() + b.other.capacity()) * sizeof(Placed) > kKeptBuildBytes) b = BuildRows();
+}
+
+// The codes the tree is parted by: the top bits of a centre's 30 (a third of them of each
+// coordinate), 16 for fewer than 8 192 rows and 22 from there on, finer than a tree of leaves of 8
+// rows parts them below some 500 000 and 30 million rows; rows that share one are parted at the
+// median of their centres instead.
+int code_bits(std::size_t rows) { return rows < 8192 ? 16 : 22; }
+
+// Rows in the order of their codes, and of their refs where codes tie: least significant digit
+// first, two stable passes of half the code's bits each (a pass left out where every row has the
+// same digit).
+void sort_by_code(BuildRows& b) {
+  std::vector<Placed>& rows = b.rows;
+  std::vector<Placed>& other = b.other;
+  const int width = code_bits(rows.size()) / 2;
+  const std::uint32_t digits = 1u << width, mask = digits - 1;
+  std::uint32_t counts[2][2048];
+  std::fill_n(counts[0], digits, 0u);
+  std::fill_n(counts[1], digits, 0u);
+  for (const Placed& p : rows) {
+    ++counts[0][p.code & mask];
+    ++counts[1][p.code >> width];
   }
-  std::vector<Item> other(items.size());
-  for (int shift = 0; shift < 30; shift += 11) {
-    std::uint32_t counts[2049] = {};
-    for (const Item& it : items) ++counts[((it.code >> shift) & 0x7FF) + 1];
-    for (int d = 0; d < 2048; ++d) counts[d + 1] += counts[d];
-    for (const Item& it : items) other[counts[(it.code >> shift) & 0x7FF]++] = it;
-    items.swap(other);
+  other.resize(rows.size());
+  for (int pass = 0; pass < 2; ++pass) {
+    std::uint32_t* starts = counts[pass];
+    const int shift = width * pass;
+    if (starts[rows[0].code >> shift & mask] == rows.size()) continue;
+    std::uint32_t sum = 0;
+    for (std::uint32_t d = 0; d < digits; ++d) sum += std::exchange(starts[d], sum);
+    for (const Placed& p : rows) other[starts[p.code >> shift & mask]++] = p;
+    rows.swap(other);
   }
 }
 
-// Where to part items b .. e - 1 (sorted by code): at the highest bit in which their codes differ,
-// or, where every code is the same (rows in one cell), at the median of the longest axis of their
-// centres. Both parts hold an item at least.
-std::size_t part(std::vector<Item>& items, std::size_t b, std::size_t e) {
-  const std::uint32_t first = items[b].code, last = items[e - 1].code;
+// Where to part rows b .. e - 1 (in the order of their codes): at the highest bit in which their
+// codes differ, or, where every code is the same (rows in one cell), at the median of the longest
+// axis of their centres. Both parts hold a row at least.
+std::size_t part(std::vector<Placed>& rows, std::size_t b, std::size_t e) {
+  const std::uint32_t first = rows[b].code, last = rows[e - 1].code;
   if (first != last) {
+    // The first row with the bit set: a search whose steps do not branch on the rows.
     const std::uint32_t bit = std::uint32_t{1} << (31 - __builtin_clz(first ^ last));
-    const auto at = std::partition_point(items.begin() + b, items.begin() + e,
-                                         [&](const Item& it) { return (it.code & bit) == 0; });
-    return static_cast<std::size_t>(at - items.begin());
+    std::size_t at = b, len = e - b;
+    while (len > 1) {
+      const std::size_t half = len / 2;
+      at = (rows[at + half].code & bit) == 0 ? at + half : at;
+      len -= half;
+    }
+    return (rows[at].code & bit) == 0 ? at + 1 : at;
   }
   Box box;
-  for (std::size_t i = b; i < e; ++i) box.add({items[i].c, 0.0f});
+  for (std::size_t i = b; i < e; ++i) box.add(rows[i].row.c);
   const float dx = box.hi.x - box.lo.x, dy = box.hi.y - box.lo.y, dz = box.hi.z - box.lo.z;
   const int axis = dx >= dy && dx >= dz ? 0 : (dy >= dz ? 1 : 2);
   const std::size_t mid = b + (e - b) / 2;
-  std::nth_element(items.begin() + b, items.begin() + mid, items.begin() + e, [&](const Item& p, const Item& q) {
-    return axis == 0 ? p.c.x < q.c.x : axis == 1 ? p.c.y < q.c.y : p.c.z < q.c.z;
+  std::nth_element(rows.begin() + b, rows.begin() + mid, rows.begin() + e, [&](const Placed& p, const Placed& q) {
+    const Vec3f u = p.row.c, v = q.row.c;
+    return axis == 0 ? u.x < v.x : axis == 1 ? u.y < v.y : u.z < v.z;
   });
   return mid;
 }
 
-// Leaf `at` over items b .. e - 1, in a new slot of its own.
-void make_leaf(MemberTree& t, const RowTable& rows, const std::vector<Item>& items, std::size_t b, std::size_t e,
-               std::uint32_t at) {
+// Leaf `at` over rows b .. e - 1, in a new slot of its own.
+void make_leaf(MemberTree& t, const std::vector<Placed>& rows, std::size_t b, std::size_t e, std::uint32_t at) {
   const std::uint32_t slot = static_cast<std::uint32_t>(t.refs.size());
   t.refs.resize(t.refs.size() + kLeafRows, 0);
+  RowRef* refs = t.refs.data() + slot;
   Box box;
   for (std::size_t i = b; i < e; ++i) {
-    t.refs[slot + (i - b)] = items[i].ref;
-    box.add(rows(items[i].ref));
+    refs[i - b] = rows[i].ref;
+    box.add(rows[i].row);
   }
   t.nodes[at] = {box.lo, box.hi, slot, static_cast<std::uint32_t>(e - b)};
 }
 
-// Node `at` over items b .. e - 1: a leaf, or two children made after it.
-void make_node(MemberTree& t, const RowTable& rows, std::vector<Item>& items, std::size_t b, std::size_t e,
-               std::uint32_t at, int depth) {
-  if (e - b <= kLeafRows) return make_leaf(t, rows, items, b, e, at);
+// Node `at` over rows b .. e - 1: a leaf, or two children made after it.
+void make_node(MemberTree& t, std::vector<Placed>& rows, std::size_t b, std::size_t e, std::uint32_t at, int depth) {
+  if (e - b <= kLeafRows) return make_leaf(t, rows, b, e, at);
   if (depth >= kTreeDepth) lanewright::internal_fault("member tree too deep");
-  const std::size_t m = part(items, b, e);
+  const std::size_t m = part(rows, b, e);
   const std::uint32_t kids = static_cast<std::uint32_t>(t.nodes.size());
   t.nodes.resize(t.nodes.size() + 2);
-  make_node(t, rows, items, b, m, kids, depth + 1);
-  make_node(t, rows, items, m, e, kids + 1, depth + 1);
+  make_node(t, rows, b, m, kids, depth + 1);
+  make_node(t, rows, m, e, kids + 1, depth + 1);
   Box box;
   box.add(t.nodes[kids].lo, t.nodes[kids].hi);
   box.add(t.nodes[kids + 1].lo, t.nodes[kids + 1].hi);
@@ -269,40 +322,53 @@ MemberTree member_tree_of(const Collider& c) {
   for (int s = 0; s < kRowSets; ++s) t.rows += t.counts[s] = rows_in(c, s);
   if (!worth_a_tree(c)) return t;
   t.built = true;
-  std::vector<Item> items;
-  items.reserve(t.rows);
+  // The rows the tree holds, the box of their centres and their reach.
+  std::vector<Placed>& placed = build_rows.rows;
+  placed.resize(t.rows);
+  std::size_t held = 0;
   Box centres;
+  float sum = 0.0f;  // the largest |x| + |y| + |z| + r
   const RegularRows regular_rows(c);
   for (int s = 0; s < kRowSets; ++s) {
-    const SphereColumns rows = sphere_columns(set_rows(c, s));
-    for (std::size_t i = 0; i < rows.n; ++i) {
+    const SphereColumns set = sphere_columns(set_rows(c, s));
+    const bool kept_by_its_row = s != kCapsuleRows && s != kCylinderRows && s != kCuboidRows && s != kPolytopeRows;
+    for (std::size_t i = 0; i < set.n; ++i) {
       const RowRef ref = row_ref(s, i);
-      const Row r{{rows.x[i], rows.y[i], rows.z[i]}, rows.r[i]};
-      if (!boxable(r) || !regular_rows(ref)) {
+      const Row r{{set.x[i], set.y[i], set.z[i]}, set.r[i]};
+      if (!boxable(r) || !(kept_by_its_row || regular_rows(ref))) {
         t.loose.push_back(ref);
         continue;
       }
-      items.push_back({0, ref, r.c});
-      centres.add({r.c, 0.0f});
-      t.reach = std::max(t.reach, reach_of(r));
+      placed[held++] = {r, ref, 0};
+      centres.add(r.c);
+      sum = std::max(sum, l1_sum(r));
     }
   }
-  if (items.empty()) return t;
+  placed.resize(held);
+  if (placed.empty()) {
+    put_back(build_rows);
+    return t;
+  }
+  t.reach = reach_above(sum);
   // Codes of the centres in 1024 cells along each axis of their box (a flat axis in one cell).
   const Vec3f span = sub(centres.hi, centres.lo);
   const auto per_cell = [](float extent) { return extent > 0.0f ? 1023.0 / extent : 0.0; };
   const double kx = per_cell(span.x), ky = per_cell(span.y), kz = per_cell(span.z);
   const auto cell = [](float v, float lo, double k) {
-    return static_cast<std::uint32_t>(std::clamp((double(v) - lo) * k, 0.0, 1023.0));
+    return static_cast<std::uint32_t>(std::min(std::max((double(v) - lo) * k, 0.0), 1023.0));
   };
-  for (Item& it : items)
-    it.code = spread10(cell(it.c.x, centres.lo.x, kx)) << 2 | spread10(cell(it.c.y, centres.lo.y, ky)) << 1 |
-              spread10(cell(it.c.z, centres.lo.z, kz));
-  sort_by_code(items);
-  t.nodes.reserve(2 * (items.size() / (kLeafRows / 2) + 1));
-  t.refs.reserve(items.size() * 2);
+  const int drop = 30 - code_bits(placed.size());
+  for (Placed& it : placed) {
+    const Vec3f p = it.row.c;
+    it.code = (kSpread10.of[cell(p.x, centres.lo.x, kx)] << 2 | kSpread10.of[cell(p.y, centres.lo.y, ky)] << 1 |
+               kSpread10.of[cell(p.z, centres.lo.z, kz)]) >> drop;
+  }
+  sort_by_code(build_rows);
+  t.nodes.reserve(2 * (placed.size() / (kLeafRows / 2) + 1));
+  t.refs.reserve(placed.size() * 2);
   t.nodes.resize(1);
-  make_node(t, RowTable(c), items, 0, items.size(), 0, 0);
+  make_node(t, placed, 0, placed.size(), 0, 0);
+  put_back(build_rows);
   return t;
 }
 
@@ -346,8 +412,7 @@ bool insert_row(MemberTree& tree, const Collider& c, const RowTable& rows, RowRe
   }
   if (tree.nodes.empty()) {
     tree.nodes.resize(1);
-    std::vector<Item> one{{0, ref, r.c}};
-    make_leaf(tree, rows, one, 0, 1, 0);
+    make_leaf(tree, {{r, ref, 0}}, 0, 1, 0);
     tree.reach = std::max(tree.reach, reach_of(r));
     return true;
   }
@@ -384,20 +449,22 @@ bool insert_row(MemberTree& tree, const Collider& c, const RowTable& rows, RowRe
   if (depth + 1 > kTreeDepth) return false;
   // A full leaf becomes an inner node over two leaves: its rows and the new one parted at the
   // median of the longest axis of their centres, the first part in the old slot.
-  std::vector<Item> items;
+  std::vector<Placed> placed;
   const std::uint32_t slot = tree.nodes[at].first;
-  for (std::uint32_t k = 0; k < kLeafRows; ++k) items.push_back({0, tree.refs[slot + k], rows(tree.refs[slot + k]).c});
-  items.push_back({0, ref, r.c});
-  const std::size_t m = part(items, 0, items.size());
+  for (std::uint32_t k = 0; k <= kLeafRows; ++k) {
+    const RowRef held = k < kLeafRows ? tree.refs[slot + k] : ref;
+    placed.push_back({rows(held), held, 0});
+  }
+  const std::size_t m = part(placed, 0, placed.size());
   const std::uint32_t kids = static_cast<std::uint32_t>(tree.nodes.size());
   tree.nodes.resize(tree.nodes.size() + 2);
   tree.nodes[at].first = kids;
   tree.nodes[at].count = 0;
-  make_leaf(tree, rows, items, m, items.size(), kids + 1);
+  make_leaf(tree, placed, m, placed.size(), kids + 1);
   Box left;
   for (std::size_t i = 0; i < m; ++i) {
-    tree.refs[slot + i] = items[i].ref;
-    left.add(rows(items[i].ref));
+    tree.refs[slot + i] = placed[i].ref;
+    left.add(placed[i].row);
   }
   tree.nodes[kids] = {left.lo, left.hi, slot, static_cast<std::uint32_t>(m)};
   return true;
