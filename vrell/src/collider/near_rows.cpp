@@ -58,36 +58,42 @@ Sphere box_reach(const Cuboid& box, const MemberTree& tree) {
   return {box.center, h + (h + tree.reach) * 0x1p-15f};
 }
 
-const CapsuleSet& NearRows::gathered(const CapsuleSet& set, RowScope scope) const {
-  if (scope.every()) return set;
-  CapsuleSet& g = lists_->capsules;
+namespace {
+
+// Row i of a capsule or cylinder store, or of a cuboid store, pushed onto another.
+void push_row_of(CapsuleSoa& to, const CapsuleSoa& from, std::uint32_t i) {
+  float row[kCapsuleColumns];
+  capsule_soa_read_row(from, i, row);
+  capsule_soa_push_row(to, row);
+}
+
+void push_row_of(CuboidSoa& to, const CuboidSoa& from, std::uint32_t i) {
+  cuboid_soa_push(to, cuboid_soa_get(from, i));
+}
+
+// The rows of `scope` of the set and their bounds copied into `g`.
+template <class Items>
+const BoundedSet<Items>& gather_rows(const BoundedSet<Items>& set, RowScope scope, BoundedSet<Items>& g) {
   g.items.count = 0;
   g.bounds.count = 0;
   const SphereColumns b = bounds_columns(set.bounds, set.items.count);
   for (std::size_t k = 0; k < scope.count; ++k) {
     const std::uint32_t i = scope.rows[k];
     if (i >= b.n) lanewright::internal_fault("index out of range");
-    float row[kCapsuleColumns];
-    capsule_soa_read_row(set.items, i, row);
-    capsule_soa_push_row(g.items, row);
+    push_row_of(g.items, set.items, i);
     sphere_soa_push(g.bounds, {{b.x[i], b.y[i], b.z[i]}, b.r[i]});
   }
   return g;
 }
 
+}  // namespace
+
+const CapsuleSet& NearRows::gathered(const CapsuleSet& set, RowScope scope) const {
+  return scope.every() ? set : gather_rows(set, scope, lists_->capsules);
+}
+
 const CuboidSet& NearRows::gathered(const CuboidSet& set, RowScope scope) const {
-  if (scope.every()) return set;
-  CuboidSet& g = lists_->cuboids;
-  g.items.count = 0;
-  g.bounds.count = 0;
-  const SphereColumns b = bounds_columns(set.bounds, set.items.count);
-  for (std::size_t k = 0; k < scope.count; ++k) {
-    const std::uint32_t i = scope.rows[k];
-    if (i >= b.n) lanewright::internal_fault("index out of range");
-    cuboid_soa_push(g.items, cuboid_soa_get(set.items, i));
-    sphere_soa_push(g.bounds, {{b.x[i], b.y[i], b.z[i]}, b.r[i]});
-  }
-  return g;
+  return scope.every() ? set : gather_rows(set, scope, lists_->cuboids);
 }
 
 namespace {
