@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "collider/row_box.h"
 #include "geom/stretch.h"
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
@@ -130,20 +131,16 @@ double l1(Vec3f v) { return (std::fabs(double(v.x)) + std::fabs(double(v.y))) + 
 
 namespace {
 
-struct Box {
-  Vec3f lo, hi;
-};
-
-bool boxes_meet(const Box& a, const Vec3f& lo, const Vec3f& hi) {
+bool boxes_meet(const AxisBox& a, const Vec3f& lo, const Vec3f& hi) {
   return a.lo.x <= hi.x && lo.x <= a.hi.x && a.lo.y <= hi.y && lo.y <= a.hi.y && a.lo.z <= hi.z && lo.z <= a.hi.z;
 }
 
-Box grown_box(const Vec3f& lo, const Vec3f& hi, float m) {
+AxisBox grown_box(const Vec3f& lo, const Vec3f& hi, float m) {
   return {{lo.x - m, lo.y - m, lo.z - m}, {hi.x + m, hi.y + m, hi.z + m}};
 }
 
 // Whether some row of the tree (not its loose rows) has a box that meets `b`.
-bool some_row_meets(const MemberTree& tree, const SphereColumns (&sets)[kRowSets], const Box& b) {
+bool some_row_meets(const MemberTree& tree, const SphereColumns (&sets)[kRowSets], const AxisBox& b) {
   if (tree.nodes.empty()) return false;
   std::uint32_t stack[kTreeDepth + 2];
   int top = 0;
@@ -158,11 +155,8 @@ bool some_row_meets(const MemberTree& tree, const SphereColumns (&sets)[kRowSets
     }
     for (std::uint32_t k = 0; k < n.count; ++k) {
       const RowRef r = tree.refs[n.first + k];
-      const SphereColumns& c = sets[ref_set(r)];
-      const std::uint32_t i = ref_row(r);
-      if (i >= c.n) lanewright::internal_fault("index out of range");
-      if (boxes_meet(b, {c.x[i] - c.r[i], c.y[i] - c.r[i], c.z[i] - c.r[i]}, {c.x[i] + c.r[i], c.y[i] + c.r[i], c.z[i] + c.r[i]}))
-        return true;
+      const AxisBox row = row_box(sets[ref_set(r)], ref_row(r));
+      if (boxes_meet(b, row.lo, row.hi)) return true;
     }
   }
   return false;
@@ -177,10 +171,6 @@ NearRows near_rows_of(const Collider& other, const Collider& self, float margin)
     self_rows[s] = sphere_columns(set_rows(self, s));
     other_rows[s] = sphere_columns(set_rows(other, s));
   }
-  const auto row_box = [](const SphereColumns& c, std::uint32_t i) {
-    if (i >= c.n) lanewright::internal_fault("index out of range");
-    return Box{{c.x[i] - c.r[i], c.y[i] - c.r[i], c.z[i] - c.r[i]}, {c.x[i] + c.r[i], c.y[i] + c.r[i], c.z[i] + c.r[i]}};
-  };
   const MemberTree& t = other.tree;
   if (member_tree_covers(self.tree, self)) {
     if (!self.tree.loose.empty()) return NearRows();
@@ -201,7 +191,7 @@ NearRows near_rows_of(const Collider& other, const Collider& self, float margin)
         }
         for (std::uint32_t k = 0; k < n.count; ++k) {
           const RowRef r = t.refs[n.first + k];
-          const Box row = row_box(other_rows[ref_set(r)], ref_row(r));
+          const AxisBox row = row_box(other_rows[ref_set(r)], ref_row(r));
           if (some_row_meets(self.tree, self_rows, grown_box(row.lo, row.hi, margin))) take(r);
         }
       }
@@ -214,11 +204,11 @@ NearRows near_rows_of(const Collider& other, const Collider& self, float margin)
   std::vector<RowRef> found(t.loose);
   for (int s = 0; s < kRowSets; ++s)
     for (std::size_t i = 0; i < self_rows[s].n; ++i) {
-      const Box b = row_box(self_rows[s], static_cast<std::uint32_t>(i));
-      const Box near = grown_box(b.lo, b.hi, margin);
+      const AxisBox b = row_box(self_rows[s], i);
+      const AxisBox near = grown_box(b.lo, b.hi, margin);
       member_tree_walk(t, [&](const Vec3f& lo, const Vec3f& hi) { return boxes_meet(near, lo, hi); }, [&](RowRef r) {
         if (ref_set(r) < kRowSets && ref_row(r) < other_rows[ref_set(r)].n) {
-          const Box row = row_box(other_rows[ref_set(r)], ref_row(r));
+          const AxisBox row = row_box(other_rows[ref_set(r)], ref_row(r));
           if (boxes_meet(near, row.lo, row.hi)) found.push_back(r);
         } else {
           found.push_back(r);
