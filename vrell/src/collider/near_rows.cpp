@@ -97,9 +97,6 @@ const CuboidSet& NearRows::gathered(const CuboidSet& set, RowScope scope) const 
   return scope.every() ? set : gather_rows(set, scope, lists_->cuboids);
 }
 
-namespace {
-
-// The rows of the collider's tree near the ball; the tree covers the rows.
 NearRows rows_near_ball(const Collider& col, const Sphere& bound, float extra) {
   const MemberTree& tree = col.tree;
   const Vec3f c = bound.center;
@@ -110,8 +107,6 @@ NearRows rows_near_ball(const Collider& col, const Sphere& bound, float extra) {
   if (!(r <= 0x1p60f)) return NearRows();
   return NearRows(tree, BallReach{c, r * r});
 }
-
-}  // namespace
 
 NearRows near_ball(const Collider& col, const Sphere& bound, float extra) {
   return member_tree_walks(col.tree, col) ? rows_near_ball(col, bound, extra) : NearRows();
