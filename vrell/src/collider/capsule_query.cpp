@@ -62,13 +62,13 @@ bool cuboids_set(const Capsule& q, const Sphere& bound, const CuboidSet& set, Ro
   return false;
 }
 
-// The rows near the capsule: those its bound can reach, and those the member spheres' kernel,
-// which reads the axis segment itself (whatever the record's z flag says), can reach; every row
-// for a radius below 0 or not finite.
+// The rows near the capsule, in a collider whose queries walk its tree: those its bound can reach,
+// and those the member spheres' kernel, which reads the axis segment itself (whatever the record's
+// z flag says), can reach; every row for a radius below 0 or not finite.
 NearRows near_capsule(const Collider& col, const Capsule& q, const Sphere& bound, float extra) {
-  if (!(q.radius >= 0.0f) || !(q.radius < kInf) || !member_tree_walks(col.tree, col)) return NearRows();
+  if (!(q.radius >= 0.0f) || !(q.radius < kInf)) return NearRows();
   const float reach = length(q.dir) * 0.5f + q.radius;
-  return near_ball(col, {bound.center, reach > bound.radius ? reach : bound.radius}, extra);
+  return rows_near_ball(col, {bound.center, reach > bound.radius ? reach : bound.radius}, extra);
 }
 
 }  // namespace
@@ -78,8 +78,10 @@ bool collider_vs_capsule(const Capsule& capsule, const Collider& col) {
   if (m == 0) return false;
   const Sphere bound = item_bounding_sphere(capsule);
   const float r = capsule.radius;
-  const float clouds_past = own_clouds_reach_past(col, bound, kItemSphereSlack);
-  const NearRows near = near_capsule(col, capsule, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
+  const bool walks = member_tree_walks(col.tree, col);
+  const float clouds_past = walks ? clouds_reach_past(col, bound, kItemSphereSlack) : 0.0f;
+  const NearRows near =
+      walks ? near_capsule(col, capsule, bound, clouds_past != clouds_past ? 0.0f : clouds_past) : NearRows();
   if ((m & kMaskSpheres) && over_rows(near, spheres_vs_capsule_instances, col.spheres, near.of(kSphereRows), capsule.p1,
                                       capsule.dir, capsule.rdv, r))
     return true;

@@ -206,8 +206,9 @@ bool collider_bounds_touch_sphere(const Collider& col, const Sphere& s) {
   const ShapeKindMask m = col.mask;
   if (m == 0) return false;
   if (m & kUnboundedKinds) return true;
-  const float past = own_clouds_reach_past(col, s, kItemSphereSlack);
-  const NearRows near = near_ball(col, s, past != past ? 0.0f : past);
+  const bool walks = member_tree_walks(col.tree, col);
+  const float past = walks ? clouds_reach_past(col, s, kItemSphereSlack) : 0.0f;
+  const NearRows near = walks ? rows_near_ball(col, s, past != past ? 0.0f : past) : NearRows();
   const auto reach = [&](int set, const SphereSoa& rows) {
     return over_rows(near, spheres_vs_sphere_instances, rows, near.of(set), s.center, s.radius);
   };
@@ -227,12 +228,11 @@ namespace {
 
 // The cheap rejects of two colliders: the two spheres, each grown by how far its own clouds can
 // reach past it toward the other's, and, where either holds two kinds or more, the member bounds
-// of each against the other's sphere. They reject only what they can bound: with a radius below 0
-// anywhere (a sum of radii then no longer grows with distance) or a NaN slack they pass, and the
+// of each against the other's sphere. They reject only what they can bound: they are asked only
+// where they are monotonic (screens_monotonic, which the caller asks: with a radius below 0
+// anywhere a sum of radii no longer grows with distance), with a NaN slack they pass, and the
 // members decide. `a` is self's sphere as grown.
-bool screens_pass(const Collider& self, const Collider& other, Sphere& a) {
-  a = self.bounding_sphere;
-  if (!screens_monotonic(self, other)) return true;
+inline bool screens_pass(const Collider& self, const Collider& other, Sphere& a) {
   a = grown(self.bounding_sphere, clouds_slack(self, other.bounding_sphere));
   const Sphere b = grown(other.bounding_sphere, clouds_slack(other, self.bounding_sphere));
   if (a.radius != a.radius || b.radius != b.radius) return true;
@@ -248,26 +248,33 @@ bool screens_pass(const Collider& self, const Collider& other, Sphere& a) {
 
 bool collider_vs_collider(const Collider& self, const Collider& other) {
   if (self.mask == 0 || other.mask == 0) return false;
-  Sphere a;
-  if (!screens_pass(self, other, a)) return false;
-  // With a tree that self's queries walk, or a tree on other, the members of other that can reach
-  // self ask it, each decided as the walk over every member decides it: where other has a tree and
-  // every row of self would be held in one, those whose rows come near a row of self (both grown by
-  // the most that their tests reach past them); else those whose rows reach self's sphere.
-  const bool self_tree = member_tree_walks(self.tree, self), other_tree = member_tree_covers(other.tree, other);
-  if (self_tree || other_tree) {
-    if (!other_tree || !screens_monotonic(self, other)) return members_vs(self, other, NearRows(), false);
-    if (std::isfinite(a.radius)) {
-      const float margin = rows_reach_past(self, other);
-      if (margin == margin) {
-        const NearRows near = near_rows_of(other, self, margin);
-        if (!near.of(kSphereRows).every()) return members_vs(self, other, near, false);
+  if (!screens_monotonic(self, other)) {
+    // The screens bound nothing here, and no tree picks the members of other.
+    if (member_tree_walks(self.tree, self) || member_tree_covers(other.tree, other))
+      return members_vs(self, other, NearRows(), false);
+  } else {
+    Sphere a;
+    if (!screens_pass(self, other, a)) return false;
+    // With a tree that self's queries walk, or a tree on other, the members of other that can reach
+    // self ask it, each decided as the walk over every member decides it: where other has a tree
+    // and every row of self would be held in one, those whose rows come near a row of self (both
+    // grown by the most that their tests reach past them); else those whose rows reach self's
+    // sphere.
+    const bool self_tree = member_tree_walks(self.tree, self), other_tree = member_tree_covers(other.tree, other);
+    if (self_tree || other_tree) {
+      if (!other_tree) return members_vs(self, other, NearRows(), false);
+      if (std::isfinite(a.radius)) {
+        const float margin = rows_reach_past(self, other);
+        if (margin == margin) {
+          const NearRows near = near_rows_of(other, self, margin);
+          if (!near.of(kSphereRows).every()) return members_vs(self, other, near, false);
+        }
       }
+      const float past = clouds_reach_past(other, a, kItemSphereSlack);
+      const float item = bound_slack(kItemSphereSlack, a, {{0, 0, 0}, other.tree.reach}) * 2.0f;
+      const NearRows near = past != past ? NearRows() : other_rows_near_ball(other, a, past + item);
+      return members_vs(self, other, near, false);
     }
-    const float past = clouds_reach_past(other, a, kItemSphereSlack);
-    const float item = bound_slack(kItemSphereSlack, a, {{0, 0, 0}, other.tree.reach}) * 2.0f;
-    const NearRows near = past != past ? NearRows() : other_rows_near_ball(other, a, past + item);
-    return members_vs(self, other, near, false);
   }
   if (((self.mask | other.mask) & ~kColumnKinds) != 0 || multi_kind(self.mask) || multi_kind(other.mask))
     return members_vs(self, other, NearRows(), true);
@@ -285,7 +292,8 @@ bool collider_vs_pointcloud_alone(const Collider& self, const Pointcloud& cloud)
   add_row_slack(shell.pointclouds.slack, cloud, row);
   shell.mask = kMaskPointclouds;
   Sphere a;
-  if (shell.pointclouds.slack.complete && !screens_pass(self, shell, a)) return false;
+  if (shell.pointclouds.slack.complete && screens_monotonic(self, shell) && !screens_pass(self, shell, a))
+    return false;
   return collider_vs_pointcloud(cloud, row, self);
 }
 

@@ -58,10 +58,11 @@ bool collider_vs_cuboid(const Cuboid& cuboid, const Collider& col) {
   const ShapeKindMask m = col.mask;
   if (m == 0) return false;
   const Sphere bound = item_bounding_sphere(cuboid);
-  const float clouds_past = own_clouds_reach_past(col, bound, kItemSphereSlack);
-  const NearRows near = member_tree_walks(col.tree, col)
-                            ? near_ball(col, box_reach(cuboid, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past)
-                            : NearRows();
+  const bool walks = member_tree_walks(col.tree, col);
+  const float clouds_past = walks ? clouds_reach_past(col, bound, kItemSphereSlack) : 0.0f;
+  const NearRows near =
+      walks ? rows_near_ball(col, box_reach(cuboid, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past)
+            : NearRows();
   // The member spheres' kernel reads the box along its axes as stored: within the box's reach only
   // while they are orthonormal.
   const RowScope spheres = near.every() || box_axes_orthonormal(cuboid.axes) ? near.of(kSphereRows) : kEveryRow;

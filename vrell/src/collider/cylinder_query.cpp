@@ -91,19 +91,21 @@ bool reaches_plane(const Cylinder& q, const Plane& p, float len_sq) {
   return p.d >= m - q.radius * k;
 }
 
-// The rows near the cylinder: those its bound reaches, and those the member spheres' kernel, which
-// reads the axis through the stored rdv, can reach: the ball of the axis's middle and half its
-// length plus the radius while rdv is near the one its axis derives (rdv_near_its_axis; a state
-// edited by hand may hold another), else every sphere. Every row for a radius below 0 or not finite.
+// The rows near the cylinder, in a collider whose queries walk its tree: those its bound reaches,
+// and those the member spheres' kernel, which reads the axis through the stored rdv, can reach: the
+// ball of the axis's middle and half its length plus the radius while rdv is near the one its axis
+// derives (rdv_near_its_axis; a state edited by hand may hold another), else every sphere. Every
+// row for a radius below 0 or not finite.
 struct NearCylinder {
   NearRows near;
   bool spheres_near;
 };
 
 NearCylinder near_cylinder(const Collider& col, const Cylinder& q, const Sphere& bound, float extra) {
-  if (!(q.radius >= 0.0f) || !(q.radius < kInf) || !member_tree_walks(col.tree, col)) return {NearRows(), false};
+  if (!(q.radius >= 0.0f) || !(q.radius < kInf)) return {NearRows(), false};
   const float reach = length(q.dir) * 0.5f + q.radius;
-  return {near_ball(col, {bound.center, reach > bound.radius ? reach : bound.radius}, extra), rdv_near_its_axis(q.rdv, q.dir)};
+  return {rows_near_ball(col, {bound.center, reach > bound.radius ? reach : bound.radius}, extra),
+          rdv_near_its_axis(q.rdv, q.dir)};
 }
 
 }  // namespace
@@ -114,8 +116,10 @@ bool collider_vs_cylinder(const Cylinder& cylinder, const Collider& col) {
   const Sphere bound = item_bounding_sphere(cylinder);
   const float len_sq = length_squared(cylinder.dir);
   const Cylinder& q = cylinder;
-  const float clouds_past = own_clouds_reach_past(col, bound, kItemSphereSlack);
-  const NearCylinder reach = near_cylinder(col, q, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
+  const bool walks = member_tree_walks(col.tree, col);
+  const float clouds_past = walks ? clouds_reach_past(col, bound, kItemSphereSlack) : 0.0f;
+  const NearCylinder reach = walks ? near_cylinder(col, q, bound, clouds_past != clouds_past ? 0.0f : clouds_past)
+                                   : NearCylinder{NearRows(), false};
   const NearRows& near = reach.near;
   if ((m & kMaskSpheres) && over_rows(near, spheres_vs_cylinder_instances, col.spheres,
                                       reach.spheres_near ? near.of(kSphereRows) : kEveryRow, q.p1, q.dir, q.rdv, q.radius,

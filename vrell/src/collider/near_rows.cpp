@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "collider/row_box.h"
 #include "geom/stretch.h"
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
@@ -58,41 +59,44 @@ Sphere box_reach(const Cuboid& box, const MemberTree& tree) {
   return {box.center, h + (h + tree.reach) * 0x1p-15f};
 }
 
-const CapsuleSet& NearRows::gathered(const CapsuleSet& set, RowScope scope) const {
-  if (scope.every()) return set;
-  CapsuleSet& g = lists_->capsules;
+namespace {
+
+// Row i of a capsule or cylinder store, or of a cuboid store, pushed onto another.
+void push_row_of(CapsuleSoa& to, const CapsuleSoa& from, std::uint32_t i) {
+  float row[kCapsuleColumns];
+  capsule_soa_read_row(from, i, row);
+  capsule_soa_push_row(to, row);
+}
+
+void push_row_of(CuboidSoa& to, const CuboidSoa& from, std::uint32_t i) {
+  cuboid_soa_push(to, cuboid_soa_get(from, i));
+}
+
+// The rows of `scope` of the set and their bounds copied into `g`.
+template <class Items>
+const BoundedSet<Items>& gather_rows(const BoundedSet<Items>& set, RowScope scope, BoundedSet<Items>& g) {
   g.items.count = 0;
   g.bounds.count = 0;
   const SphereColumns b = bounds_columns(set.bounds, set.items.count);
   for (std::size_t k = 0; k < scope.count; ++k) {
     const std::uint32_t i = scope.rows[k];
     if (i >= b.n) lanewright::internal_fault("index out of range");
-    float row[kCapsuleColumns];
-    capsule_soa_read_row(set.items, i, row);
-    capsule_soa_push_row(g.items, row);
+    push_row_of(g.items, set.items, i);
     sphere_soa_push(g.bounds, {{b.x[i], b.y[i], b.z[i]}, b.r[i]});
   }
   return g;
+}
+
+}  // namespace
+
+const CapsuleSet& NearRows::gathered(const CapsuleSet& set, RowScope scope) const {
+  return scope.every() ? set : gather_rows(set, scope, lists_->capsules);
 }
 
 const CuboidSet& NearRows::gathered(const CuboidSet& set, RowScope scope) const {
-  if (scope.every()) return set;
-  CuboidSet& g = lists_->cuboids;
-  g.items.count = 0;
-  g.bounds.count = 0;
-  const SphereColumns b = bounds_columns(set.bounds, set.items.count);
-  for (std::size_t k = 0; k < scope.count; ++k) {
-    const std::uint32_t i = scope.rows[k];
-    if (i >= b.n) lanewright::internal_fault("index out of range");
-    cuboid_soa_push(g.items, cuboid_soa_get(set.items, i));
-    sphere_soa_push(g.bounds, {{b.x[i], b.y[i], b.z[i]}, b.r[i]});
-  }
-  return g;
+  return scope.every() ? set : gather_rows(set, scope, lists_->cuboids);
 }
 
-namespace {
-
-// The rows of the collider's tree near the ball; the tree covers the rows.
 NearRows rows_near_ball(const Collider& col, const Sphere& bound, float extra) {
   const MemberTree& tree = col.tree;
   const Vec3f c = bound.center;
@@ -103,8 +107,6 @@ NearRows rows_near_ball(const Collider& col, const Sphere& bound, float extra) {
   if (!(r <= 0x1p60f)) return NearRows();
   return NearRows(tree, BallReach{c, r * r});
 }
-
-}  // namespace
 
 NearRows near_ball(const Collider& col, const Sphere& bound, float extra) {
   return member_tree_walks(col.tree, col) ? rows_near_ball(col, bound, extra) : NearRows();
@@ -124,20 +126,16 @@ double l1(Vec3f v) { return (std::fabs(double(v.x)) + std::fabs(double(v.y))) + 
 
 namespace {
 
-struct Box {
-  Vec3f lo, hi;
-};
-
-bool boxes_meet(const Box& a, const Vec3f& lo, const Vec3f& hi) {
+bool boxes_meet(const AxisBox& a, const Vec3f& lo, const Vec3f& hi) {
   return a.lo.x <= hi.x && lo.x <= a.hi.x && a.lo.y <= hi.y && lo.y <= a.hi.y && a.lo.z <= hi.z && lo.z <= a.hi.z;
 }
 
-Box grown_box(const Vec3f& lo, const Vec3f& hi, float m) {
+AxisBox grown_box(const Vec3f& lo, const Vec3f& hi, float m) {
   return {{lo.x - m, lo.y - m, lo.z - m}, {hi.x + m, hi.y + m, hi.z + m}};
 }
 
 // Whether some row of the tree (not its loose rows) has a box that meets `b`.
-bool some_row_meets(const MemberTree& tree, const SphereColumns (&sets)[kRowSets], const Box& b) {
+bool some_row_meets(const MemberTree& tree, const SphereColumns (&sets)[kRowSets], const AxisBox& b) {
   if (tree.nodes.empty()) return false;
   std::uint32_t stack[kTreeDepth + 2];
   int top = 0;
@@ -152,11 +150,8 @@ bool some_row_meets(const MemberTree& tree, const SphereColumns (&sets)[kRowSets
     }
     for (std::uint32_t k = 0; k < n.count; ++k) {
       const RowRef r = tree.refs[n.first + k];
-      const SphereColumns& c = sets[ref_set(r)];
-      const std::uint32_t i = ref_row(r);
-      if (i >= c.n) lanewright::internal_fault("index out of range");
-      if (boxes_meet(b, {c.x[i] - c.r[i], c.y[i] - c.r[i], c.z[i] - c.r[i]}, {c.x[i] + c.r[i], c.y[i] + c.r[i], c.z[i] + c.r[i]}))
-        return true;
+      const AxisBox row = row_box(sets[ref_set(r)], ref_row(r));
+      if (boxes_meet(b, row.lo, row.hi)) return true;
     }
   }
   return false;
@@ -171,10 +166,6 @@ NearRows near_rows_of(const Collider& other, const Collider& self, float margin)
     self_rows[s] = sphere_columns(set_rows(self, s));
     other_rows[s] = sphere_columns(set_rows(other, s));
   }
-  const auto row_box = [](const SphereColumns& c, std::uint32_t i) {
-    if (i >= c.n) lanewright::internal_fault("index out of range");
-    return Box{{c.x[i] - c.r[i], c.y[i] - c.r[i], c.z[i] - c.r[i]}, {c.x[i] + c.r[i], c.y[i] + c.r[i], c.z[i] + c.r[i]}};
-  };
   const MemberTree& t = other.tree;
   if (member_tree_covers(self.tree, self)) {
     if (!self.tree.loose.empty()) return NearRows();
@@ -195,7 +186,7 @@ NearRows near_rows_of(const Collider& other, const Collider& self, float margin)
         }
         for (std::uint32_t k = 0; k < n.count; ++k) {
           const RowRef r = t.refs[n.first + k];
-          const Box row = row_box(other_rows[ref_set(r)], ref_row(r));
+          const AxisBox row = row_box(other_rows[ref_set(r)], ref_row(r));
           if (some_row_meets(self.tree, self_rows, grown_box(row.lo, row.hi, margin))) take(r);
         }
       }
@@ -208,11 +199,11 @@ NearRows near_rows_of(const Collider& other, const Collider& self, float margin)
   std::vector<RowRef> found(t.loose);
   for (int s = 0; s < kRowSets; ++s)
     for (std::size_t i = 0; i < self_rows[s].n; ++i) {
-      const Box b = row_box(self_rows[s], static_cast<std::uint32_t>(i));
-      const Box near = grown_box(b.lo, b.hi, margin);
+      const AxisBox b = row_box(self_rows[s], i);
+      const AxisBox near = grown_box(b.lo, b.hi, margin);
       member_tree_walk(t, [&](const Vec3f& lo, const Vec3f& hi) { return boxes_meet(near, lo, hi); }, [&](RowRef r) {
         if (ref_set(r) < kRowSets && ref_row(r) < other_rows[ref_set(r)].n) {
-          const Box row = row_box(other_rows[ref_set(r)], ref_row(r));
+          const AxisBox row = row_box(other_rows[ref_set(r)], ref_row(r));
           if (boxes_meet(near, row.lo, row.hi)) found.push_back(r);
         } else {
           found.push_back(r);

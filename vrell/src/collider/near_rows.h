@@ -131,6 +131,11 @@ NearRows near_rows_of(const Collider& other, const Collider& self, float margin)
 // that is not finite, has a radius below 0 or reaches too far for the squares in f32.
 NearRows near_ball(const Collider& col, const Sphere& bound, float extra);
 
+// The rows of the collider's tree near the ball, as near_ball and other_rows_near_ball find them,
+// for a tree that covers the collider's rows (member_tree_covers), which the caller has asked: the
+// collider's own query once it has asked member_tree_walks.
+NearRows rows_near_ball(const Collider& col, const Sphere& bound, float extra);
+
 // The same for the argument of collides_other, whose tree picks its members near self wherever it
 // covers its rows.
 NearRows other_rows_near_ball(const Collider& other, const Sphere& bound, float extra);

@@ -40,8 +40,10 @@ bool collider_vs_point(Vec3f p, const Collider& col) {
   const ShapeKindMask m = col.mask;
   if (m == 0) return false;
   const Sphere bound{p, 0.0f};
-  const float clouds_past = own_clouds_reach_past(col, bound, BoundSlack{});
-  const NearRows near = near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
+  const bool walks = member_tree_walks(col.tree, col);
+  const float clouds_past = walks ? clouds_reach_past(col, bound, BoundSlack{}) : 0.0f;
+  const NearRows near =
+      walks ? rows_near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past) : NearRows();
   if ((m & kMaskSpheres) && over_rows(near, spheres_vs_sphere_instances, col.spheres, near.of(kSphereRows), p, 0.0f))
     return true;
   if ((m & kMaskPoints) && over_rows(near, spheres_vs_sphere_instances, col.points.bounds, near.of(kPointRows), p, 0.0f))
@@ -106,8 +108,9 @@ bool collider_vs_pointcloud(const Pointcloud& cloud, const Sphere& bound, const 
   // member's (none for spheres and points, whose rows are themselves), each set's rows first
   // screened all at once by the most those can be (walk_with_slack).
   const BoundSlack slack = pointcloud_row_slack(cloud);
-  const float past = member_tree_walks(col.tree, col) ? members_reach_past(col, bound, slack) : 0.0f;
-  const NearRows near = past != past ? NearRows() : near_ball(col, bound, past);
+  const bool walks = member_tree_walks(col.tree, col);
+  const float past = walks ? members_reach_past(col, bound, slack) : 0.0f;
+  const NearRows near = !walks || past != past ? NearRows() : rows_near_ball(col, bound, past);
   const auto near_rows = [&](std::uint64_t n, const SphereSoa& rows, const RowsReach& reach, const BoundSlack& member,
                              RowScope scope, auto&& test) {
     if (slack.rate == 0.0 && member.rate == 0.0) return prefiltered(n, rows, bound, test, scope);

@@ -32,13 +32,9 @@ bool pointclouds_vs_segment(const PointcloudSet& set, const LineSegment& segment
 // slack and the query's, the sum of the two at most (rate + query rate) times |c| + |r| + the tree's
 // reach + the offset, the set's maxima): 0 without clouds or slack; NaN where the set's summary
 // bounds no row's slack (a slack not finite or left out), where the clouds' rows are all walked.
+// The collider's own query asks it only where it walks its tree, and takes 0 where it walks every
+// row (no tree's rows are then picked by it).
 float clouds_reach_past(const Collider& col, const Sphere& bound, const BoundSlack& query);
-
-// clouds_reach_past for the collider's own query, where the query walks its tree; 0 where it walks
-// every row (no tree's rows are then picked by it).
-inline float own_clouds_reach_past(const Collider& col, const Sphere& bound, const BoundSlack& query) {
-  return member_tree_walks(col.tree, col) ? clouds_reach_past(col, bound, query) : 0.0f;
-}
 
 // Some point of some cloud of the set within the sum of the two point radii of some point of
 // `cloud`, whose bounds row is `row` (collider_vs_pointcloud); clouds without points touch

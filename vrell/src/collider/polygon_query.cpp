@@ -20,8 +20,10 @@ bool collider_vs_polygon(const ConvexPolygon& polygon, const Collider& col) {
   if (m == 0) return false;
   const Sphere bound = item_bounding_sphere(polygon);
   const ConvexPolygonRef view = polygon_ref(polygon);
-  const float clouds_past = own_clouds_reach_past(col, bound, kItemSphereSlack);
-  const NearRows near = near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
+  const bool walks = member_tree_walks(col.tree, col);
+  const float clouds_past = walks ? clouds_reach_past(col, bound, kItemSphereSlack) : 0.0f;
+  const NearRows near =
+      walks ? rows_near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past) : NearRows();
   // A member sphere's test compares it with the polygon's sphere first.
   if ((m & kMaskSpheres) && col.spheres.count != 0) {
     const SphereColumns c = sphere_columns(col.spheres);

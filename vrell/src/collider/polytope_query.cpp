@@ -94,11 +94,11 @@ bool collider_vs_polytope(const ConvexPolytope& polytope, const Collider& col) {
   if (m == 0) return false;
   const Sphere bound = item_bounding_sphere(polytope);
   const ConvexPolytopeRef view = polytope_ref(polytope);
-  const float clouds_past = own_clouds_reach_past(col, bound, kItemSphereSlack);
+  const bool walks = member_tree_walks(col.tree, col);
+  const float clouds_past = walks ? clouds_reach_past(col, bound, kItemSphereSlack) : 0.0f;
   const NearRows near =
-      member_tree_walks(col.tree, col)
-          ? near_ball(col, box_reach(polytope.obb, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past)
-          : NearRows();
+      walks ? rows_near_ball(col, box_reach(polytope.obb, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past)
+            : NearRows();
   // A member sphere is tested against the box first, read along its axes as stored (or the world's
   // for a box marked axis-aligned): within the box's reach only while they are orthonormal.
   const RowScope spheres = near.every() || polytope.obb.axis_aligned || box_axes_orthonormal(polytope.obb.axes)

@@ -21,8 +21,10 @@ bool collider_vs_segment(const LineSegment& segment, const Collider& col) {
   const Sphere bound = item_bounding_sphere(segment);
   const Vec3f o = segment.start;
   const Vec3f u = sub(segment.end, segment.start);
-  const float clouds_past = own_clouds_reach_past(col, bound, kItemSphereSlack);
-  const NearRows near = near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
+  const bool walks = member_tree_walks(col.tree, col);
+  const float clouds_past = walks ? clouds_reach_past(col, bound, kItemSphereSlack) : 0.0f;
+  const NearRows near =
+      walks ? rows_near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past) : NearRows();
   if ((m & kMaskSpheres) && over_rows(near, spheres_vs_sphere_instances, col.spheres, near.of(kSphereRows),
                                       bound.center, bound.radius)) {
     const float len_sq = length_squared(u);

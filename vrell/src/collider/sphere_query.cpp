@@ -50,8 +50,10 @@ bool collider_vs_sphere(const Sphere& sphere, const Collider& col) {
   if (m == 0) return false;
   const Vec3f c = sphere.center;
   const float r = sphere.radius;
-  const float clouds_past = own_clouds_reach_past(col, sphere, BoundSlack{});
-  const NearRows near = near_ball(col, sphere, clouds_past != clouds_past ? 0.0f : clouds_past);
+  const bool walks = member_tree_walks(col.tree, col);
+  const float clouds_past = walks ? clouds_reach_past(col, sphere, BoundSlack{}) : 0.0f;
+  const NearRows near =
+      walks ? rows_near_ball(col, sphere, clouds_past != clouds_past ? 0.0f : clouds_past) : NearRows();
   if ((m & kMaskSpheres) &&
       over_rows(near, spheres_vs_sphere_instances, col.spheres, near.of(kSphereRows), c, r))
     return true;
