@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -517,6 +518,32 @@ TEST(MemberTree, FollowsEveryWriterOfRows) {
   for (int i = 0; i < 20; ++i) collider_add_sphere(few, {random_point(rng, 2.0f), 0.3f});
   member_tree_grow(few.tree, few);
   EXPECT_FALSE(few.tree.built);  // few rows are walked whole
+}
+
+// Centres whose spread leaves the cells of the codes no room (all in one point, a span past the
+// largest float, one of a few subnormal steps, a cluster beside one far row): every row still in
+// the tree once, under boxes that hold it, and queries answer as without the tree.
+TEST(MemberTree, OddSpreadsOfCentresStillPlaceEveryRow) {
+  std::mt19937 rng(19);
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  const std::vector<std::pair<const char*, std::function<Vec3f(int)>>> spreads = {
+      {"one point", [](int) { return Vec3f{1, 2, 3}; }},
+      {"past the largest float", [](int i) { return Vec3f{i % 2 ? 3e38f : -3e38f, float(i % 7), 0}; }},
+      {"subnormal steps", [&](int i) { return Vec3f{tiny * float(i % 3), 0, tiny * float(i % 5)}; }},
+      {"a cluster and a far row", [&](int i) { return i == 0 ? Vec3f{1e30f, 0, 0} : random_point(rng, 1e-3f); }},
+  };
+  for (const auto& [what, centre] : spreads) {
+    Collider c;
+    for (int i = 0; i < 700; ++i) collider_add_sphere(c, {centre(i), 0.01f});
+    member_tree_grow(c.tree, c);
+    expect_sound(c, what);
+    EXPECT_TRUE(c.tree.loose.empty()) << what;
+    const Collider flat = without_tree(c);
+    for (int i = 0; i < 50; ++i) {
+      const Sphere q{centre(static_cast<int>(rng() % 700)), i % 2 ? 0.005f : 0.0f};
+      ASSERT_EQ(collider_vs_sphere(q, c), collider_vs_sphere(q, flat)) << what << ", query " << i;
+    }
+  }
 }
 
 // A small query in a large collider visits a few of its rows, not all.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -22,6 +23,17 @@ struct Row {
   Vec3f c;
   float r;
 };
+
+// A row's four values side by side, for steps that treat the coordinates alike.
+using F32x4 = float __attribute__((vector_size(16)));
+using I32x4 = std::int32_t __attribute__((vector_size(16)));
+static_assert(sizeof(Row) == sizeof(F32x4));
+
+F32x4 lanes_of(const Row& r) {
+  F32x4 v;
+  std::memcpy(&v, &r, sizeof v);
+  return v;
+}
 
 // The rows of every set, their columns checked once.
 struct RowTable {
@@ -92,44 +104,73 @@ bool regular(const Collider& c, RowRef ref) {
   }
 }
 
-// `regular` for many rows: the capsule, cylinder and cuboid columns checked once, each row read
-// from them into the record the rule is stated for.
+template <class Kind>
+AxisShape<Kind> axis_shape(const CapsuleColumns& k, std::uint32_t i) {
+  if (i >= k.n) lanewright::internal_fault("index out of range");
+  return {{k.c[0][i], k.c[1][i], k.c[2][i]}, {k.c[3][i], k.c[4][i], k.c[5][i]}, k.c[6][i], k.c[7][i], false};
+}
+
+// `regular` for the rows of one set, the set's columns checked once and each row read from them
+// into the record the rule is stated for.
+template <int Set>
+struct RegularIn;
+
+template <>
+struct RegularIn<kCapsuleRows> {
+  CapsuleColumns k;
+  explicit RegularIn(const Collider& c) : k(capsule_columns(c.capsules.items, kCapsuleColumns)) {}
+  bool operator()(std::uint32_t i) const { return regular_capsule(axis_shape<CapsuleKind>(k, i)); }
+};
+
+template <>
+struct RegularIn<kCylinderRows> {
+  CapsuleColumns k;
+  explicit RegularIn(const Collider& c) : k(capsule_columns(c.cylinders.items, kCapsuleColumns)) {}
+  bool operator()(std::uint32_t i) const { return regular_cylinder(axis_shape<CylinderKind>(k, i)); }
+};
+
+template <>
+struct RegularIn<kCuboidRows> {
+  CuboidColumns b;
+  explicit RegularIn(const Collider& c) : b(cuboid_columns(c.cuboids.items)) {}
+  bool operator()(std::uint32_t i) const {
+    if (i >= b.n) lanewright::internal_fault("index out of range");
+    return regular_box({{b.c[0][i], b.c[1][i], b.c[2][i]},
+                        {{b.c[3][i], b.c[4][i], b.c[5][i]},
+                         {b.c[6][i], b.c[7][i], b.c[8][i]},
+                         {b.c[9][i], b.c[10][i], b.c[11][i]}},
+                        {b.c[12][i], b.c[13][i], b.c[14][i]},
+                        false});
+  }
+};
+
+template <>
+struct RegularIn<kPolytopeRows> {
+  const Collider& c;
+  explicit RegularIn(const Collider& c) : c(c) {}
+  bool operator()(std::uint32_t i) const { return regular(c, row_ref(kPolytopeRows, i)); }
+};
+
+// `regular` for many rows of any set.
 class RegularRows {
  public:
-  explicit RegularRows(const Collider& c)
-      : c_(c),
-        capsules_(capsule_columns(c.capsules.items, kCapsuleColumns)),
-        cylinders_(capsule_columns(c.cylinders.items, kCapsuleColumns)),
-        cuboids_(cuboid_columns(c.cuboids.items)) {}
+  explicit RegularRows(const Collider& c) : c_(c), capsules_(c), cylinders_(c), cuboids_(c) {}
 
   bool operator()(RowRef ref) const {
     const std::uint32_t i = ref_row(ref);
     switch (ref_set(ref)) {
-      case kCapsuleRows: return regular_capsule(axis_shape<CapsuleKind>(capsules_, i));
-      case kCylinderRows: return regular_cylinder(axis_shape<CylinderKind>(cylinders_, i));
-      case kCuboidRows: return regular_box(box(i));
+      case kCapsuleRows: return capsules_(i);
+      case kCylinderRows: return cylinders_(i);
+      case kCuboidRows: return cuboids_(i);
       default: return regular(c_, ref);
     }
   }
 
  private:
-  template <class Kind>
-  static AxisShape<Kind> axis_shape(const CapsuleColumns& k, std::uint32_t i) {
-    if (i >= k.n) lanewright::internal_fault("index out of range");
-    return {{k.c[0][i], k.c[1][i], k.c[2][i]}, {k.c[3][i], k.c[4][i], k.c[5][i]}, k.c[6][i], k.c[7][i], false};
-  }
-  Cuboid box(std::uint32_t i) const {
-    const CuboidColumns& b = cuboids_;
-    if (i >= b.n) lanewright::internal_fault("index out of range");
-    return {{b.c[0][i], b.c[1][i], b.c[2][i]},
-            {{b.c[3][i], b.c[4][i], b.c[5][i]}, {b.c[6][i], b.c[7][i], b.c[8][i]}, {b.c[9][i], b.c[10][i], b.c[11][i]}},
-            {b.c[12][i], b.c[13][i], b.c[14][i]},
-            false};
-  }
-
   const Collider& c_;
-  CapsuleColumns capsules_, cylinders_;
-  CuboidColumns cuboids_;
+  RegularIn<kCapsuleRows> capsules_;
+  RegularIn<kCylinderRows> cylinders_;
+  RegularIn<kCuboidRows> cuboids_;
 };
 
 // |x| + |y| + |z| + r in f32, and a bound above the exact sum however it rounds (at most 3 units
@@ -175,116 +216,177 @@ struct Spread10 {
 };
 constexpr Spread10 kSpread10;
 
-// A row to be placed: its values and ref, and its Morton code.
+// A row to be placed: its values and ref.
 struct Placed {
   Row row;
   RowRef ref;
-  std::uint32_t code;
   Placed() {}  // left unset by a resize: every place is written before it is read
-  Placed(const Row& r, RowRef f, std::uint32_t k) : row(r), ref(f), code(k) {}
+  Placed(const Row& r, RowRef f) : row(r), ref(f) {}
 };
 
-// What a thread's tree builds keep between them: the rows being placed and room to sort them, kept
-// while they take no more than kKeptBuildBytes (a build of some hundred thousand rows), so that a
-// collider made again and again does not ask the system for fresh pages for them each time.
+// A placed row's code (above) and its place among the placed rows (below): in the order of their
+// keys rows are in the order of their codes, and of their refs where codes tie. A sort moves the
+// keys alone.
+using Key = std::uint64_t;
+std::uint32_t code_of(Key k) { return static_cast<std::uint32_t>(k >> 32); }
+std::uint32_t place_of(Key k) { return static_cast<std::uint32_t>(k); }
+
+// What a thread's tree builds keep between them: the rows being placed, their keys and room to
+// sort those, kept while they take no more than kKeptBuildBytes (a build of some two hundred
+// thousand rows), so that a collider made again and again does not ask the system for fresh pages
+// for them each time.
 struct BuildRows {
-  std::vector<Placed> rows, other;
+  std::vector<Placed> rows;
+  std::vector<Key> keys, other;
 };
 thread_local BuildRows build_rows;
 inline constexpr std::size_t kKeptBuildBytes = std::size_t{8} << 20;
 
 void put_back(BuildRows& b) {
   b.rows.clear();
+  b.keys.clear();
   b.other.clear();
-  if ((b.rows.capacity() + b.other.capacity()) * sizeof(Placed) > kKeptBuildBytes) b = BuildRows();
+  const std::size_t bytes =
+      b.rows.capacity() * sizeof(Placed) + (b.keys.capacity() + b.other.capacity()) * sizeof(Key);
+  if (bytes > kKeptBuildBytes) b = BuildRows();
 }
 
 // The codes the tree is parted by: the top bits of a centre's 30 (a third of them of each
-// coordinate), 16 for fewer than 8 192 rows and 22 from there on, finer than a tree of leaves of 8
-// rows parts them below some 500 000 and 30 million rows; rows that share one are parted at the
-// median of their centres instead.
-int code_bits(std::size_t rows) { return rows < 8192 ? 16 : 22; }
+// coordinate), 16 for fewer than 65 536 rows and 22 from there on, finer than a tree of leaves of
+// 8 rows parts them below some 500 000 and 30 million rows; rows that share one are parted at the
+// median of their centres instead. A sort's pass of half the bits spreads the rows over 256 or
+// 2 048 digits: no fewer than some 32 rows to a digit where the rows fill them evenly.
+int code_bits(std::size_t rows) { return rows < 65536 ? 16 : 22; }
 
-// Rows in the order of their codes, and of their refs where codes tie: least significant digit
-// first, two stable passes of half the code's bits each (a pass left out where every row has the
-// same digit).
-void sort_by_code(BuildRows& b) {
-  std::vector<Placed>& rows = b.rows;
-  std::vector<Placed>& other = b.other;
-  const int width = code_bits(rows.size()) / 2;
-  const std::uint32_t digits = 1u << width, mask = digits - 1;
+// The keys of the rows, their codes those of the centres in 1024 cells along each axis of
+// `centres` (a flat axis in one cell) cut to code_bits, and how many rows hold each digit of half
+// of those bits.
+struct Digits {
+  int width;
   std::uint32_t counts[2][2048];
-  std::fill_n(counts[0], digits, 0u);
-  std::fill_n(counts[1], digits, 0u);
-  for (const Placed& p : rows) {
-    ++counts[0][p.code & mask];
-    ++counts[1][p.code >> width];
-  }
-  other.resize(rows.size());
-  for (int pass = 0; pass < 2; ++pass) {
-    std::uint32_t* starts = counts[pass];
-    const int shift = width * pass;
-    if (starts[rows[0].code >> shift & mask] == rows.size()) continue;
-    std::uint32_t sum = 0;
-    for (std::uint32_t d = 0; d < digits; ++d) sum += std::exchange(starts[d], sum);
-    for (const Placed& p : rows) other[starts[p.code >> shift & mask]++] = p;
-    rows.swap(other);
+};
+
+void key_rows(BuildRows& b, const Box& centres, Digits& d) {
+  const std::vector<Placed>& rows = b.rows;
+  const int bits = code_bits(rows.size()), drop = 30 - bits;
+  d.width = bits / 2;
+  const std::uint32_t mask = (1u << d.width) - 1;
+  std::fill_n(d.counts[0], mask + 1, 0u);
+  std::fill_n(d.counts[1], mask + 1, 0u);
+  const Vec3f span = sub(centres.hi, centres.lo);
+  const auto per_cell = [](float extent) { return extent > 0.0f ? 1023.0f / extent : 0.0f; };
+  const F32x4 lo = {centres.lo.x, centres.lo.y, centres.lo.z, 0.0f};
+  const F32x4 k = {per_cell(span.x), per_cell(span.y), per_cell(span.z), 0.0f};
+  const F32x4 none = {0.0f, 0.0f, 0.0f, 0.0f}, last = {1023.0f, 1023.0f, 1023.0f, 1023.0f};
+  b.keys.resize(rows.size());
+  Key* keys = b.keys.data();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    // Past either end by rounding, or NaN where a span near 0 or past the largest float made k
+    // infinite or 0 against an infinite distance: held to the cells, NaN to the first.
+    F32x4 x = (lanes_of(rows[i].row) - lo) * k;
+    x = x > none ? x : none;
+    x = x < last ? x : last;
+    const I32x4 cell = __builtin_convertvector(x, I32x4);
+    const std::uint32_t code =
+        (kSpread10.of[cell[0]] << 2 | kSpread10.of[cell[1]] << 1 | kSpread10.of[cell[2]]) >> drop;
+    keys[i] = Key{code} << 32 | i;
+    ++d.counts[0][code & mask];
+    ++d.counts[1][code >> d.width];
   }
 }
 
-// Where to part rows b .. e - 1 (in the order of their codes): at the highest bit in which their
+// Keys in their order: least significant digit of the code first, two stable passes of half its
+// bits each (a pass left out where every row has the same digit).
+void sort_keys(BuildRows& b, Digits& d) {
+  std::vector<Key>& keys = b.keys;
+  std::vector<Key>& other = b.other;
+  const std::uint32_t digits = 1u << d.width, mask = digits - 1;
+  other.resize(keys.size());
+  for (int pass = 0; pass < 2; ++pass) {
+    std::uint32_t* starts = d.counts[pass];
+    const int shift = 32 + d.width * pass;
+    if (starts[keys[0] >> shift & mask] == keys.size()) continue;
+    std::uint32_t sum = 0;
+    for (std::uint32_t at = 0; at < digits; ++at) sum += std::exchange(starts[at], sum);
+    for (const Key k : keys) other[starts[k >> shift & mask]++] = k;
+    keys.swap(other);
+  }
+}
+
+// Where to part the rows of keys b .. e - 1 (in their order): at the highest bit in which their
 // codes differ, or, where every code is the same (rows in one cell), at the median of the longest
 // axis of their centres. Both parts hold a row at least.
-std::size_t part(std::vector<Placed>& rows, std::size_t b, std::size_t e) {
-  const std::uint32_t first = rows[b].code, last = rows[e - 1].code;
+std::size_t part(const Placed* rows, Key* keys, std::size_t b, std::size_t e) {
+  const std::uint32_t first = code_of(keys[b]), last = code_of(keys[e - 1]);
   if (first != last) {
-    // The first row with the bit set: a search whose steps do not branch on the rows.
-    const std::uint32_t bit = std::uint32_t{1} << (31 - __builtin_clz(first ^ last));
+    // The first key with the bit set: a search whose steps do not branch on the rows.
+    const Key bit = Key{1} << (63 - __builtin_clzll(Key{first ^ last} << 32));
     std::size_t at = b, len = e - b;
     while (len > 1) {
       const std::size_t half = len / 2;
-      at = (rows[at + half].code & bit) == 0 ? at + half : at;
+      at = (keys[at + half] & bit) == 0 ? at + half : at;
       len -= half;
     }
-    return (rows[at].code & bit) == 0 ? at + 1 : at;
+    return (keys[at] & bit) == 0 ? at + 1 : at;
   }
   Box box;
-  for (std::size_t i = b; i < e; ++i) box.add(rows[i].row.c);
+  for (std::size_t i = b; i < e; ++i) box.add(rows[place_of(keys[i])].row.c);
   const float dx = box.hi.x - box.lo.x, dy = box.hi.y - box.lo.y, dz = box.hi.z - box.lo.z;
   const int axis = dx >= dy && dx >= dz ? 0 : (dy >= dz ? 1 : 2);
   const std::size_t mid = b + (e - b) / 2;
-  std::nth_element(rows.begin() + b, rows.begin() + mid, rows.begin() + e, [&](const Placed& p, const Placed& q) {
-    const Vec3f u = p.row.c, v = q.row.c;
+  std::nth_element(keys + b, keys + mid, keys + e, [&](Key p, Key q) {
+    const Vec3f u = rows[place_of(p)].row.c, v = rows[place_of(q)].row.c;
     return axis == 0 ? u.x < v.x : axis == 1 ? u.y < v.y : u.z < v.z;
   });
   return mid;
 }
 
-// Leaf `at` over rows b .. e - 1, in a new slot of its own.
-void make_leaf(MemberTree& t, const std::vector<Placed>& rows, std::size_t b, std::size_t e, std::uint32_t at) {
+// Node `at` a leaf over the rows of keys[0 .. n - 1], in a new slot of kLeafRows places at the end
+// of the refs (0 past the rows), its box as Box::add(Row) grows it, the three coordinates side by
+// side.
+void make_leaf(MemberTree& t, std::uint32_t at, const Placed* rows, const Key* keys, std::size_t n) {
   const std::uint32_t slot = static_cast<std::uint32_t>(t.refs.size());
-  t.refs.resize(t.refs.size() + kLeafRows, 0);
-  RowRef* refs = t.refs.data() + slot;
-  Box box;
-  for (std::size_t i = b; i < e; ++i) {
-    refs[i - b] = rows[i].ref;
-    box.add(rows[i].row);
+  F32x4 lo = {INFINITY, INFINITY, INFINITY, INFINITY}, hi = -lo;
+  for (std::size_t k = 0; k < n; ++k) {
+    const Placed& p = rows[place_of(keys[k])];
+    t.refs.push_back(p.ref);
+    const F32x4 v = lanes_of(p.row), r = __builtin_shuffle(v, I32x4{3, 3, 3, 3});
+    const F32x4 below = v - r, above = v + r;
+    lo = below < lo ? below : lo;
+    hi = hi < above ? above : hi;
   }
-  t.nodes[at] = {box.lo, box.hi, slot, static_cast<std::uint32_t>(e - b)};
+  for (std::size_t k = n; k < kLeafRows; ++k) t.refs.push_back(0);
+  t.nodes[at] = {{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}, slot, static_cast<std::uint32_t>(n)};
 }
 
-// Node `at` over rows b .. e - 1: a leaf, or two children made after it.
-void make_node(MemberTree& t, std::vector<Placed>& rows, std::size_t b, std::size_t e, std::uint32_t at, int depth) {
-  if (e - b <= kLeafRows) return make_leaf(t, rows, b, e, at);
+// The rows placed for a build and their keys, sorted.
+struct Sorted {
+  const Placed* rows;
+  Key* keys;
+  std::size_t n;
+};
+
+// How many rows past a leaf's first are fetched ahead while it is made: those of the next few
+// leaves, which lie where they were placed and not in the order of the keys.
+inline constexpr std::size_t kRowsAhead = 3 * kLeafRows;
+
+// Node `at` over the rows of keys b .. e - 1: a leaf, or two children made after it.
+void make_node(MemberTree& t, const Sorted& s, std::size_t b, std::size_t e, std::uint32_t at, int depth) {
+  if (e - b <= kLeafRows) {
+    for (std::size_t k = b + kRowsAhead; k < std::min(e + kRowsAhead, s.n); ++k)
+      __builtin_prefetch(s.rows + place_of(s.keys[k]));
+    return make_leaf(t, at, s.rows, s.keys + b, e - b);
+  }
   if (depth >= kTreeDepth) lanewright::internal_fault("member tree too deep");
-  const std::size_t m = part(rows, b, e);
+  const std::size_t m = part(s.rows, s.keys, b, e);
   const std::uint32_t kids = static_cast<std::uint32_t>(t.nodes.size());
   t.nodes.resize(t.nodes.size() + 2);
-  make_node(t, rows, b, m, kids, depth + 1);
-  make_node(t, rows, m, e, kids + 1, depth + 1);
+  make_node(t, s, b, m, kids, depth + 1);
+  make_node(t, s, m, e, kids + 1, depth + 1);
+  const TreeNode &l = t.nodes[kids], &h = t.nodes[kids + 1];
   Box box;
-  box.add(t.nodes[kids].lo, t.nodes[kids].hi);
-  box.add(t.nodes[kids + 1].lo, t.nodes[kids + 1].hi);
+  box.add(l.lo, l.hi);
+  box.add(h.lo, h.hi);
   t.nodes[at] = {box.lo, box.hi, kids, 0};
 }
 
@@ -298,6 +400,45 @@ bool worth_a_tree(const Collider& c) {
     total += rows_in(c, s);
   }
   return total >= kTreeRows;
+}
+
+// A first pass over the rows: those the tree holds from the front of `rows` on, the refs of the
+// loose ones from the back down, the box of the held centres and their largest |x| + |y| + |z| + r.
+struct Placing {
+  Placed* rows;
+  std::size_t held, tail;
+  Box centres;
+  float sum = 0.0f;
+};
+
+// The rows of set `s` into `p`; `keeps(i)`: whether row i's member is regular. The loop calls
+// nothing, so that the box and sum stay in registers.
+template <class Keeps>
+void place_set(const Collider& c, int s, const Keeps& keeps, Placing& p) {
+  const SphereColumns set = sphere_columns(set_rows(c, s));
+  Placed* rows = p.rows;
+  std::size_t held = p.held, tail = p.tail;
+  // The box's lanes side by side, as Box::add(Vec3f) grows them (the fourth, of radii, unused).
+  F32x4 lo = {p.centres.lo.x, p.centres.lo.y, p.centres.lo.z, 0.0f};
+  F32x4 hi = {p.centres.hi.x, p.centres.hi.y, p.centres.hi.z, 0.0f};
+  float sum = p.sum;
+  for (std::size_t i = 0; i < set.n; ++i) {
+    const Row r{{set.x[i], set.y[i], set.z[i]}, set.r[i]};
+    const RowRef ref = row_ref(s, i);
+    if (!boxable(r) || !keeps(static_cast<std::uint32_t>(i))) {
+      rows[--tail].ref = ref;
+      continue;
+    }
+    rows[held++] = {r, ref};
+    const F32x4 v = lanes_of(r);
+    lo = v < lo ? v : lo;
+    hi = hi < v ? v : hi;
+    sum = std::max(sum, l1_sum(r));
+  }
+  p.held = held;
+  p.tail = tail;
+  p.centres = {{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}};
+  p.sum = sum;
 }
 
 }  // namespace
@@ -322,52 +463,34 @@ MemberTree member_tree_of(const Collider& c) {
   for (int s = 0; s < kRowSets; ++s) t.rows += t.counts[s] = rows_in(c, s);
   if (!worth_a_tree(c)) return t;
   t.built = true;
-  // The rows the tree holds, the box of their centres and their reach.
-  std::vector<Placed>& placed = build_rows.rows;
-  placed.resize(t.rows);
-  std::size_t held = 0;
-  Box centres;
-  float sum = 0.0f;  // the largest |x| + |y| + |z| + r
-  const RegularRows regular_rows(c);
-  for (int s = 0; s < kRowSets; ++s) {
-    const SphereColumns set = sphere_columns(set_rows(c, s));
-    const bool kept_by_its_row = s != kCapsuleRows && s != kCylinderRows && s != kCuboidRows && s != kPolytopeRows;
-    for (std::size_t i = 0; i < set.n; ++i) {
-      const RowRef ref = row_ref(s, i);
-      const Row r{{set.x[i], set.y[i], set.z[i]}, set.r[i]};
-      if (!boxable(r) || !(kept_by_its_row || regular_rows(ref))) {
-        t.loose.push_back(ref);
-        continue;
-      }
-      placed[held++] = {r, ref, 0};
-      centres.add(r.c);
-      sum = std::max(sum, l1_sum(r));
-    }
-  }
-  placed.resize(held);
-  if (placed.empty()) {
+  std::vector<Placed>& rows = build_rows.rows;
+  rows.resize(t.rows);
+  Placing p{rows.data(), 0, rows.size(), {}};
+  const auto any = [](std::uint32_t) { return true; };
+  place_set(c, kSphereRows, any, p);
+  place_set(c, kCapsuleRows, RegularIn<kCapsuleRows>(c), p);
+  place_set(c, kCuboidRows, RegularIn<kCuboidRows>(c), p);
+  place_set(c, kCylinderRows, RegularIn<kCylinderRows>(c), p);
+  place_set(c, kPolytopeRows, RegularIn<kPolytopeRows>(c), p);
+  place_set(c, kPolygonRows, any, p);
+  place_set(c, kPointRows, any, p);
+  place_set(c, kSegmentRows, any, p);
+  place_set(c, kCloudRows, any, p);
+  // The loose refs lie at the back, the last first.
+  for (std::size_t k = rows.size(); k-- > p.tail;) t.loose.push_back(rows[k].ref);
+  rows.resize(p.held);
+  if (rows.empty()) {
     put_back(build_rows);
     return t;
   }
-  t.reach = reach_above(sum);
-  // Codes of the centres in 1024 cells along each axis of their box (a flat axis in one cell).
-  const Vec3f span = sub(centres.hi, centres.lo);
-  const auto per_cell = [](float extent) { return extent > 0.0f ? 1023.0 / extent : 0.0; };
-  const double kx = per_cell(span.x), ky = per_cell(span.y), kz = per_cell(span.z);
-  const auto cell = [](float v, float lo, double k) {
-    return static_cast<std::uint32_t>(std::min(std::max((double(v) - lo) * k, 0.0), 1023.0));
-  };
-  const int drop = 30 - code_bits(placed.size());
-  for (Placed& it : placed) {
-    const Vec3f p = it.row.c;
-    it.code = (kSpread10.of[cell(p.x, centres.lo.x, kx)] << 2 | kSpread10.of[cell(p.y, centres.lo.y, ky)] << 1 |
-               kSpread10.of[cell(p.z, centres.lo.z, kz)]) >> drop;
-  }
-  sort_by_code(build_rows);
-  t.nodes.reserve(2 * (placed.size() / (kLeafRows / 2) + 1));
-  t.refs.reserve(placed.size() * 2);
+  t.reach = reach_above(p.sum);
+  Digits digits;
+  key_rows(build_rows, p.centres, digits);
+  sort_keys(build_rows, digits);
+  t.nodes.reserve(2 * (rows.size() / (kLeafRows / 2) + 1));
+  t.refs.reserve(rows.size() * 2);
   t.nodes.resize(1);
-  make_node(t, placed, 0, placed.size(), 0, 0);
+  make_node(t, {rows.data(), build_rows.keys.data(), rows.size()}, 0, rows.size(), 0, 0);
   put_back(build_rows);
   return t;
 }
@@ -412,7 +535,9 @@ bool insert_row(MemberTree& tree, const Collider& c, const RowTable& rows, RowRe
   }
   if (tree.nodes.empty()) {
     tree.nodes.resize(1);
-    make_leaf(tree, {{r, ref, 0}}, 0, 1, 0);
+    const Placed one(r, ref);
+    const Key first = 0;
+    make_leaf(tree, 0, &one, &first, 1);
     tree.reach = std::max(tree.reach, reach_of(r));
     return true;
   }
@@ -449,24 +574,28 @@ bool insert_row(MemberTree& tree, const Collider& c, const RowTable& rows, RowRe
   if (depth + 1 > kTreeDepth) return false;
   // A full leaf becomes an inner node over two leaves: its rows and the new one parted at the
   // median of the longest axis of their centres, the first part in the old slot.
-  std::vector<Placed> placed;
+  Placed placed[kLeafRows + 1];
+  Key keys[kLeafRows + 1];
   const std::uint32_t slot = tree.nodes[at].first;
   for (std::uint32_t k = 0; k <= kLeafRows; ++k) {
     const RowRef held = k < kLeafRows ? tree.refs[slot + k] : ref;
-    placed.push_back({rows(held), held, 0});
+    placed[k] = {rows(held), held};
+    keys[k] = k;  // one code for all: they part at the median
   }
-  const std::size_t m = part(placed, 0, placed.size());
+  const std::size_t m = part(placed, keys, 0, kLeafRows + 1);
   const std::uint32_t kids = static_cast<std::uint32_t>(tree.nodes.size());
   tree.nodes.resize(tree.nodes.size() + 2);
   tree.nodes[at].first = kids;
   tree.nodes[at].count = 0;
-  make_leaf(tree, placed, m, placed.size(), kids + 1);
-  Box left;
-  for (std::size_t i = 0; i < m; ++i) {
-    tree.refs[slot + i] = placed[i].ref;
-    left.add(placed[i].row);
+  make_leaf(tree, kids + 1, placed, keys + m, kLeafRows + 1 - m);
+  // The first part in the old slot, its places past the rows 0 as in a new one.
+  TreeNode& left = tree.nodes[kids];
+  Box box;
+  for (std::size_t k = 0; k < kLeafRows; ++k) {
+    tree.refs[slot + k] = k < m ? placed[place_of(keys[k])].ref : 0;
+    if (k < m) box.add(placed[place_of(keys[k])].row);
   }
-  tree.nodes[kids] = {left.lo, left.hi, slot, static_cast<std::uint32_t>(m)};
+  left = {box.lo, box.hi, slot, static_cast<std::uint32_t>(m)};
   return true;
 }
 
