@@ -205,7 +205,8 @@ def table(unit, names, columns):
     for i, name in enumerate(names):
         mine = columns[sides[0]][i]
         cells = " ".join(f"{columns[s][i]:>24,.{0 if unit == 'Ir' else 2}f}" for s in sides)
-        ratios = "".join(f"  {mine / columns[s][i]:7.2f}" for s in sides[1:])
+        # A build whose call never enters the collected function counts 0 there: no ratio.
+        ratios = "".join(f"  {mine / columns[s][i]:7.2f}" if columns[s][i] else f"  {'-':>7}" for s in sides[1:])
         print(f"{name:32} {cells}{ratios}")
 
 

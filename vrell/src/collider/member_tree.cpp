@@ -35,19 +35,27 @@ F32x4 lanes_of(const Row& r) {
   return v;
 }
 
-// The rows of every set, their columns checked once.
-struct RowTable {
-  SphereColumns sets[kRowSets];
-
-  explicit RowTable(const Collider& c) {
-    for (int s = 0; s < kRowSets; ++s) sets[s] = sphere_columns(set_rows(c, s));
-  }
+// The rows of every set, each set's columns checked once, when a row of it is first read.
+class RowTable {
+ public:
+  explicit RowTable(const Collider& c) : c_(c) {}
   Row operator()(RowRef ref) const {
-    const SphereColumns& s = sets[ref_set(ref) < kRowSets ? ref_set(ref) : 0];
+    const int s = ref_set(ref);
+    if (s >= kRowSets) lanewright::internal_fault("index out of range");
+    if (!(read_ >> s & 1)) {
+      sets_[s] = sphere_columns(set_rows(c_, s));
+      read_ |= 1u << s;
+    }
+    const SphereColumns& set = sets_[s];
     const std::uint32_t i = ref_row(ref);
-    if (ref_set(ref) >= kRowSets || i >= s.n) lanewright::internal_fault("index out of range");
-    return {{s.x[i], s.y[i], s.z[i]}, s.r[i]};
+    if (i >= set.n) lanewright::internal_fault("index out of range");
+    return {{set.x[i], set.y[i], set.z[i]}, set.r[i]};
   }
+
+ private:
+  const Collider& c_;
+  mutable SphereColumns sets_[kRowSets];
+  mutable std::uint32_t read_ = 0;  // a bit for each set whose columns are in sets_
 };
 
 // A row that a box can bound: finite values and a radius not below 0.
@@ -392,12 +400,12 @@ void make_node(MemberTree& t, const Sorted& s, std::size_t b, std::size_t e, std
 
 std::uint64_t rows_in(const Collider& c, int set) { return set_rows(c, set).count; }
 
-// Whether the sets' counts can be named by refs and reach kTreeRows.
-bool worth_a_tree(const Collider& c) {
+// Whether sets of these many rows can be named by refs and reach kTreeRows.
+bool worth_a_tree(const std::uint64_t (&rows)[kRowSets]) {
   std::uint64_t total = 0;
   for (int s = 0; s < kRowSets; ++s) {
-    if (rows_in(c, s) > kRowMask) return false;
-    total += rows_in(c, s);
+    if (rows[s] > kRowMask) return false;
+    total += rows[s];
   }
   return total >= kTreeRows;
 }
@@ -461,7 +469,7 @@ const SphereSoa& set_rows(const Collider& c, int set) {
 MemberTree member_tree_of(const Collider& c) {
   MemberTree t;
   for (int s = 0; s < kRowSets; ++s) t.rows += t.counts[s] = rows_in(c, s);
-  if (!worth_a_tree(c)) return t;
+  if (!worth_a_tree(t.counts)) return t;
   t.built = true;
   std::vector<Placed>& rows = build_rows.rows;
   rows.resize(t.rows);
@@ -602,20 +610,21 @@ bool insert_row(MemberTree& tree, const Collider& c, const RowTable& rows, RowRe
 }  // namespace
 
 void member_tree_grow(MemberTree& tree, const Collider& c) {
-  std::uint64_t held = 0, added = 0;
+  std::uint64_t now[kRowSets], held = 0, added = 0;
   bool shrunk = false;
   for (int s = 0; s < kRowSets; ++s) {
+    now[s] = rows_in(c, s);
     held += tree.counts[s];
-    if (rows_in(c, s) < tree.counts[s]) shrunk = true;
-    else added += rows_in(c, s) - tree.counts[s];
+    if (now[s] < tree.counts[s]) shrunk = true;
+    else added += now[s] - tree.counts[s];
   }
-  if (!tree.built || shrunk || added > held || !worth_a_tree(c)) {
+  if (!tree.built || shrunk || added > held || !worth_a_tree(now)) {
     tree = member_tree_of(c);
     return;
   }
   const RowTable rows(c);
   for (int s = 0; s < kRowSets; ++s)
-    for (std::uint64_t i = tree.counts[s]; i < rows_in(c, s); ++i) {
+    for (std::uint64_t i = tree.counts[s]; i < now[s]; ++i) {
       if (!insert_row(tree, c, rows, row_ref(s, i))) {
         tree = member_tree_of(c);
         return;
