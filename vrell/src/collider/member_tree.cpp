@@ -260,19 +260,25 @@ void put_back(BuildRows& b) {
 }
 
 // The codes the tree is parted by: the top bits of a centre's 30 (a third of them of each
-// coordinate), 16 for fewer than 65 536 rows and 22 from there on, finer than a tree of leaves of
-// 8 rows parts them below some 500 000 and 30 million rows; rows that share one are parted at the
-// median of their centres instead. A sort's pass of half the bits spreads the rows over 256 or
-// 2 048 digits: no fewer than some 32 rows to a digit where the rows fill them evenly.
-int code_bits(std::size_t rows) { return rows < 65536 ? 16 : 22; }
+// coordinate), an even count from 8 to 24, as many as give eight cells or more to a row, finer
+// than a tree of leaves of 8 rows parts them (to some two million rows; 24 bits give 16 million
+// cells); rows that share one are parted at the median of their centres instead. A sort's pass of
+// half the bits then spreads n rows over some sqrt(8 n) digits, so that its counts stay few beside
+// the rows.
+inline constexpr int kMostCodeBits = 24;
+int code_bits(std::size_t rows) {
+  const int wanted = std::bit_width(rows) + 3;
+  return std::clamp((wanted + 1) & ~1, 8, kMostCodeBits);
+}
 
 // The keys of the rows, their codes those of the centres in 1024 cells along each axis of
 // `centres` (a flat axis in one cell) cut to code_bits, and how many rows hold each digit of half
 // of those bits.
 struct Digits {
   int width;
-  std::uint32_t counts[2][2048];
+  std::uint32_t counts[2][1u << kMostCodeBits / 2];
 };
+thread_local Digits digits;  // a thread's builds' counts, kept off the stack
 
 void key_rows(BuildRows& b, const Box& centres, Digits& d) {
   const std::vector<Placed>& rows = b.rows;
@@ -492,7 +498,6 @@ MemberTree member_tree_of(const Collider& c) {
     return t;
   }
   t.reach = reach_above(p.sum);
-  Digits digits;
   key_rows(build_rows, p.centres, digits);
   sort_keys(build_rows, digits);
   t.nodes.reserve(2 * (rows.size() / (kLeafRows / 2) + 1));
