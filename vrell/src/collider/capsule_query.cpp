@@ -78,6 +78,7 @@ NearRows near_capsule(const Collider& col, const Capsule& q, const Sphere& bound
 // The members against the capsule (`bound` its sphere) over the rows `near` gives, the clouds over
 // `clouds`.
 template <class Near>
+[[gnu::always_inline]] inline
 bool capsule_vs_rows(const Capsule& capsule, const Sphere& bound, const Collider& col, const Near& near,
                      RowScope clouds) {
   const ShapeKindMask m = col.mask;
@@ -131,15 +132,21 @@ bool capsule_vs_rows(const Capsule& capsule, const Sphere& bound, const Collider
   return false;
 }
 
+// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// sets up nothing of it.
+[[gnu::noinline]] bool capsule_in_tree(const Capsule& capsule, const Collider& col, const Sphere& bound) {
+  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const NearRows near = near_capsule(col, capsule, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
+  return capsule_vs_rows(capsule, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+}
+
 }  // namespace
 
 bool collider_vs_capsule(const Capsule& capsule, const Collider& col) {
   if (col.mask == 0) return false;
   const Sphere bound = item_bounding_sphere(capsule);
   if (!member_tree_walks(col.tree, col)) return capsule_vs_rows(capsule, bound, col, EveryRow{}, kEveryRow);
-  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
-  const NearRows near = near_capsule(col, capsule, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
-  return capsule_vs_rows(capsule, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+  return capsule_in_tree(capsule, col, bound);
 }
 
 }  // namespace vrell

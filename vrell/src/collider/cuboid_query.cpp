@@ -59,6 +59,7 @@ bool cylinders_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set, 
 // The members against the box (`bound` its sphere) over the rows `near` gives, the clouds over
 // `clouds`.
 template <class Near>
+[[gnu::always_inline]] inline
 bool cuboid_vs_rows(const Cuboid& cuboid, const Sphere& bound, const Collider& col, const Near& near,
                     RowScope clouds) {
   const ShapeKindMask m = col.mask;
@@ -114,16 +115,22 @@ bool cuboid_vs_rows(const Cuboid& cuboid, const Sphere& bound, const Collider& c
   return false;
 }
 
+// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// sets up nothing of it.
+[[gnu::noinline]] bool cuboid_in_tree(const Cuboid& cuboid, const Collider& col, const Sphere& bound) {
+  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const NearRows near =
+      rows_near_ball(col, box_reach(cuboid, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past);
+  return cuboid_vs_rows(cuboid, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+}
+
 }  // namespace
 
 bool collider_vs_cuboid(const Cuboid& cuboid, const Collider& col) {
   if (col.mask == 0) return false;
   const Sphere bound = item_bounding_sphere(cuboid);
   if (!member_tree_walks(col.tree, col)) return cuboid_vs_rows(cuboid, bound, col, EveryRow{}, kEveryRow);
-  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
-  const NearRows near =
-      rows_near_ball(col, box_reach(cuboid, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past);
-  return cuboid_vs_rows(cuboid, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+  return cuboid_in_tree(cuboid, col, bound);
 }
 
 }  // namespace vrell

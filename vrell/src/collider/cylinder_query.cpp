@@ -119,6 +119,7 @@ namespace {
 // The members against the cylinder (`bound` its sphere) over the rows `near` gives, the member
 // spheres over `spheres` and the clouds over `clouds`.
 template <class Near>
+[[gnu::always_inline]] inline
 bool cylinder_vs_rows(const Cylinder& q, const Sphere& bound, const Collider& col, const Near& near, RowScope spheres,
                       RowScope clouds) {
   const ShapeKindMask m = col.mask;
@@ -165,6 +166,16 @@ bool cylinder_vs_rows(const Cylinder& q, const Sphere& bound, const Collider& co
   return false;
 }
 
+// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// sets up nothing of it.
+[[gnu::noinline]] bool cylinder_in_tree(const Cylinder& cylinder, const Collider& col, const Sphere& bound) {
+  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const NearCylinder reach = near_cylinder(col, cylinder, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
+  const NearRows& near = reach.near;
+  return cylinder_vs_rows(cylinder, bound, col, near, reach.spheres_near ? near.of(kSphereRows) : kEveryRow,
+                          clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+}
+
 }  // namespace
 
 bool collider_vs_cylinder(const Cylinder& cylinder, const Collider& col) {
@@ -172,11 +183,7 @@ bool collider_vs_cylinder(const Cylinder& cylinder, const Collider& col) {
   const Sphere bound = item_bounding_sphere(cylinder);
   if (!member_tree_walks(col.tree, col))
     return cylinder_vs_rows(cylinder, bound, col, EveryRow{}, kEveryRow, kEveryRow);
-  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
-  const NearCylinder reach = near_cylinder(col, cylinder, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
-  const NearRows& near = reach.near;
-  return cylinder_vs_rows(cylinder, bound, col, near, reach.spheres_near ? near.of(kSphereRows) : kEveryRow,
-                          clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+  return cylinder_in_tree(cylinder, col, bound);
 }
 
 bool cylinders_vs_collider(std::uint64_t start, std::uint64_t end, const Collider& col, const CapsuleSoa& cylinders) {

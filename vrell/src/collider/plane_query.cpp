@@ -17,6 +17,7 @@ namespace {
 // their rows' balls toward a plane (the polygons read their corners, which a state edited by hand
 // may place anywhere, and the clouds their own frames) are tested whatever the tree says.
 template <class Near>
+[[gnu::always_inline]] inline
 bool plane_vs_rows(const Plane& plane, const Collider& col, const Near& near) {
   const ShapeKindMask m = col.mask;
   if ((m & kMaskSpheres) &&
@@ -61,12 +62,18 @@ bool plane_vs_rows(const Plane& plane, const Collider& col, const Near& near) {
   return false;
 }
 
+// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// sets up nothing of it.
+[[gnu::noinline]] bool plane_in_tree(const Plane& plane, const Collider& col) {
+  return plane_vs_rows(plane, col, near_half_space(col, plane));
+}
+
 }  // namespace
 
 bool collider_vs_plane(const Plane& plane, const Collider& col) {
   if (col.mask == 0) return false;
   if (!member_tree_walks(col.tree, col)) return plane_vs_rows(plane, col, EveryRow{});
-  return plane_vs_rows(plane, col, near_half_space(col, plane));
+  return plane_in_tree(plane, col);
 }
 
 }  // namespace vrell

@@ -96,6 +96,7 @@ namespace {
 // The members against the polytope (`bound` its sphere) over the rows `near` gives, the clouds
 // over `clouds`.
 template <class Near>
+[[gnu::always_inline]] inline
 bool polytope_vs_rows(const ConvexPolytope& polytope, const Sphere& bound, const Collider& col, const Near& near,
                       RowScope clouds) {
   const ShapeKindMask m = col.mask;
@@ -168,16 +169,22 @@ bool polytope_vs_rows(const ConvexPolytope& polytope, const Sphere& bound, const
   return false;
 }
 
+// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// sets up nothing of it.
+[[gnu::noinline]] bool polytope_in_tree(const ConvexPolytope& polytope, const Collider& col, const Sphere& bound) {
+  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const NearRows near =
+      rows_near_ball(col, box_reach(polytope.obb, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past);
+  return polytope_vs_rows(polytope, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+}
+
 }  // namespace
 
 bool collider_vs_polytope(const ConvexPolytope& polytope, const Collider& col) {
   if (col.mask == 0) return false;
   const Sphere bound = item_bounding_sphere(polytope);
   if (!member_tree_walks(col.tree, col)) return polytope_vs_rows(polytope, bound, col, EveryRow{}, kEveryRow);
-  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
-  const NearRows near =
-      rows_near_ball(col, box_reach(polytope.obb, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past);
-  return polytope_vs_rows(polytope, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+  return polytope_in_tree(polytope, col, bound);
 }
 
 }  // namespace vrell

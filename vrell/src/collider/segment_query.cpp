@@ -20,6 +20,7 @@ namespace {
 // The members against the segment (`bound` its sphere) over the rows `near` gives, the clouds over
 // `clouds`.
 template <class Near>
+[[gnu::always_inline]] inline
 bool segment_vs_rows(const LineSegment& segment, const Sphere& bound, const Collider& col, const Near& near,
                      RowScope clouds) {
   const ShapeKindMask m = col.mask;
@@ -69,15 +70,21 @@ bool segment_vs_rows(const LineSegment& segment, const Sphere& bound, const Coll
   return false;
 }
 
+// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// sets up nothing of it.
+[[gnu::noinline]] bool segment_in_tree(const LineSegment& segment, const Collider& col, const Sphere& bound) {
+  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const NearRows near = rows_near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
+  return segment_vs_rows(segment, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+}
+
 }  // namespace
 
 bool collider_vs_segment(const LineSegment& segment, const Collider& col) {
   if (col.mask == 0) return false;
   const Sphere bound = item_bounding_sphere(segment);
   if (!member_tree_walks(col.tree, col)) return segment_vs_rows(segment, bound, col, EveryRow{}, kEveryRow);
-  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
-  const NearRows near = rows_near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
-  return segment_vs_rows(segment, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+  return segment_in_tree(segment, col, bound);
 }
 
 }  // namespace vrell

@@ -45,6 +45,7 @@ bool path_touches_sphere(Vec3f o, Vec3f u, Vec3f c, float r) {
 
 // The members against the sphere over the rows `near` gives, the clouds over `clouds`.
 template <class Near>
+[[gnu::always_inline]] inline
 bool sphere_vs_rows(const Sphere& sphere, const Collider& col, const Near& near, RowScope clouds) {
   const ShapeKindMask m = col.mask;
   const Vec3f c = sphere.center;
@@ -117,14 +118,20 @@ bool sphere_vs_rows(const Sphere& sphere, const Collider& col, const Near& near,
   return false;
 }
 
+// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// sets up nothing of it.
+[[gnu::noinline]] bool sphere_in_tree(const Sphere& sphere, const Collider& col) {
+  const float clouds_past = clouds_reach_past(col, sphere, BoundSlack{});
+  const NearRows near = rows_near_ball(col, sphere, clouds_past != clouds_past ? 0.0f : clouds_past);
+  return sphere_vs_rows(sphere, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+}
+
 }  // namespace
 
 bool collider_vs_sphere(const Sphere& sphere, const Collider& col) {
   if (col.mask == 0) return false;
   if (!member_tree_walks(col.tree, col)) return sphere_vs_rows(sphere, col, EveryRow{}, kEveryRow);
-  const float clouds_past = clouds_reach_past(col, sphere, BoundSlack{});
-  const NearRows near = rows_near_ball(col, sphere, clouds_past != clouds_past ? 0.0f : clouds_past);
-  return sphere_vs_rows(sphere, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+  return sphere_in_tree(sphere, col);
 }
 
 }  // namespace vrell
