@@ -853,3 +853,16 @@ def test_a_radius_below_zero_is_screened_row_by_row_after_every_write(write):
     assert not any(cloud.collides(move(m)) for m in (FAR, BESIDE))
     query = Collider.from_any([cloud])
     assert c.collides_other(query) and query.collides_other(c)
+
+
+# Two spheres of radius -5 whose centres lie 8 apart touch by their own test (the sum of the radii
+# squared, 100, is above the distance squared), while members far away carry one collider's sphere
+# off the other's: the screens, which bound nothing where a radius is below 0, leave the answer to
+# the members, in both orders, for a collider without a tree and for one of 71 members with one.
+@pytest.mark.parametrize("far", [0, 1, 70], ids=["alone", "beside a capsule", "beside 70 spheres"])
+def test_screens_leave_colliders_with_a_radius_below_zero_to_their_members(far):
+    a, b = Sphere((0, 0, 0), -5.0), Sphere((8, 0, 0), -5.0)
+    assert a.collides(b)
+    away = [Capsule((0, 50, 0), (1, 50, 0), 0.5)] if far == 1 else [Sphere((0, 50 + i, 0), 0.1) for i in range(far)]
+    left, right = Collider.from_any([a] + away), Collider.from_any([b])
+    assert left.collides_other(right) and right.collides_other(left)

@@ -52,7 +52,7 @@ bool read_points_2d(PyObject* obj, std::vector<vrell::Vec2f>& out, Mode mode = M
 // A shape argument for the length of one call (frame/in_place.h): the record of an exact
 // instance is read where it lies (the argument object outlives the call and its record never
 // changes), so a large shape is not copied; any other object is converted into a record the
-// holder owns. A method reads it through a parameter declared vrell::AnyShapeRef.
+// holder owns. A method reads it through a parameter declared const vrell::AnyShapeRef&.
 using ShapeArg = InPlace<vrell::AnyShape>;
 
 // Any shape: an exact instance of one of the eleven classes, in kind order; else the converter

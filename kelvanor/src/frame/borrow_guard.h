@@ -30,6 +30,11 @@ public:
     // A shared or the exclusive borrow: false with RuntimeError set when it is refused.
     bool take(BorrowCounter& counter, Borrow kind) {
         release();
+        return take_first(counter, kind);
+    }
+    // The same by a guard that holds none yet (a call's guard of its receiver or of an argument,
+    // which takes one borrow): nothing to release first.
+    bool take_first(BorrowCounter& counter, Borrow kind) {
         if (kind == Borrow::shared) {
             slot_ = counter.try_shared();
             return slot_ || refuse(kSharedBorrowRefused);

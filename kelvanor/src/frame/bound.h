@@ -99,7 +99,7 @@ template <Borrowable R, class Lent = const R*>
 bool lend_shared(PyObject* o, InPlace<R, Lent>& out) {
     if (is_exact<R>(o)) [[likely]] {
         R& rec = record<R>(o);
-        if (!out.guard().take(rec.borrow, Borrow::shared)) return false;
+        if (!out.guard().take_first(rec.borrow, Borrow::shared)) return false;
         out.lend(&rec);
         return true;
     }

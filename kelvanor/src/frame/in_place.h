@@ -8,14 +8,18 @@
 //
 // `get()` hands the call what it reads, which the callable's parameter declares:
 //
-//   const R&                    a record of a class that lends its instances (the `Lend` of
-//                               its binding, frame/bound.h), held as InPlace<R>;
-//   std::variant<const R*...>   one record of a choice (a shape of any kind, convert/shapes.h),
-//                               held as InPlace<std::variant<R...>>, which owns the one it
-//                               converts into; or, where Held names it, as a holder that
-//                               converts into one of them only (collides_other's argument: a
-//                               lone Pointcloud where it lies, anything else a collider of its
-//                               own; vrell_wrappers/collider.cpp).
+//   const R&                           a record of a class that lends its instances (the
+//                                      `Lend` of its binding, frame/bound.h), held as InPlace<R>;
+//   const std::variant<const R*...>&   one record of a choice (a shape of any kind,
+//                                      convert/shapes.h), held as InPlace<std::variant<R...>>,
+//                                      which owns the one it converts into; or, where Held names
+//                                      it, as a holder that converts into one of them only
+//                                      (collides_other's argument: a lone Pointcloud where it
+//                                      lies, anything else a collider of its own;
+//                                      vrell_wrappers/collider.cpp).
+//
+// The choice is handed over by reference: the holder writes its kind and its pointer one by one,
+// and a copy of the two read back at once as one wide load waits for both stores to land.
 //
 //   Method<"abs_diff_eq", [](const Pointcloud& c, const Pointcloud& rhs, double d) {...}, ...>
 //
@@ -45,23 +49,17 @@ struct LentOf<std::variant<R...>> {
     using type = std::variant<const R*...>;
 };
 
-// What a holder of V that keeps Lent hands to the call.
-template <class V, class Lent>
-struct InPlaceView;
-template <class V>
-struct InPlaceView<V, const V*> {
-    using type = const V&;
-    static type of(const V* where) { return *where; }
-    static type of(const V& own) { return own; }
+// What a holder that keeps Lent hands to the call: the record it points at, or the choice of
+// records as it is kept (by reference, so that the call reads its fields as they were written).
+template <class Lent>
+struct InPlaceView {
+    using type = const Lent&;
+    static type of(const Lent& where) { return where; }
 };
-template <class V, class... R>
-struct InPlaceView<V, std::variant<const R*...>> {
-    using type = std::variant<const R*...>;
-    static type of(type where) { return where; }
-    static type of(const V& own) {
-        if constexpr (std::is_constructible_v<type, const V*>) return type(&own);
-        else return std::visit([](const auto& record) { return type(&record); }, own);
-    }
+template <class R>
+struct InPlaceView<const R*> {
+    using type = const R&;
+    static type of(const R* where) { return *where; }
 };
 
 // Whether a holder reads what it lends under a shared borrow: a record with a borrow counter.
@@ -79,7 +77,7 @@ struct NoGuard {};
 // cloud where collides_other converts into a collider).
 template <class V, class Lent = typename LentOf<V>::type>
 class InPlace {
-    using View = InPlaceView<V, Lent>;
+    using View = InPlaceView<Lent>;
 
 public:
     // User-provided, so that a method's value-initialised arguments do not first zero the value.
@@ -87,17 +85,25 @@ public:
     InPlace(const InPlace&) = delete;
     InPlace& operator=(const InPlace&) = delete;
 
-    typename View::type get() const { return owned_ ? View::of(*owned_) : View::of(lent_); }
+    // What the argument reads: `lent_` points where it lies, or at the holder's own value, so
+    // handing it over takes no branch.
+    typename View::type get() const { return View::of(lent_); }
     // Whether the argument is read where it lies.
     bool lent() const { return !owned_; }
 
     // A holder reads its argument once, one way or the other.
     void lend(Lent where) { lent_ = where; }
-    // A value of the holder's own, to convert into: a V, or the record R of a choice.
+    // A value of the holder's own, to convert into: a V, or the record R of a choice (whose kind
+    // is then fixed, as `lent_` names it).
     template <class R = V>
-    R& own() {
-        if constexpr (std::is_same_v<R, V>) return owned_.emplace();
-        else return std::get<R>(owned_.emplace(std::in_place_type<R>));
+    R& own()
+        requires std::is_constructible_v<Lent, const R*>
+    {
+        R* made;
+        if constexpr (std::is_same_v<R, V>) made = &owned_.emplace();
+        else made = &std::get<R>(owned_.emplace(std::in_place_type<R>));
+        lent_ = Lent(made);
+        return *made;
     }
 
     // The shared borrow under which a lent record is read.
@@ -130,13 +136,13 @@ struct Held<const R&> {
     using type = InPlace<R>;
 };
 template <class... R>
-struct Held<std::variant<const R*...>> {
+struct Held<const std::variant<const R*...>&> {
     using type = InPlace<std::variant<R...>>;
 };
 
 // What a held argument hands to the call: what it reads, or its value, moved.
 template <class V, class Lent>
-typename InPlaceView<V, Lent>::type hand_over(InPlace<V, Lent>& held) {
+typename InPlaceView<Lent>::type hand_over(InPlace<V, Lent>& held) {
     return held.get();
 }
 template <class T>

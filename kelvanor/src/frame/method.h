@@ -293,7 +293,7 @@ public:
     // The borrow: false with the refusal set when it is refused.
     bool take() {
         if constexpr (Kind == Borrow::none) return true;
-        else return guard_.take(record_.borrow, Kind);
+        else return guard_.take_first(record_.borrow, Kind);
     }
     Reached get() const { return record_; }
 

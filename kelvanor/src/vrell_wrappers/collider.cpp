@@ -298,7 +298,7 @@ bool extract_collider(PyObject* obj, ColliderRecord& out) {
 using CloudOrCollider = std::variant<const ColliderRecord*, const vrell::Pointcloud*>;
 
 template <>
-struct Held<CloudOrCollider> {
+struct Held<const CloudOrCollider&> {
     using type = InPlace<ColliderRecord, CloudOrCollider>;
 };
 
@@ -341,7 +341,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return obj;
 }
 
-PyObject* add(Record& c, vrell::AnyShapeRef shape) {
+PyObject* add(Record& c, const vrell::AnyShapeRef& shape) {
     vrell::collider_add_shape(c.collider, vrell::copy_of(shape));
     vrell::member_tree_grow(c.collider.tree, c.collider);
     Py_RETURN_NONE;
@@ -427,7 +427,7 @@ SphereCollectionRecord spheres(const Record& c) { return SphereCollectionRecord{
 // --- queries and bounds ----------------------------------------------------------------------
 
 // Whether some member touches the shape: the query of the shape's kind.
-bool collides(const Record& c, vrell::AnyShapeRef s) {
+bool collides(const Record& c, const vrell::AnyShapeRef& s) {
     using vrell::ShapeKind;
     const Collider& col = c.collider;
     switch (vrell::kind_of(s)) {
@@ -450,7 +450,7 @@ bool collides(const Record& c, vrell::AnyShapeRef s) {
 }
 
 // A lone cloud is asked as a collider of it alone would be, without making one.
-bool collides_other(const Record& c, CloudOrCollider other) {
+bool collides_other(const Record& c, const CloudOrCollider& other) {
     if (const auto* cloud = std::get_if<const vrell::Pointcloud*>(&other))
         return vrell::collider_vs_pointcloud_alone(c.collider, **cloud);
     return vrell::collider_vs_collider(c.collider, (*std::get_if<const Record*>(&other))->collider);

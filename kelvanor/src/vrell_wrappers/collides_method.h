@@ -7,7 +7,7 @@
 namespace kv {
 
 template <class R, bool (*Collides)(const R&, const vrell::AnyShapeRef&)>
-bool collides(const R& self, vrell::AnyShapeRef other) {
+bool collides(const R& self, const vrell::AnyShapeRef& other) {
     return Collides(self, other);
 }
 

@@ -252,7 +252,7 @@ const MethodBlock own{
     Method<"aabb", [](const Pointcloud& c) { return vrell::pointcloud_aabb(c); }>,
     Method<"obb", [](const Pointcloud& c) { return vrell::pointcloud_aabb(c); }>,
     Method<"broadphase", [](const Pointcloud& c) { return vrell::pointcloud_broadphase(c); }>,
-    Method<"collides", [](const Pointcloud& c, vrell::AnyShapeRef other) { return vrell::pointcloud_collides(c, other); },
+    Method<"collides", [](const Pointcloud& c, const vrell::AnyShapeRef& other) { return vrell::pointcloud_collides(c, other); },
            "other">,
     Method<"scaled", &scaled, "factor">,
     Method<"translated",

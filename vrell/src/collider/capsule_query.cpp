@@ -28,6 +28,9 @@ bool point_in_capsule(const Capsule& q, Vec3f x) {
   return q.radius * q.radius >= length_squared(sub(x, add(q.p1, scale(q.dir, s))));
 }
 
+// Inlined into both walks of the sets, so that a scope of every row folds away in the walk of a
+// collider without a tree.
+[[gnu::always_inline]] inline
 bool capsules_set(const Capsule& q, const Sphere& bound, const CapsuleSet& set, RowScope scope) {
   switch (density_path(set.items.count, set.bounds, bound, scope)) {
     case SetPath::dense: {
@@ -49,6 +52,7 @@ bool capsules_set(const Capsule& q, const Sphere& bound, const CapsuleSet& set, 
   return false;
 }
 
+[[gnu::always_inline]] inline
 bool cuboids_set(const Capsule& q, const Sphere& bound, const CuboidSet& set, RowScope scope) {
   switch (density_path(set.items.count, set.bounds, bound, scope)) {
     case SetPath::dense:
@@ -71,17 +75,14 @@ NearRows near_capsule(const Collider& col, const Capsule& q, const Sphere& bound
   return rows_near_ball(col, {bound.center, reach > bound.radius ? reach : bound.radius}, extra);
 }
 
-}  // namespace
-
-bool collider_vs_capsule(const Capsule& capsule, const Collider& col) {
+// The members against the capsule (`bound` its sphere) over the rows `near` gives, the clouds over
+// `clouds`.
+template <class Near>
+[[gnu::always_inline]] inline
+bool capsule_vs_rows(const Capsule& capsule, const Sphere& bound, const Collider& col, const Near& near,
+                     RowScope clouds) {
   const ShapeKindMask m = col.mask;
-  if (m == 0) return false;
-  const Sphere bound = item_bounding_sphere(capsule);
   const float r = capsule.radius;
-  const bool walks = member_tree_walks(col.tree, col);
-  const float clouds_past = walks ? clouds_reach_past(col, bound, kItemSphereSlack) : 0.0f;
-  const NearRows near =
-      walks ? near_capsule(col, capsule, bound, clouds_past != clouds_past ? 0.0f : clouds_past) : NearRows();
   if ((m & kMaskSpheres) && over_rows(near, spheres_vs_capsule_instances, col.spheres, near.of(kSphereRows), capsule.p1,
                                       capsule.dir, capsule.rdv, r))
     return true;
@@ -127,10 +128,25 @@ bool collider_vs_capsule(const Capsule& capsule, const Collider& col) {
   if (m & kMaskRays)
     for (const Ray& ray : col.rays)
       if (r * r >= line_range_segment_dist_sq(ray.origin, ray.dir, 0.0f, kInf, capsule.p1, capsule.dir)) return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_capsule(col.pointclouds, capsule,
-                                                       clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows)))
-    return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_capsule(col.pointclouds, capsule, clouds)) return true;
   return false;
+}
+
+// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// sets up nothing of it.
+[[gnu::noinline]] bool capsule_in_tree(const Capsule& capsule, const Collider& col, const Sphere& bound) {
+  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const NearRows near = near_capsule(col, capsule, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
+  return capsule_vs_rows(capsule, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+}
+
+}  // namespace
+
+bool collider_vs_capsule(const Capsule& capsule, const Collider& col) {
+  if (col.mask == 0) return false;
+  const Sphere bound = item_bounding_sphere(capsule);
+  if (!member_tree_walks(col.tree, col)) return capsule_vs_rows(capsule, bound, col, EveryRow{}, kEveryRow);
+  return capsule_in_tree(capsule, col, bound);
 }
 
 }  // namespace vrell

@@ -59,13 +59,15 @@ inline bool collider_has_bounded_member(const Collider& c) {
          c.spheres.count != 0 || c.segments.bounds.count != 0 || c.pointclouds.bounds.count != 0;
 }
 
-// Whether no bounds row of any set has a radius below 0 (RowsReach, shape_soa/rows_slack.h).
+// Whether no bounds row of any set has a radius below 0 (RowsReach, shape_soa/rows_slack.h). The
+// nine flags are and-ed together, not asked one by one: almost always all are set, and reading
+// them all costs less than a branch for each.
 inline bool collider_radii_nonnegative(const Collider& c) {
-  return c.spheres_reach.radii_nonnegative && c.capsules.reach.radii_nonnegative &&
-         c.cuboids.reach.radii_nonnegative && c.cylinders.reach.radii_nonnegative &&
-         c.polytopes.reach.radii_nonnegative && c.polygons.reach.radii_nonnegative &&
-         c.points.reach.radii_nonnegative && c.segments.reach.radii_nonnegative &&
-         c.pointclouds.slack.reach.radii_nonnegative;
+  return (c.spheres_reach.radii_nonnegative & c.capsules.reach.radii_nonnegative &
+          c.cuboids.reach.radii_nonnegative & c.cylinders.reach.radii_nonnegative &
+          c.polytopes.reach.radii_nonnegative & c.polygons.reach.radii_nonnegative &
+          c.points.reach.radii_nonnegative & c.segments.reach.radii_nonnegative &
+          c.pointclouds.slack.reach.radii_nonnegative) != 0;
 }
 
 // Every bounds row as (centre, radius): the rows of the sphere store, then the bounds of the

@@ -162,25 +162,29 @@ float clouds_slack_of_rows(const Collider& col, const Sphere& other) {
 }
 
 // Whether every screen of the two colliders passes more for a larger growth of their spheres: no
-// radius below 0 in either, their spheres' included.
+// radius below 0 in either, their spheres' included (each asked, none deciding alone, as in
+// collider_radii_nonnegative).
 bool screens_monotonic(const Collider& a, const Collider& b) {
-  return a.bounding_sphere.radius >= 0.0f && b.bounding_sphere.radius >= 0.0f && collider_radii_nonnegative(a) &&
-         collider_radii_nonnegative(b);
+  return ((a.bounding_sphere.radius >= 0.0f) & (b.bounding_sphere.radius >= 0.0f) & collider_radii_nonnegative(a) &
+          collider_radii_nonnegative(b)) != 0;
 }
 
-// The slack that `col`'s sphere is grown by toward `other`, the other collider's sphere, where the
-// screens are monotonic (screens_monotonic, which the caller has checked): the largest sum above,
-// or, where the set's slack (RowsSlack) bounds every row's sum (no row left out, `other` finite),
-// the bound from its maxima (most_slack), which the screens pass wherever they pass the largest
-// sum.
-float clouds_slack(const Collider& col, const Sphere& other) {
-  if (!(col.mask & kMaskPointclouds)) return 0.0f;
+// The slack that `col`'s sphere is grown by toward `other`, the other collider's sphere, for screens
+// that reject only where they are monotonic (screens_monotonic, which the caller asks): the largest
+// sum above, or, where the set's slack (RowsSlack) bounds every row's sum (no row left out, `other`
+// finite), the bound from its maxima (most_slack), which the screens pass wherever they pass the
+// largest sum.
+float clouds_slack_of_set(const Collider& col, const Sphere& other) {
   const RowsSlack& slack = col.pointclouds.slack;
   const bool finite = std::isfinite(other.radius) && !std::isnan(other.center.x) && !std::isnan(other.center.y) &&
                       !std::isnan(other.center.z);
   if (slack.complete && finite)
     return most_slack(slack.most, slack.reach, other, kItemSphereSlack);
   return clouds_slack_of_rows(col, other);
+}
+// 0 without clouds, asked here so that a collider without clouds calls nothing.
+inline float clouds_slack(const Collider& col, const Sphere& other) {
+  return (col.mask & kMaskPointclouds) ? clouds_slack_of_set(col, other) : 0.0f;
 }
 
 // How far the tests of a member of either collider can reach past its row toward a row of the
@@ -226,6 +230,14 @@ bool collider_bounds_touch_sphere(const Collider& col, const Sphere& s) {
 
 namespace {
 
+// Every member of other against self, where no tree picks them: one store-against-store operation
+// for two single-kind colliders of column-store kinds, else each member as a query of self.
+bool every_member_vs(const Collider& self, const Collider& other) {
+  if (((self.mask | other.mask) & ~kColumnKinds) != 0 || multi_kind(self.mask) || multi_kind(other.mask))
+    return members_vs(self, other, NearRows(), true);
+  return pairwise(self, other);
+}
+
 // The cheap rejects of two colliders: the two spheres, each grown by how far its own clouds can
 // reach past it toward the other's, and, where either holds two kinds or more, the member bounds
 // of each against the other's sphere. They reject only what they can bound: they are asked only
@@ -248,37 +260,32 @@ inline bool screens_pass(const Collider& self, const Collider& other, Sphere& a)
 
 bool collider_vs_collider(const Collider& self, const Collider& other) {
   if (self.mask == 0 || other.mask == 0) return false;
-  if (!screens_monotonic(self, other)) {
-    // The screens bound nothing here, and no tree picks the members of other.
-    if (member_tree_walks(self.tree, self) || member_tree_covers(other.tree, other))
-      return members_vs(self, other, NearRows(), false);
-  } else {
-    Sphere a;
-    if (!screens_pass(self, other, a)) return false;
-    // With a tree that self's queries walk, or a tree on other, the members of other that can reach
-    // self ask it, each decided as the walk over every member decides it: where other has a tree
-    // and every row of self would be held in one, those whose rows come near a row of self (both
-    // grown by the most that their tests reach past them); else those whose rows reach self's
-    // sphere.
-    const bool self_tree = member_tree_walks(self.tree, self), other_tree = member_tree_covers(other.tree, other);
-    if (self_tree || other_tree) {
-      if (!other_tree) return members_vs(self, other, NearRows(), false);
-      if (std::isfinite(a.radius)) {
-        const float margin = rows_reach_past(self, other);
-        if (margin == margin) {
-          const NearRows near = near_rows_of(other, self, margin);
-          if (!near.of(kSphereRows).every()) return members_vs(self, other, near, false);
-        }
-      }
-      const float past = clouds_reach_past(other, a, kItemSphereSlack);
-      const float item = bound_slack(kItemSphereSlack, a, {{0, 0, 0}, other.tree.reach}) * 2.0f;
-      const NearRows near = past != past ? NearRows() : other_rows_near_ball(other, a, past + item);
-      return members_vs(self, other, near, false);
+  // The screens reject only where they bound (screens_monotonic, asked once they have rejected, so
+  // that two colliders they pass ask it only where a tree is used).
+  Sphere a;
+  if (!screens_pass(self, other, a) && screens_monotonic(self, other)) return false;
+  const bool self_tree = member_tree_walks(self.tree, self);
+  const bool other_tree = other.tree.built && member_tree_covers(other.tree, other);
+  if (!self_tree && !other_tree) return every_member_vs(self, other);
+  // Where the screens bound nothing, no tree picks the members of other either; where they bound,
+  // they have passed.
+  if (!screens_monotonic(self, other)) return members_vs(self, other, NearRows(), false);
+  // With a tree that self's queries walk, or a tree on other, the members of other that can reach
+  // self ask it, each decided as the walk over every member decides it: where other has a tree and
+  // every row of self would be held in one, those whose rows come near a row of self (both grown by
+  // the most that their tests reach past them); else those whose rows reach self's sphere.
+  if (!other_tree) return members_vs(self, other, NearRows(), false);
+  if (std::isfinite(a.radius)) {
+    const float margin = rows_reach_past(self, other);
+    if (margin == margin) {
+      const NearRows near = near_rows_of(other, self, margin);
+      if (!near.of(kSphereRows).every()) return members_vs(self, other, near, false);
     }
   }
-  if (((self.mask | other.mask) & ~kColumnKinds) != 0 || multi_kind(self.mask) || multi_kind(other.mask))
-    return members_vs(self, other, NearRows(), true);
-  return pairwise(self, other);
+  const float past = clouds_reach_past(other, a, kItemSphereSlack);
+  const float item = bound_slack(kItemSphereSlack, a, {{0, 0, 0}, other.tree.reach}) * 2.0f;
+  const NearRows near = past != past ? NearRows() : other_rows_near_ball(other, a, past + item);
+  return members_vs(self, other, near, false);
 }
 
 bool collider_vs_pointcloud_alone(const Collider& self, const Pointcloud& cloud) {

@@ -20,6 +20,9 @@ namespace vrell {
 
 namespace {
 
+// Inlined into both walks of the sets, so that a scope of every row folds away in the walk of a
+// collider without a tree.
+[[gnu::always_inline]] inline
 bool capsules_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set, RowScope scope) {
   switch (density_path(set.items.count, set.bounds, bound, scope)) {
     case SetPath::dense: return lanewright::dispatch(capsules_vs_cuboid_instances, set, bound, q.axes, q.half_extents);
@@ -32,6 +35,7 @@ bool capsules_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set, R
   return false;
 }
 
+[[gnu::always_inline]] inline
 bool cylinders_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set, RowScope scope) {
   switch (density_path(set.items.count, set.bounds, bound, scope)) {
     case SetPath::dense: {
@@ -52,17 +56,13 @@ bool cylinders_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set, 
   return false;
 }
 
-}  // namespace
-
-bool collider_vs_cuboid(const Cuboid& cuboid, const Collider& col) {
+// The members against the box (`bound` its sphere) over the rows `near` gives, the clouds over
+// `clouds`.
+template <class Near>
+[[gnu::always_inline]] inline
+bool cuboid_vs_rows(const Cuboid& cuboid, const Sphere& bound, const Collider& col, const Near& near,
+                    RowScope clouds) {
   const ShapeKindMask m = col.mask;
-  if (m == 0) return false;
-  const Sphere bound = item_bounding_sphere(cuboid);
-  const bool walks = member_tree_walks(col.tree, col);
-  const float clouds_past = walks ? clouds_reach_past(col, bound, kItemSphereSlack) : 0.0f;
-  const NearRows near =
-      walks ? rows_near_ball(col, box_reach(cuboid, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past)
-            : NearRows();
   // The member spheres' kernel reads the box along its axes as stored: within the box's reach only
   // while they are orthonormal.
   const RowScope spheres = near.every() || box_axes_orthonormal(cuboid.axes) ? near.of(kSphereRows) : kEveryRow;
@@ -111,10 +111,26 @@ bool collider_vs_cuboid(const Cuboid& cuboid, const Collider& col) {
   if (m & kMaskRays)
     for (const Ray& r : col.rays)
       if (line_from_vs_cuboid(r.origin, r.dir, cuboid, 0.0f)) return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_cuboid(col.pointclouds, cuboid,
-                                                      clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows)))
-    return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_cuboid(col.pointclouds, cuboid, clouds)) return true;
   return false;
+}
+
+// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// sets up nothing of it.
+[[gnu::noinline]] bool cuboid_in_tree(const Cuboid& cuboid, const Collider& col, const Sphere& bound) {
+  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const NearRows near =
+      rows_near_ball(col, box_reach(cuboid, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past);
+  return cuboid_vs_rows(cuboid, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+}
+
+}  // namespace
+
+bool collider_vs_cuboid(const Cuboid& cuboid, const Collider& col) {
+  if (col.mask == 0) return false;
+  const Sphere bound = item_bounding_sphere(cuboid);
+  if (!member_tree_walks(col.tree, col)) return cuboid_vs_rows(cuboid, bound, col, EveryRow{}, kEveryRow);
+  return cuboid_in_tree(cuboid, col, bound);
 }
 
 }  // namespace vrell

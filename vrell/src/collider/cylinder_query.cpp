@@ -47,6 +47,9 @@ bool capsules_dense(const Cylinder& q, const Sphere& bound, const CapsuleSet& se
   return false;
 }
 
+// Inlined into both walks of the sets, so that a scope of every row folds away in the walk of a
+// collider without a tree.
+[[gnu::always_inline]] inline
 bool capsules_set(const Cylinder& q, const Sphere& bound, const CapsuleSet& set, float len_sq, RowScope scope) {
   switch (density_path(set.items.count, set.bounds, bound, scope)) {
     case SetPath::dense: return capsules_dense(q, bound, set, len_sq);
@@ -60,6 +63,7 @@ bool capsules_set(const Cylinder& q, const Sphere& bound, const CapsuleSet& set,
 }
 
 // The dense path's kernel only refutes; a true leaves every box to the exact test.
+[[gnu::always_inline]] inline
 bool cuboids_set(const Cylinder& q, const Sphere& bound, const CuboidSet& set, RowScope scope) {
   switch (density_path(set.items.count, set.bounds, bound, scope)) {
     case SetPath::dense:
@@ -110,20 +114,18 @@ NearCylinder near_cylinder(const Collider& col, const Cylinder& q, const Sphere&
 
 }  // namespace
 
-bool collider_vs_cylinder(const Cylinder& cylinder, const Collider& col) {
+namespace {
+
+// The members against the cylinder (`bound` its sphere) over the rows `near` gives, the member
+// spheres over `spheres` and the clouds over `clouds`.
+template <class Near>
+[[gnu::always_inline]] inline
+bool cylinder_vs_rows(const Cylinder& q, const Sphere& bound, const Collider& col, const Near& near, RowScope spheres,
+                      RowScope clouds) {
   const ShapeKindMask m = col.mask;
-  if (m == 0) return false;
-  const Sphere bound = item_bounding_sphere(cylinder);
-  const float len_sq = length_squared(cylinder.dir);
-  const Cylinder& q = cylinder;
-  const bool walks = member_tree_walks(col.tree, col);
-  const float clouds_past = walks ? clouds_reach_past(col, bound, kItemSphereSlack) : 0.0f;
-  const NearCylinder reach = walks ? near_cylinder(col, q, bound, clouds_past != clouds_past ? 0.0f : clouds_past)
-                                   : NearCylinder{NearRows(), false};
-  const NearRows& near = reach.near;
-  if ((m & kMaskSpheres) && over_rows(near, spheres_vs_cylinder_instances, col.spheres,
-                                      reach.spheres_near ? near.of(kSphereRows) : kEveryRow, q.p1, q.dir, q.rdv, q.radius,
-                                      len_sq))
+  const float len_sq = length_squared(q.dir);
+  if ((m & kMaskSpheres) &&
+      over_rows(near, spheres_vs_cylinder_instances, col.spheres, spheres, q.p1, q.dir, q.rdv, q.radius, len_sq))
     return true;
   if ((m & kMaskCylinders) && cylinders_vs_cylinder_collide(q, col.cylinders, near.of(kCylinderRows))) return true;
   if ((m & kMaskPoints) &&
@@ -160,10 +162,28 @@ bool collider_vs_cylinder(const Cylinder& cylinder, const Collider& col) {
   if (m & kMaskRays)
     for (const Ray& r : col.rays)
       if (line_range_vs_cylinder(r.origin, r.dir, q, 0.0f, kInf)) return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_cylinder(col.pointclouds, q,
-                                                        clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows)))
-    return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_cylinder(col.pointclouds, q, clouds)) return true;
   return false;
+}
+
+// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// sets up nothing of it.
+[[gnu::noinline]] bool cylinder_in_tree(const Cylinder& cylinder, const Collider& col, const Sphere& bound) {
+  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const NearCylinder reach = near_cylinder(col, cylinder, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
+  const NearRows& near = reach.near;
+  return cylinder_vs_rows(cylinder, bound, col, near, reach.spheres_near ? near.of(kSphereRows) : kEveryRow,
+                          clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+}
+
+}  // namespace
+
+bool collider_vs_cylinder(const Cylinder& cylinder, const Collider& col) {
+  if (col.mask == 0) return false;
+  const Sphere bound = item_bounding_sphere(cylinder);
+  if (!member_tree_walks(col.tree, col))
+    return cylinder_vs_rows(cylinder, bound, col, EveryRow{}, kEveryRow, kEveryRow);
+  return cylinder_in_tree(cylinder, col, bound);
 }
 
 bool cylinders_vs_collider(std::uint64_t start, std::uint64_t end, const Collider& col, const CapsuleSoa& cylinders) {

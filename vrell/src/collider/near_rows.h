@@ -76,6 +76,17 @@ class NearRows {
   Lists* lists_ = nullptr;
 };
 
+// Every row of every set, by its type: what a query of a collider whose queries do not walk its
+// tree (member_tree_walks) reads in place of a NearRows, so that its walk over the sets, built
+// for this type, asks nothing of lists it has none of.
+struct EveryRow {
+  static constexpr bool every() { return true; }
+  static constexpr RowScope of(int) { return kEveryRow; }
+  static SphereColumns gathered(const SphereSoa& store, RowScope) { return sphere_columns(store); }
+  static const CapsuleSet& gathered(const CapsuleSet& set, RowScope) { return set; }
+  static const CuboidSet& gathered(const CuboidSet& set, RowScope) { return set; }
+};
+
 // What the tree walk adds to a query's reach: its box tests and the rows' boxes are rounded in f32,
 // each by a few units of 2^-24 of the magnitudes involved, and the tests of a cylinder whose rdv is
 // near its axis's (rdv_near_its_axis) reach past its row by at most 2^-17 of its axis, at most

@@ -18,14 +18,14 @@ namespace vrell {
 
 namespace {
 
-// The polygons, whose tests read their corners (which a state edited by hand may place anywhere),
-// are tested whatever the tree says; the clouds, read in their own frames, too (below).
-template <class Path>
-bool path_vs_collider(const Path& path, float s0, const Collider& col) {
+// The members against the path over the rows `near` gives. The polygons, whose tests read their
+// corners (which a state edited by hand may place anywhere), are tested whatever the tree says; the
+// clouds, read in their own frames, too (below).
+template <class Path, class Near>
+[[gnu::always_inline]] inline
+bool path_vs_rows(const Path& path, float s0, const Collider& col, const Near& near) {
   const ShapeKindMask m = col.mask;
-  if (m == 0) return false;
   const Vec3f o = path.origin, u = path.dir;
-  const NearRows near = near_path(col, o, u, s0);
   if (m & kMaskSpheres) {
     const float len_sq = length_squared(u);
     const float inv = len_sq > kParallel ? 1.0f / len_sq : 0.0f;
@@ -52,6 +52,20 @@ bool path_vs_collider(const Path& path, float s0, const Collider& col) {
       }))
     return true;
   return false;
+}
+
+// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// sets up nothing of it.
+template <class Path>
+[[gnu::noinline]] bool path_in_tree(const Path& path, float s0, const Collider& col) {
+  return path_vs_rows(path, s0, col, near_path(col, path.origin, path.dir, s0));
+}
+
+template <class Path>
+bool path_vs_collider(const Path& path, float s0, const Collider& col) {
+  if (col.mask == 0) return false;
+  if (!member_tree_walks(col.tree, col)) return path_vs_rows(path, s0, col, EveryRow{});
+  return path_in_tree(path, s0, col);
 }
 
 }  // namespace

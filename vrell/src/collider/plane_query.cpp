@@ -11,13 +11,15 @@
 
 namespace vrell {
 
-// Members whose tests reach past their rows' balls toward a plane (the polygons read their corners,
-// which a state edited by hand may place anywhere, and the clouds their own frames) are tested
-// whatever the tree says.
-bool collider_vs_plane(const Plane& plane, const Collider& col) {
+namespace {
+
+// The members against the half-space over the rows `near` gives. Members whose tests reach past
+// their rows' balls toward a plane (the polygons read their corners, which a state edited by hand
+// may place anywhere, and the clouds their own frames) are tested whatever the tree says.
+template <class Near>
+[[gnu::always_inline]] inline
+bool plane_vs_rows(const Plane& plane, const Collider& col, const Near& near) {
   const ShapeKindMask m = col.mask;
-  if (m == 0) return false;
-  const NearRows near = near_half_space(col, plane);
   if ((m & kMaskSpheres) &&
       over_rows(near, spheres_vs_plane_instances, col.spheres, near.of(kSphereRows), plane.normal, plane.d))
     return true;
@@ -58,6 +60,20 @@ bool collider_vs_plane(const Plane& plane, const Collider& col) {
     for (const Pointcloud& cloud : col.pointclouds.items)
       if (pointcloud_vs_plane(cloud, plane)) return true;
   return false;
+}
+
+// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// sets up nothing of it.
+[[gnu::noinline]] bool plane_in_tree(const Plane& plane, const Collider& col) {
+  return plane_vs_rows(plane, col, near_half_space(col, plane));
+}
+
+}  // namespace
+
+bool collider_vs_plane(const Plane& plane, const Collider& col) {
+  if (col.mask == 0) return false;
+  if (!member_tree_walks(col.tree, col)) return plane_vs_rows(plane, col, EveryRow{});
+  return plane_in_tree(plane, col);
 }
 
 }  // namespace vrell

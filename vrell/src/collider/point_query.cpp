@@ -34,16 +34,12 @@ bool point_in_cylinder_row(const Cylinder& c, Vec3f p) {
   return c.radius * c.radius >= length_squared(sub(d, scale(c.dir, t)));
 }
 
-}  // namespace
-
-bool collider_vs_point(Vec3f p, const Collider& col) {
+// The members against the point (`bound` the ball of radius 0 at it) over the rows `near` gives,
+// the clouds over `clouds`.
+template <class Near>
+[[gnu::always_inline]] inline
+bool point_vs_rows(Vec3f p, const Sphere& bound, const Collider& col, const Near& near, RowScope clouds) {
   const ShapeKindMask m = col.mask;
-  if (m == 0) return false;
-  const Sphere bound{p, 0.0f};
-  const bool walks = member_tree_walks(col.tree, col);
-  const float clouds_past = walks ? clouds_reach_past(col, bound, BoundSlack{}) : 0.0f;
-  const NearRows near =
-      walks ? rows_near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past) : NearRows();
   if ((m & kMaskSpheres) && over_rows(near, spheres_vs_sphere_instances, col.spheres, near.of(kSphereRows), p, 0.0f))
     return true;
   if ((m & kMaskPoints) && over_rows(near, spheres_vs_sphere_instances, col.points.bounds, near.of(kPointRows), p, 0.0f))
@@ -71,10 +67,25 @@ bool collider_vs_point(Vec3f p, const Collider& col) {
           col.polytopes.items.size(), col.polytopes.bounds, bound,
           [&](std::uint64_t i) { return polytope_contains_point(p, col.polytopes.items[i]); }, near.of(kPolytopeRows)))
     return true;
-  if ((m & kMaskPointclouds) &&
-      pointclouds_vs_sphere(col.pointclouds, bound, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows)))
-    return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_sphere(col.pointclouds, bound, clouds)) return true;
   return false;
+}
+
+// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// sets up nothing of it.
+[[gnu::noinline]] bool point_in_tree(Vec3f p, const Collider& col, const Sphere& bound) {
+  const float clouds_past = clouds_reach_past(col, bound, BoundSlack{});
+  const NearRows near = rows_near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
+  return point_vs_rows(p, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+}
+
+}  // namespace
+
+bool collider_vs_point(Vec3f p, const Collider& col) {
+  if (col.mask == 0) return false;
+  const Sphere bound{p, 0.0f};
+  if (!member_tree_walks(col.tree, col)) return point_vs_rows(p, bound, col, EveryRow{}, kEveryRow);
+  return point_in_tree(p, col, bound);
 }
 
 bool collider_vs_pointcloud(const Pointcloud& cloud, const Collider& col) {

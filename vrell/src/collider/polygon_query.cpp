@@ -15,15 +15,16 @@
 
 namespace vrell {
 
-bool collider_vs_polygon(const ConvexPolygon& polygon, const Collider& col) {
+namespace {
+
+// The members against the polygon (`bound` its sphere) over the rows `near` gives, the clouds over
+// `clouds`.
+template <class Near>
+[[gnu::always_inline]] inline
+bool polygon_vs_rows(const ConvexPolygon& polygon, const Sphere& bound, const Collider& col, const Near& near,
+                     RowScope clouds) {
   const ShapeKindMask m = col.mask;
-  if (m == 0) return false;
-  const Sphere bound = item_bounding_sphere(polygon);
   const ConvexPolygonRef view = polygon_ref(polygon);
-  const bool walks = member_tree_walks(col.tree, col);
-  const float clouds_past = walks ? clouds_reach_past(col, bound, kItemSphereSlack) : 0.0f;
-  const NearRows near =
-      walks ? rows_near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past) : NearRows();
   // A member sphere's test compares it with the polygon's sphere first.
   if ((m & kMaskSpheres) && col.spheres.count != 0) {
     const SphereColumns c = sphere_columns(col.spheres);
@@ -88,10 +89,25 @@ bool collider_vs_polygon(const ConvexPolygon& polygon, const Collider& col) {
   if (m & kMaskRays)
     for (const Ray& r : col.rays)
       if (polygon_line_dist_sq(view, r.origin, r.dir, 0.0f, kInf) <= 0.0f) return true;
-  if ((m & kMaskPointclouds) &&
-      pointclouds_vs_polygon(col.pointclouds, polygon, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows)))
-    return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_polygon(col.pointclouds, polygon, clouds)) return true;
   return false;
+}
+
+// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// sets up nothing of it.
+[[gnu::noinline]] bool polygon_in_tree(const ConvexPolygon& polygon, const Collider& col, const Sphere& bound) {
+  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const NearRows near = rows_near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
+  return polygon_vs_rows(polygon, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+}
+
+}  // namespace
+
+bool collider_vs_polygon(const ConvexPolygon& polygon, const Collider& col) {
+  if (col.mask == 0) return false;
+  const Sphere bound = item_bounding_sphere(polygon);
+  if (!member_tree_walks(col.tree, col)) return polygon_vs_rows(polygon, bound, col, EveryRow{}, kEveryRow);
+  return polygon_in_tree(polygon, col, bound);
 }
 
 }  // namespace vrell

@@ -43,7 +43,9 @@ bool sphere_touches(const ConvexPolytope& q, Vec3f s, float r) {
 // is not finite gives it NaN terms in the other axes, which it drops where the row test counts
 // them. So it accepts every sphere that the row test accepts, and no answer changes; the rows of
 // a scope go to the row test alone.
-bool spheres_touch(const ConvexPolytope& q, const SphereSoa& spheres, RowScope scope) {
+// Inlined into both walks of the sets, so that a scope of every row folds away in the walk of a
+// collider without a tree.
+[[gnu::always_inline]] inline bool spheres_touch(const ConvexPolytope& q, const SphereSoa& spheres, RowScope scope) {
   const SphereColumns c = sphere_columns(spheres);
   if (!scope.every()) {
     for (std::size_t j = 0; j < scope.count; ++j) {
@@ -89,16 +91,16 @@ bool polytopes_touch(const ConvexPolytope& q, const ConvexPolytope& m) {
 
 }  // namespace
 
-bool collider_vs_polytope(const ConvexPolytope& polytope, const Collider& col) {
+namespace {
+
+// The members against the polytope (`bound` its sphere) over the rows `near` gives, the clouds
+// over `clouds`.
+template <class Near>
+[[gnu::always_inline]] inline
+bool polytope_vs_rows(const ConvexPolytope& polytope, const Sphere& bound, const Collider& col, const Near& near,
+                      RowScope clouds) {
   const ShapeKindMask m = col.mask;
-  if (m == 0) return false;
-  const Sphere bound = item_bounding_sphere(polytope);
   const ConvexPolytopeRef view = polytope_ref(polytope);
-  const bool walks = member_tree_walks(col.tree, col);
-  const float clouds_past = walks ? clouds_reach_past(col, bound, kItemSphereSlack) : 0.0f;
-  const NearRows near =
-      walks ? rows_near_ball(col, box_reach(polytope.obb, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past)
-            : NearRows();
   // A member sphere is tested against the box first, read along its axes as stored (or the world's
   // for a box marked axis-aligned): within the box's reach only while they are orthonormal.
   const RowScope spheres = near.every() || polytope.obb.axis_aligned || box_axes_orthonormal(polytope.obb.axes)
@@ -163,10 +165,26 @@ bool collider_vs_polytope(const ConvexPolytope& polytope, const Collider& col) {
   if (m & kMaskRays)
     for (const Ray& r : col.rays)
       if (path_range_vs_polytope(r.origin, r.dir, 0.0f, kInf, polytope)) return true;
-  if ((m & kMaskPointclouds) &&
-      pointclouds_vs_polytope(col.pointclouds, polytope, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows)))
-    return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_polytope(col.pointclouds, polytope, clouds)) return true;
   return false;
+}
+
+// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// sets up nothing of it.
+[[gnu::noinline]] bool polytope_in_tree(const ConvexPolytope& polytope, const Collider& col, const Sphere& bound) {
+  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const NearRows near =
+      rows_near_ball(col, box_reach(polytope.obb, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past);
+  return polytope_vs_rows(polytope, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+}
+
+}  // namespace
+
+bool collider_vs_polytope(const ConvexPolytope& polytope, const Collider& col) {
+  if (col.mask == 0) return false;
+  const Sphere bound = item_bounding_sphere(polytope);
+  if (!member_tree_walks(col.tree, col)) return polytope_vs_rows(polytope, bound, col, EveryRow{}, kEveryRow);
+  return polytope_in_tree(polytope, col, bound);
 }
 
 }  // namespace vrell

@@ -42,15 +42,21 @@ bool over_spheres(const lanewright::KernelInstances<Fn>& family, const SphereSoa
 namespace vrell {
 
 // A sphere-store kernel over the rows of a scope: the store's checked columns for every row, else
-// the listed rows gathered into columns of their own (NearRows::gathered), which the kernel decides
-// row by row as it decides them in the store; a scope without rows is skipped.
+// the listed rows gathered into columns of their own (NearRows::gathered, which gives the store's
+// own for every row), which the kernel decides row by row as it decides them in the store; a scope
+// without rows is skipped. One call of the kernel, so that its dispatch is inlined here as it is
+// over every row (EveryRow, below).
 template <class Fn, class... Args>
 bool over_rows(const NearRows& near, const lanewright::KernelInstances<Fn>& family, const SphereSoa& store,
                RowScope scope, Args&&... args) {
-  if (scope.every()) return query_kernels::over_spheres(family, store, std::forward<Args>(args)...);
-  if (scope.count == 0) return false;
+  if (scope.every() ? store.count == 0 : scope.count == 0) return false;
   const SphereColumns c = near.gathered(store, scope);
   return lanewright::dispatch(family, c.x, c.y, c.z, c.r, c.n, std::forward<Args>(args)...);
+}
+template <class Fn, class... Args>
+bool over_rows(const EveryRow&, const lanewright::KernelInstances<Fn>& family, const SphereSoa& store, RowScope,
+               Args&&... args) {
+  return query_kernels::over_spheres(family, store, std::forward<Args>(args)...);
 }
 
 }  // namespace vrell

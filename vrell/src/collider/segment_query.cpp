@@ -15,16 +15,17 @@
 
 namespace vrell {
 
-bool collider_vs_segment(const LineSegment& segment, const Collider& col) {
+namespace {
+
+// The members against the segment (`bound` its sphere) over the rows `near` gives, the clouds over
+// `clouds`.
+template <class Near>
+[[gnu::always_inline]] inline
+bool segment_vs_rows(const LineSegment& segment, const Sphere& bound, const Collider& col, const Near& near,
+                     RowScope clouds) {
   const ShapeKindMask m = col.mask;
-  if (m == 0) return false;
-  const Sphere bound = item_bounding_sphere(segment);
   const Vec3f o = segment.start;
   const Vec3f u = sub(segment.end, segment.start);
-  const bool walks = member_tree_walks(col.tree, col);
-  const float clouds_past = walks ? clouds_reach_past(col, bound, kItemSphereSlack) : 0.0f;
-  const NearRows near =
-      walks ? rows_near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past) : NearRows();
   if ((m & kMaskSpheres) && over_rows(near, spheres_vs_sphere_instances, col.spheres, near.of(kSphereRows),
                                       bound.center, bound.radius)) {
     const float len_sq = length_squared(u);
@@ -65,10 +66,25 @@ bool collider_vs_segment(const LineSegment& segment, const Collider& col) {
   if (m & kMaskPlanes)
     for (const Plane& p : col.planes)
       if (segment_meets_plane(segment, p)) return true;
-  if ((m & kMaskPointclouds) &&
-      pointclouds_vs_segment(col.pointclouds, segment, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows)))
-    return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_segment(col.pointclouds, segment, clouds)) return true;
   return false;
+}
+
+// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// sets up nothing of it.
+[[gnu::noinline]] bool segment_in_tree(const LineSegment& segment, const Collider& col, const Sphere& bound) {
+  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
+  const NearRows near = rows_near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
+  return segment_vs_rows(segment, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+}
+
+}  // namespace
+
+bool collider_vs_segment(const LineSegment& segment, const Collider& col) {
+  if (col.mask == 0) return false;
+  const Sphere bound = item_bounding_sphere(segment);
+  if (!member_tree_walks(col.tree, col)) return segment_vs_rows(segment, bound, col, EveryRow{}, kEveryRow);
+  return segment_in_tree(segment, col, bound);
 }
 
 }  // namespace vrell

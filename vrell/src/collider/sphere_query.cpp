@@ -43,17 +43,13 @@ bool path_touches_sphere(Vec3f o, Vec3f u, Vec3f c, float r) {
   return r * r >= length_squared(sub(add(o, scale(u, s)), c));
 }
 
-}  // namespace
-
-bool collider_vs_sphere(const Sphere& sphere, const Collider& col) {
+// The members against the sphere over the rows `near` gives, the clouds over `clouds`.
+template <class Near>
+[[gnu::always_inline]] inline
+bool sphere_vs_rows(const Sphere& sphere, const Collider& col, const Near& near, RowScope clouds) {
   const ShapeKindMask m = col.mask;
-  if (m == 0) return false;
   const Vec3f c = sphere.center;
   const float r = sphere.radius;
-  const bool walks = member_tree_walks(col.tree, col);
-  const float clouds_past = walks ? clouds_reach_past(col, sphere, BoundSlack{}) : 0.0f;
-  const NearRows near =
-      walks ? rows_near_ball(col, sphere, clouds_past != clouds_past ? 0.0f : clouds_past) : NearRows();
   if ((m & kMaskSpheres) &&
       over_rows(near, spheres_vs_sphere_instances, col.spheres, near.of(kSphereRows), c, r))
     return true;
@@ -118,10 +114,24 @@ bool collider_vs_sphere(const Sphere& sphere, const Collider& col) {
   if (m & kMaskRays)
     for (const Ray& ray : col.rays)
       if (path_touches_sphere<true>(ray.origin, ray.dir, c, r)) return true;
-  if ((m & kMaskPointclouds) &&
-      pointclouds_vs_sphere(col.pointclouds, sphere, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows)))
-    return true;
+  if ((m & kMaskPointclouds) && pointclouds_vs_sphere(col.pointclouds, sphere, clouds)) return true;
   return false;
+}
+
+// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// sets up nothing of it.
+[[gnu::noinline]] bool sphere_in_tree(const Sphere& sphere, const Collider& col) {
+  const float clouds_past = clouds_reach_past(col, sphere, BoundSlack{});
+  const NearRows near = rows_near_ball(col, sphere, clouds_past != clouds_past ? 0.0f : clouds_past);
+  return sphere_vs_rows(sphere, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+}
+
+}  // namespace
+
+bool collider_vs_sphere(const Sphere& sphere, const Collider& col) {
+  if (col.mask == 0) return false;
+  if (!member_tree_walks(col.tree, col)) return sphere_vs_rows(sphere, col, EveryRow{}, kEveryRow);
+  return sphere_in_tree(sphere, col);
 }
 
 }  // namespace vrell

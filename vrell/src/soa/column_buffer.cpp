@@ -35,13 +35,4 @@ std::vector<float> regrow_columns(const std::vector<float>& buffer, std::uint64_
   return grown;
 }
 
-std::uint64_t column_element(const std::vector<float>& buffer, std::uint64_t stride, std::uint64_t column,
-                             std::uint64_t row) {
-  std::uint64_t start = 0, index = 0;
-  if (row >= stride || __builtin_mul_overflow(column, stride, &start) || __builtin_add_overflow(start, row, &index) ||
-      index >= buffer.size())
-    lanewright::internal_fault("index out of range");
-  return index;
-}
-
 }  // namespace vrell

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "varying/fault.h"
+
 namespace vrell {
 
 // n rounded up to a multiple of 32.
@@ -23,8 +25,15 @@ void check_column_buffer(const std::vector<float>& buffer, std::uint64_t columns
 std::vector<float> regrow_columns(const std::vector<float>& buffer, std::uint64_t columns, std::uint64_t stride,
                                   std::uint64_t count, std::uint64_t new_stride);
 
-// The index of (column c, row i), checked against the buffer.
-std::uint64_t column_element(const std::vector<float>& buffer, std::uint64_t stride, std::uint64_t column,
-                             std::uint64_t row);
+// The index of (column c, row i), checked against the buffer. Inline: a row read back from a store
+// asks it once per column.
+inline std::uint64_t column_element(const std::vector<float>& buffer, std::uint64_t stride, std::uint64_t column,
+                                    std::uint64_t row) {
+  std::uint64_t start = 0, index = 0;
+  if (row >= stride || __builtin_mul_overflow(column, stride, &start) || __builtin_add_overflow(start, row, &index) ||
+      index >= buffer.size())
+    lanewright::internal_fault("index out of range");
+  return index;
+}
 
 }  // namespace vrell
