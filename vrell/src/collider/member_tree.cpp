@@ -205,6 +205,14 @@ struct Box {
   }
 };
 
+// The corners of the union of two boxes, each a box of finite rows (none NaN).
+Vec3f lower(const Vec3f& a, const Vec3f& b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+}
+Vec3f upper(const Vec3f& a, const Vec3f& b) {
+  return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+}
+
 // Half the surface of a box (its three face areas), f64 for the comparison of two growths.
 double half_area(const Vec3f& lo, const Vec3f& hi) {
   const double x = double(hi.x) - lo.x, y = double(hi.y) - lo.y, z = double(hi.z) - lo.z;
@@ -561,21 +569,13 @@ bool insert_row(MemberTree& tree, const Collider& c, const RowTable& rows, RowRe
   int depth = 0;
   for (;;) {
     TreeNode& n = tree.nodes[at];
-    Box grown;
-    grown.add(n.lo, n.hi);
-    grown.add(rb.lo, rb.hi);
-    n.lo = grown.lo;
-    n.hi = grown.hi;
+    n.lo = lower(n.lo, rb.lo);
+    n.hi = upper(n.hi, rb.hi);
     if (n.count != 0) break;
     const TreeNode& a = tree.nodes[n.first];
     const TreeNode& b = tree.nodes[n.first + 1];
-    Box ga, gb;
-    ga.add(a.lo, a.hi);
-    ga.add(rb.lo, rb.hi);
-    gb.add(b.lo, b.hi);
-    gb.add(rb.lo, rb.hi);
-    const double cost_a = half_area(ga.lo, ga.hi) - half_area(a.lo, a.hi);
-    const double cost_b = half_area(gb.lo, gb.hi) - half_area(b.lo, b.hi);
+    const double cost_a = half_area(lower(a.lo, rb.lo), upper(a.hi, rb.hi)) - half_area(a.lo, a.hi);
+    const double cost_b = half_area(lower(b.lo, rb.lo), upper(b.hi, rb.hi)) - half_area(b.lo, b.hi);
     at = cost_b < cost_a ? n.first + 1 : n.first;
     ++depth;
   }
