@@ -412,7 +412,18 @@ void make_node(MemberTree& t, const Sorted& s, std::size_t b, std::size_t e, std
   t.nodes[at] = {box.lo, box.hi, kids, 0};
 }
 
-std::uint64_t rows_in(const Collider& c, int set) { return set_rows(c, set).count; }
+// The rows of every set, read from the stores' counts.
+void count_rows(const Collider& c, std::uint64_t (&n)[kRowSets]) {
+  n[kSphereRows] = c.spheres.count;
+  n[kCapsuleRows] = c.capsules.bounds.count;
+  n[kCuboidRows] = c.cuboids.bounds.count;
+  n[kCylinderRows] = c.cylinders.bounds.count;
+  n[kPolytopeRows] = c.polytopes.bounds.count;
+  n[kPolygonRows] = c.polygons.bounds.count;
+  n[kPointRows] = c.points.bounds.count;
+  n[kSegmentRows] = c.segments.bounds.count;
+  n[kCloudRows] = c.pointclouds.bounds.count;
+}
 
 // Whether sets of these many rows can be named by refs and reach kTreeRows.
 bool worth_a_tree(const std::uint64_t (&rows)[kRowSets]) {
@@ -482,7 +493,8 @@ const SphereSoa& set_rows(const Collider& c, int set) {
 
 MemberTree member_tree_of(const Collider& c) {
   MemberTree t;
-  for (int s = 0; s < kRowSets; ++s) t.rows += t.counts[s] = rows_in(c, s);
+  count_rows(c, t.counts);
+  for (int s = 0; s < kRowSets; ++s) t.rows += t.counts[s];
   if (!worth_a_tree(t.counts)) return t;
   t.built = true;
   std::vector<Placed>& rows = build_rows.rows;
@@ -535,12 +547,12 @@ float member_rows_reach(const Collider& c) {
 }
 
 bool member_tree_covers(const MemberTree& tree, const Collider& c) {
-  const std::uint64_t* n = tree.counts;
-  return tree.built && n[kSphereRows] == c.spheres.count && n[kCapsuleRows] == c.capsules.bounds.count &&
-         n[kCuboidRows] == c.cuboids.bounds.count && n[kCylinderRows] == c.cylinders.bounds.count &&
-         n[kPolytopeRows] == c.polytopes.bounds.count && n[kPolygonRows] == c.polygons.bounds.count &&
-         n[kPointRows] == c.points.bounds.count && n[kSegmentRows] == c.segments.bounds.count &&
-         n[kCloudRows] == c.pointclouds.bounds.count;
+  if (!tree.built) return false;
+  std::uint64_t now[kRowSets];
+  count_rows(c, now);
+  bool same = true;
+  for (int s = 0; s < kRowSets; ++s) same &= now[s] == tree.counts[s];
+  return same;
 }
 
 namespace {
@@ -617,8 +629,8 @@ bool insert_row(MemberTree& tree, const Collider& c, const RowTable& rows, RowRe
 void member_tree_grow(MemberTree& tree, const Collider& c) {
   std::uint64_t now[kRowSets], held = 0, added = 0;
   bool shrunk = false;
+  count_rows(c, now);
   for (int s = 0; s < kRowSets; ++s) {
-    now[s] = rows_in(c, s);
     held += tree.counts[s];
     if (now[s] < tree.counts[s]) shrunk = true;
     else added += now[s] - tree.counts[s];
