@@ -1,9 +1,11 @@
 #include "collider/member_tree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -250,30 +252,72 @@ std::uint32_t place_of(Key k) { return static_cast<std::uint32_t>(k); }
 // What a thread's tree builds keep between them: the rows being placed, their keys and room to
 // sort those, kept while they take no more than kKeptBuildBytes (a build of some two hundred
 // thousand rows), so that a collider made again and again does not ask the system for fresh pages
-// for them each time.
+// for them each time. Larger ones, to kSpareBuildBytes (some two million rows), are kept once for
+// the whole process: the last one put back, which the next build too large for its thread's takes.
+// An allocator whose vectors leave what a resize adds unset (every key is written before it is
+// read), so that a build does not first zero its keys.
+template <class T>
+struct Unset : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = Unset<U>;
+  };
+  Unset() = default;
+  template <class U>
+  Unset(const Unset<U>&) {}
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using Keys = std::vector<Key, Unset<Key>>;
+
 struct BuildRows {
   std::vector<Placed> rows;
-  std::vector<Key> keys, other;
+  Keys keys, other;
+
+  std::size_t bytes() const {
+    return rows.capacity() * sizeof(Placed) + (keys.capacity() + other.capacity()) * sizeof(Key);
+  }
 };
 thread_local BuildRows build_rows;
 inline constexpr std::size_t kKeptBuildBytes = std::size_t{8} << 20;
+inline constexpr std::size_t kSpareBuildBytes = std::size_t{64} << 20;
+std::atomic<BuildRows*> spare_build_rows{nullptr};
+
+// The thread's build rows, with room for `n` rows where the process's spare has it.
+BuildRows& take_build_rows(std::size_t n) {
+  if (build_rows.rows.capacity() >= n) return build_rows;
+  if (BuildRows* spare = spare_build_rows.exchange(nullptr, std::memory_order_acquire)) {
+    if (spare->rows.capacity() > build_rows.rows.capacity()) std::swap(build_rows, *spare);
+    delete spare;
+  }
+  return build_rows;
+}
 
 void put_back(BuildRows& b) {
   b.rows.clear();
   b.keys.clear();
   b.other.clear();
-  const std::size_t bytes =
-      b.rows.capacity() * sizeof(Placed) + (b.keys.capacity() + b.other.capacity()) * sizeof(Key);
-  if (bytes > kKeptBuildBytes) b = BuildRows();
+  const std::size_t bytes = b.bytes();
+  if (bytes <= kKeptBuildBytes) return;
+  BuildRows* spare = bytes <= kSpareBuildBytes ? new (std::nothrow) BuildRows(std::move(b)) : nullptr;
+  b = BuildRows();
+  if (spare) delete spare_build_rows.exchange(spare, std::memory_order_acq_rel);
 }
 
 // The codes the tree is parted by: the top bits of a centre's 30 (a third of them of each
-// coordinate), an even count from 8 to 24, as many as give eight cells or more to a row, finer
-// than a tree of leaves of 8 rows parts them (to some two million rows; 24 bits give 16 million
-// cells); rows that share one are parted at the median of their centres instead. A sort's pass of
-// half the bits then spreads n rows over some sqrt(8 n) digits, so that its counts stay few beside
-// the rows.
-inline constexpr int kMostCodeBits = 24;
+// coordinate), an even count from 8 to 20, as many as give eight cells or more to a row, finer
+// than a tree of leaves of 8 rows parts them (to some 130 000 rows; 20 bits give a million cells,
+// and more bits made larger builds slower: a pass of more than 1 024 digits scatters the keys over
+// too many places at once); rows that share one are parted at the median of their centres instead.
+// A sort's pass of half the bits then spreads n rows over some sqrt(8 n) digits, so that its
+// counts stay few beside the rows.
+inline constexpr int kMostCodeBits = 20;
 int code_bits(std::size_t rows) {
   const int wanted = std::bit_width(rows) + 3;
   return std::clamp((wanted + 1) & ~1, 8, kMostCodeBits);
@@ -320,8 +364,8 @@ void key_rows(BuildRows& b, const Box& centres, Digits& d) {
 // Keys in their order: least significant digit of the code first, two stable passes of half its
 // bits each (a pass left out where every row has the same digit).
 void sort_keys(BuildRows& b, Digits& d) {
-  std::vector<Key>& keys = b.keys;
-  std::vector<Key>& other = b.other;
+  Keys& keys = b.keys;
+  Keys& other = b.other;
   const std::uint32_t digits = 1u << d.width, mask = digits - 1;
   other.resize(keys.size());
   for (int pass = 0; pass < 2; ++pass) {
@@ -497,7 +541,8 @@ MemberTree member_tree_of(const Collider& c) {
   for (int s = 0; s < kRowSets; ++s) t.rows += t.counts[s];
   if (!worth_a_tree(t.counts)) return t;
   t.built = true;
-  std::vector<Placed>& rows = build_rows.rows;
+  BuildRows& scratch = take_build_rows(t.rows);
+  std::vector<Placed>& rows = scratch.rows;
   rows.resize(t.rows);
   Placing p{rows.data(), 0, rows.size(), {}};
   const auto any = [](std::uint32_t) { return true; };
@@ -514,17 +559,17 @@ MemberTree member_tree_of(const Collider& c) {
   for (std::size_t k = rows.size(); k-- > p.tail;) t.loose.push_back(rows[k].ref);
   rows.resize(p.held);
   if (rows.empty()) {
-    put_back(build_rows);
+    put_back(scratch);
     return t;
   }
   t.reach = reach_above(p.sum);
-  key_rows(build_rows, p.centres, digits);
-  sort_keys(build_rows, digits);
+  key_rows(scratch, p.centres, digits);
+  sort_keys(scratch, digits);
   t.nodes.reserve(2 * (rows.size() / (kLeafRows / 2) + 1));
   t.refs.reserve(rows.size() * 2);
   t.nodes.resize(1);
-  make_node(t, {rows.data(), build_rows.keys.data(), rows.size()}, 0, rows.size(), 0, 0);
-  put_back(build_rows);
+  make_node(t, {rows.data(), scratch.keys.data(), rows.size()}, 0, rows.size(), 0, 0);
+  put_back(scratch);
   return t;
 }
 
