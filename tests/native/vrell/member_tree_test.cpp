@@ -9,10 +9,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -544,6 +546,48 @@ TEST(MemberTree, OddSpreadsOfCentresStillPlaceEveryRow) {
       ASSERT_EQ(collider_vs_sphere(q, c), collider_vs_sphere(q, flat)) << what << ", query " << i;
     }
   }
+}
+
+// Builds too large for the room a thread keeps share one spare room in the process, between builds
+// of other sizes and from two threads at once: every build makes the tree a build alone makes.
+TEST(MemberTree, LargeBuildsShareTheirRoomSoundly) {
+  std::mt19937 rng(23);
+  const auto spheres = [&](int n, float edge) {
+    Collider c;
+    for (int i = 0; i < n; ++i) collider_add_sphere(c, {random_point(rng, edge), 0.1f});
+    return c;
+  };
+  const Collider small = spheres(1000, 5.0f), large = spheres(300000, 60.0f), larger = spheres(450000, 70.0f);
+  const auto same = [](const MemberTree& a, const MemberTree& b) {
+    if (a.nodes.size() != b.nodes.size() || a.refs != b.refs || a.loose != b.loose) return false;
+    for (std::size_t i = 0; i < a.nodes.size(); ++i) {
+      const TreeNode &x = a.nodes[i], &y = b.nodes[i];
+      if (std::memcmp(&x.lo, &y.lo, sizeof x.lo) != 0 || std::memcmp(&x.hi, &y.hi, sizeof x.hi) != 0 ||
+          x.first != y.first || x.count != y.count)
+        return false;
+    }
+    return true;
+  };
+  const std::vector<const Collider*> order = {&large, &small, &larger, &large, &larger, &small};
+  std::vector<MemberTree> alone;
+  for (const Collider* c : order) alone.push_back(member_tree_of(*c));
+  Collider held = large;
+  held.tree = alone[0];
+  expect_sound(held, "a build past a thread's room");
+  held = larger;
+  held.tree = alone[2];
+  expect_sound(held, "a larger one");
+  std::vector<std::vector<MemberTree>> made(2);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 2; ++round)
+        for (const Collider* c : order) made[t].push_back(member_tree_of(*c));
+    });
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < 2; ++t)
+    for (std::size_t k = 0; k < made[t].size(); ++k)
+      EXPECT_TRUE(same(made[t][k], alone[k % order.size()])) << "thread " << t << ", build " << k;
 }
 
 // A small query in a large collider visits a few of its rows, not all.
