@@ -249,11 +249,6 @@ using Key = std::uint64_t;
 std::uint32_t code_of(Key k) { return static_cast<std::uint32_t>(k >> 32); }
 std::uint32_t place_of(Key k) { return static_cast<std::uint32_t>(k); }
 
-// What a thread's tree builds keep between them: the rows being placed, their keys and room to
-// sort those, kept while they take no more than kKeptBuildBytes (a build of some two hundred
-// thousand rows), so that a collider made again and again does not ask the system for fresh pages
-// for them each time. Larger ones, to kSpareBuildBytes (some two million rows), are kept once for
-// the whole process: the last one put back, which the next build too large for its thread's takes.
 // An allocator whose vectors leave what a resize adds unset (every key is written before it is
 // read), so that a build does not first zero its keys.
 template <class T>
@@ -276,6 +271,11 @@ struct Unset : std::allocator<T> {
 };
 using Keys = std::vector<Key, Unset<Key>>;
 
+// What a thread's tree builds keep between them: the rows being placed, their keys and room to
+// sort those, kept while they take no more than kKeptBuildBytes (a build of some two hundred
+// thousand rows), so that a collider made again and again does not ask the system for fresh pages
+// for them each time. Larger ones, to kSpareBuildBytes (some two million rows), are kept once for
+// the whole process: the last one put back, which the next build too large for its thread's takes.
 struct BuildRows {
   std::vector<Placed> rows;
   Keys keys, other;
