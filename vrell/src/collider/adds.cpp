@@ -1,5 +1,6 @@
 #include "collider/adds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -8,8 +9,10 @@
 #include <variant>
 
 #include "pointcloud/bounds.h"
+#include "pointcloud/memory_room.h"
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
+#include "shape_soa/doubling.h"
 #include "shape_soa/rows_slack.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
@@ -60,7 +63,88 @@ void grow_sphere(Sphere& bound, bool has_bound, const Sphere& item) {
     bound.radius = kInfinity;
 }
 
+std::string room_refused_text(const RoomRefused& r) {
+  const std::string rows = std::to_string(r.rows);
+  std::string text = "an allocation";
+  if (r.bytes != 0) text += " of " + bytes_text(r.bytes);
+  switch (r.part) {
+    case RoomRefused::Part::members: text += " for " + rows + " " + r.members; break;
+    case RoomRefused::Part::bounds: text += " for the bounds of " + rows + " " + r.members; break;
+    case RoomRefused::Part::tree: text += " for the member tree over " + rows + " " + r.members; break;
+  }
+  return text + " was refused";
+}
+
 namespace {
+
+using Part = RoomRefused::Part;
+
+// A column store of `columns` columns given `stride` rows (more than it has), or RoomRefused
+// naming them; the store is left as it was then.
+template <class Store>
+void regrow_store(Store& store, std::uint64_t columns, std::uint64_t stride, Part part, const char* members) {
+  try {
+    store.buffer = regrow_columns(store.buffer, columns, store.stride, store.count, stride);
+    store.stride = stride;
+  } catch (const std::bad_alloc&) {
+    throw RoomRefused(part, members, stride, column_buffer_size(columns, stride) * sizeof(float));
+  }
+}
+
+// Room for `rows` rows in a set's bounds: one more row as a push makes it, more as an append does.
+void bounds_room(SphereSoa& bounds, std::uint64_t more, Part part, const char* members) {
+  const std::uint64_t stride = more == 1 && bounds.count == bounds.stride ? sphere_soa_grown_stride(bounds.stride)
+                                                                          : sphere_soa_append_stride(bounds, more);
+  if (stride != bounds.stride) regrow_store(bounds, 4, stride, part, members);
+}
+
+// Room for `more` rows in a capsule or cuboid store, as pushes of one row at a time make it.
+template <class Store>
+void doubling_room(Store& store, std::uint64_t columns, std::uint64_t more, const char* members) {
+  std::uint64_t rows = 0;
+  if (__builtin_add_overflow(store.count, more, &rows)) lanewright::internal_fault("column store too large");
+  const std::uint64_t stride = doubling_stride(store.stride, rows);
+  if (stride != store.stride) regrow_store(store, columns, stride, Part::members, members);
+}
+
+// Room for `more` items in a list, as its own growth makes it (at least twice its items).
+template <class Items>
+void list_room(Items& items, std::size_t more, const char* members) {
+  if (items.capacity() - items.size() >= more) return;
+  const std::size_t room = items.size() + std::max(items.size(), more);
+  try {
+    items.reserve(room);
+  } catch (const std::bad_alloc&) {
+    throw RoomRefused(Part::members, members, room, room * sizeof(typename Items::value_type));
+  }
+}
+
+// Room in a list set for `more` members and their rows.
+template <class Items>
+void set_room(BoundedSet<Items>& set, std::uint64_t more, const char* members) {
+  bounds_room(set.bounds, more, Part::bounds, members);
+  list_room(set.items, more, members);
+}
+
+void capsule_set_room(CapsuleSet& set, std::uint64_t more, const char* members) {
+  bounds_room(set.bounds, more, Part::bounds, members);
+  doubling_room(set.items, kCapsuleColumns, more, members);
+}
+
+void cuboid_set_room(CuboidSet& set, std::uint64_t more) {
+  bounds_room(set.bounds, more, Part::bounds, "cuboids");
+  doubling_room(set.items, kCuboidColumns, more, "cuboids");
+}
+
+void pointcloud_set_room(PointcloudSet& set, std::uint64_t more) {
+  bounds_room(set.bounds, more, Part::bounds, "point clouds");
+  list_room(set.items, more, "point clouds");
+}
+
+// The moves below run in room made for them and must not throw.
+static_assert(std::is_nothrow_move_constructible_v<ConvexPolygon> &&
+              std::is_nothrow_move_constructible_v<ConvexPolytope> &&
+              std::is_nothrow_move_constructible_v<Pointcloud>);
 
 template <class Items>
 void append_list(Items& a, Items& b) {
@@ -92,6 +176,87 @@ void merge_cuboid_set(CuboidSet& a, CuboidSet& b) {
   append_bounds_rows(a, b);
 }
 
+// The rows of every set and what the writers derive from them, as they were before a change.
+struct Mark {
+  std::uint64_t capsules, cuboids, cylinders, polygons, polytopes, points, spheres, segments, pointclouds;
+  std::size_t planes, lines, rays;
+  RowsReach capsules_reach, cuboids_reach, cylinders_reach, polygons_reach, polytopes_reach, points_reach,
+      spheres_reach, segments_reach;
+  RowsSlack pointclouds_slack;
+  Sphere bounding_sphere;
+  ShapeKindMask mask;
+};
+
+Mark mark_of(const Collider& c) {
+  return {c.capsules.items.count,   c.cuboids.items.count,  c.cylinders.items.count, c.polygons.items.size(),
+          c.polytopes.items.size(), c.points.items.size(),  c.spheres.count,         c.segments.items.size(),
+          c.pointclouds.items.size(), c.planes.size(),      c.lines.size(),          c.rays.size(),
+          c.capsules.reach,         c.cuboids.reach,        c.cylinders.reach,       c.polygons.reach,
+          c.polytopes.reach,        c.points.reach,         c.spheres_reach,         c.segments.reach,
+          c.pointclouds.slack,      c.bounding_sphere,      c.mask};
+}
+
+// A column store cut back to `count` rows, the rows past them zero again.
+template <class Store>
+void cut_store(Store& store, std::uint64_t columns, std::uint64_t count) {
+  for (std::uint64_t c = 0; c < columns; ++c)
+    std::fill(store.buffer.begin() + c * store.stride + count, store.buffer.begin() + c * store.stride + store.count,
+              0.0f);
+  store.count = count;
+}
+
+template <class Items>
+void cut_list(Items& items, std::size_t count) {
+  items.erase(items.begin() + std::ptrdiff_t(count), items.end());
+}
+
+template <class Items>
+void cut_set(BoundedSet<Items>& set, std::uint64_t count, const RowsReach& reach) {
+  cut_list(set.items, count);
+  cut_store(set.bounds, 4, count);
+  set.reach = reach;
+}
+
+// Takes every row and member past the mark out again and restores what was derived from them.
+void roll_back(Collider& c, const Mark& m) noexcept {
+  cut_store(c.capsules.items, kCapsuleColumns, m.capsules);
+  cut_store(c.capsules.bounds, 4, m.capsules);
+  c.capsules.reach = m.capsules_reach;
+  cut_store(c.cuboids.items, kCuboidColumns, m.cuboids);
+  cut_store(c.cuboids.bounds, 4, m.cuboids);
+  c.cuboids.reach = m.cuboids_reach;
+  cut_store(c.cylinders.items, kCapsuleColumns, m.cylinders);
+  cut_store(c.cylinders.bounds, 4, m.cylinders);
+  c.cylinders.reach = m.cylinders_reach;
+  cut_set(c.polygons, m.polygons, m.polygons_reach);
+  cut_set(c.polytopes, m.polytopes, m.polytopes_reach);
+  cut_set(c.points, m.points, m.points_reach);
+  cut_store(c.spheres, 4, m.spheres);
+  c.spheres_reach = m.spheres_reach;
+  cut_set(c.segments, m.segments, m.segments_reach);
+  cut_list(c.pointclouds.items, m.pointclouds);
+  cut_store(c.pointclouds.bounds, 4, m.pointclouds);
+  c.pointclouds.slack = m.pointclouds_slack;
+  cut_list(c.planes, m.planes);
+  cut_list(c.lines, m.lines);
+  cut_list(c.rays, m.rays);
+  c.bounding_sphere = m.bounding_sphere;
+  c.mask = m.mask;
+}
+
+// The tree given the rows written since the mark, or the collider as it was at the mark and
+// RoomRefused.
+void grow_tree(Collider& c, const Mark& m) {
+  try {
+    member_tree_grow(c.tree, c);
+  } catch (const std::bad_alloc&) {
+    std::uint64_t rows = 0;
+    for_each_bounds_row(c, [&](Vec3f, float) { ++rows; });
+    roll_back(c, m);
+    throw RoomRefused(Part::tree, "rows", rows, 0);
+  }
+}
+
 }  // namespace
 
 void grow_bounding_sphere(Collider& collider, const Sphere& item) {
@@ -99,6 +264,7 @@ void grow_bounding_sphere(Collider& collider, const Sphere& item) {
 }
 
 void collider_add_sphere(Collider& collider, const Sphere& sphere) {
+  bounds_room(collider.spheres, 1, Part::members, "spheres");
   grow_bounding_sphere(collider, sphere);
   sphere_soa_push(collider.spheres, sphere);
   add_row_reach(collider.spheres_reach, sphere);
@@ -107,6 +273,7 @@ void collider_add_sphere(Collider& collider, const Sphere& sphere) {
 
 void collider_add_capsule(Collider& collider, const Capsule& capsule) {
   const Sphere item = member_bounding_sphere(capsule);
+  capsule_set_room(collider.capsules, 1, "capsules");
   grow_bounding_sphere(collider, item);
   push_bounds_row(collider.capsules, item);
   capsule_soa_push(collider.capsules.items, capsule);
@@ -115,6 +282,7 @@ void collider_add_capsule(Collider& collider, const Capsule& capsule) {
 
 void collider_add_cuboid(Collider& collider, const Cuboid& cuboid) {
   const Sphere item = member_bounding_sphere(cuboid);
+  cuboid_set_room(collider.cuboids, 1);
   grow_bounding_sphere(collider, item);
   push_bounds_row(collider.cuboids, item);
   cuboid_soa_push(collider.cuboids.items, cuboid);
@@ -123,6 +291,7 @@ void collider_add_cuboid(Collider& collider, const Cuboid& cuboid) {
 
 void collider_add_cylinder(Collider& collider, const Cylinder& cylinder) {
   const Sphere item = member_bounding_sphere(cylinder);
+  capsule_set_room(collider.cylinders, 1, "cylinders");
   grow_bounding_sphere(collider, item);
   push_bounds_row(collider.cylinders, item);
   capsule_soa_push(collider.cylinders.items, cylinder);
@@ -131,6 +300,7 @@ void collider_add_cylinder(Collider& collider, const Cylinder& cylinder) {
 
 void collider_add_polygon(Collider& collider, ConvexPolygon polygon) {
   const Sphere item = member_bounding_sphere(polygon);
+  set_room(collider.polygons, 1, "polygons");
   grow_bounding_sphere(collider, item);
   push_bounds_row(collider.polygons, item);
   collider.polygons.items.push_back(std::move(polygon));
@@ -139,6 +309,7 @@ void collider_add_polygon(Collider& collider, ConvexPolygon polygon) {
 
 void collider_add_polytope(Collider& collider, ConvexPolytope polytope) {
   const Sphere item = member_bounding_sphere(polytope);
+  set_room(collider.polytopes, 1, "polytopes");
   grow_bounding_sphere(collider, item);
   push_bounds_row(collider.polytopes, item);
   collider.polytopes.items.push_back(std::move(polytope));
@@ -147,6 +318,7 @@ void collider_add_polytope(Collider& collider, ConvexPolytope polytope) {
 
 void collider_add_segment(Collider& collider, const LineSegment& segment) {
   const Sphere item = member_bounding_sphere(segment);
+  set_room(collider.segments, 1, "segments");
   grow_bounding_sphere(collider, item);
   push_bounds_row(collider.segments, item);
   collider.segments.items.push_back(segment);
@@ -155,12 +327,27 @@ void collider_add_segment(Collider& collider, const LineSegment& segment) {
 
 void collider_add_pointcloud(Collider& collider, Pointcloud cloud) {
   const Sphere item = member_bounding_sphere(cloud);
+  pointcloud_set_room(collider.pointclouds, 1);
   grow_bounding_sphere(collider, item);
   sphere_soa_push(collider.pointclouds.bounds, item);
   add_row_slack(collider.pointclouds.slack, cloud, item);
   collider.pointclouds.items.push_back(std::move(cloud));
   collider.mask |= kMaskPointclouds;
 }
+
+namespace {
+
+// A plane, line or ray: appended to its list, the radius made +infinity (centre kept).
+template <class Item>
+void add_unbounded(Collider& collider, std::vector<Item>& items, const Item& item, ShapeKindMask bit,
+                   const char* members) {
+  list_room(items, 1, members);
+  collider.bounding_sphere.radius = kInfinity;
+  items.push_back(item);
+  collider.mask |= bit;
+}
+
+}  // namespace
 
 void collider_add_shape(Collider& collider, AnyShape shape) {
   std::visit(
@@ -172,20 +359,11 @@ void collider_add_shape(Collider& collider, AnyShape shape) {
         else if constexpr (std::is_same_v<R, Cylinder>) collider_add_cylinder(collider, record);
         else if constexpr (std::is_same_v<R, ConvexPolytope>) collider_add_polytope(collider, std::move(record));
         else if constexpr (std::is_same_v<R, ConvexPolygon>) collider_add_polygon(collider, std::move(record));
-        else if constexpr (std::is_same_v<R, Line>) {
-          collider.bounding_sphere.radius = kInfinity;
-          collider.lines.push_back(record);
-          collider.mask |= kMaskLines;
-        } else if constexpr (std::is_same_v<R, Ray>) {
-          collider.bounding_sphere.radius = kInfinity;
-          collider.rays.push_back(record);
-          collider.mask |= kMaskRays;
-        } else if constexpr (std::is_same_v<R, LineSegment>) collider_add_segment(collider, record);
-        else if constexpr (std::is_same_v<R, Plane>) {
-          collider.bounding_sphere.radius = kInfinity;
-          collider.planes.push_back(record);
-          collider.mask |= kMaskPlanes;
-        } else {
+        else if constexpr (std::is_same_v<R, Line>) add_unbounded(collider, collider.lines, record, kMaskLines, "lines");
+        else if constexpr (std::is_same_v<R, Ray>) add_unbounded(collider, collider.rays, record, kMaskRays, "rays");
+        else if constexpr (std::is_same_v<R, LineSegment>) collider_add_segment(collider, record);
+        else if constexpr (std::is_same_v<R, Plane>) add_unbounded(collider, collider.planes, record, kMaskPlanes, "planes");
+        else {
           static_assert(std::is_same_v<R, Pointcloud>);
           collider_add_pointcloud(collider, std::move(record));
         }
@@ -194,6 +372,18 @@ void collider_add_shape(Collider& collider, AnyShape shape) {
 }
 
 void collider_merge(Collider& a, Collider&& b) {
+  capsule_set_room(a.capsules, b.capsules.items.count, "capsules");
+  cuboid_set_room(a.cuboids, b.cuboids.items.count);
+  capsule_set_room(a.cylinders, b.cylinders.items.count, "cylinders");
+  set_room(a.polygons, b.polygons.items.size(), "polygons");
+  set_room(a.polytopes, b.polytopes.items.size(), "polytopes");
+  set_room(a.points, b.points.items.size(), "points");
+  bounds_room(a.spheres, b.spheres.count, Part::members, "spheres");
+  set_room(a.segments, b.segments.items.size(), "segments");
+  pointcloud_set_room(a.pointclouds, b.pointclouds.items.size());
+  list_room(a.planes, b.planes.size(), "planes");
+  list_room(a.lines, b.lines.size(), "lines");
+  list_room(a.rays, b.rays.size(), "rays");
   const bool a_bounded = collider_has_bounded_member(a);
   const bool b_bounded = collider_has_bounded_member(b);
   merge_capsule_set(a.capsules, b.capsules);
@@ -215,6 +405,18 @@ void collider_merge(Collider& a, Collider&& b) {
   else if (b_bounded)
     grow_sphere(a.bounding_sphere, a_bounded, b.bounding_sphere);
   b = Collider{};
+}
+
+void collider_add(Collider& collider, AnyShape shape) {
+  const Mark mark = mark_of(collider);
+  collider_add_shape(collider, std::move(shape));
+  grow_tree(collider, mark);
+}
+
+void collider_include(Collider& a, Collider&& b) {
+  const Mark mark = mark_of(a);
+  collider_merge(a, std::move(b));
+  grow_tree(a, mark);
 }
 
 }  // namespace vrell

@@ -1013,15 +1013,6 @@ std::string_view capt_error_debug(CaptError error) {
 
 namespace {
 
-// Bytes in decimal units, to a tenth of a megabyte or gigabyte.
-std::string size_text(std::uint64_t bytes) {
-  char text[32];
-  if (bytes < 1000000) std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
-  else if (bytes < 1000000000) std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
-  else std::snprintf(text, sizeof text, "%.1f GB", double(bytes) / 1e9);
-  return text;
-}
-
 // A range bound as its shortest f32 text.
 std::string bound_text(float v) {
   char text[32];
@@ -1033,18 +1024,16 @@ std::string bound_text(float v) {
 // refused allocation otherwise, what the build held and asked for, or the peak it was making
 // room for, beside the room left after it let go.
 std::string memory_message(const CaptFailure& f) {
-  const std::string room = size_text(f.room.bytes) + (f.room.address_space
-                                                          ? " left under this process's address-space limit"
-                                                          : " left of this machine's memory and swap");
+  const std::string room = room_text(f.room);
   std::string text;
   if (f.refused && f.bytes_asked != 0)
-    text = "an allocation of " + size_text(f.bytes_asked) + " beside the " + size_text(f.bytes_held) +
+    text = "an allocation of " + bytes_text(f.bytes_asked) + " beside the " + bytes_text(f.bytes_held) +
            " it held was refused, with " + room + " after it let go of them";
   else if (f.refused && !(f.bytes_needed > f.room.bytes))
-    text = "an allocation toward the " + size_text(f.bytes_needed) + " it would need was refused, with " + room +
+    text = "an allocation toward the " + bytes_text(f.bytes_needed) + " it would need was refused, with " + room +
            " after it let go of its arrays";
   else
-    text = "it would need " + std::string(f.bytes_at_least ? "at least " : "") + size_text(f.bytes_needed) +
+    text = "it would need " + std::string(f.bytes_at_least ? "at least " : "") + bytes_text(f.bytes_needed) +
            ", more than the " + room;
   return text + "; r_range=(" + bound_text(f.r_min) + ", " + bound_text(f.r_max) +
          ") sizes the tree: give it the reaches you will query with";
