@@ -1,11 +1,14 @@
 """Collider: construction, adds and merges, the converter, member getters, pickle states and the
 whole-collider transforms (each member against a NumPy f64 reference of its own map)."""
 import pickle
+import re
+import textwrap
 import threading
 
 import numpy as np
 import pytest
 
+from conftest import ADDRESS_SPACE_CAP, needs_failing_allocation
 from kelvanor import (Affine3, Capsule, Collider, ConvexPolygon, ConvexPolytope, Cuboid, Cylinder, Line, LineSegment,
                       Mat3, Plane, Pointcloud, Quat, Ray, Sphere, SphereCollection, Vec3)
 
@@ -85,6 +88,53 @@ def test_merges_copy_and_include_changes_in_place():
         with pytest.raises(RuntimeError, match="Already mutably borrowed"):
             call()
     assert len(c.spheres()) == 1 and len(c.capsules()) == 1 and c.mask() == 0x089
+
+
+# A collider of 262 144 spheres, whose sphere store is full: the next sphere asks for a store of
+# twice the rows (8.4 MB), which an address space capped 4 MiB above what the child maps refuses,
+# as it refuses the copies that a merge, a motion and a state read back make. Each writer raises
+# MemoryError saying what it could not allocate; the collider is as it was, and with the cap
+# lifted takes the same add.
+REFUSED_WRITERS = ADDRESS_SPACE_CAP + textwrap.dedent("""
+    import kelvanor as k
+    near, far = k.Sphere((0.5, 1.0, 2.0), 1.0), k.Sphere((50.0, 0.0, 0.0), 1.0)
+    c = k.Collider.from_any([near] * (1 << 18))
+    state = c.__getnewargs_ex__()[1]["__pickle_state__"]
+    for name, call in [("add", lambda: c.add(far)), ("include", lambda: c.include([far])),
+                       ("merge", lambda: c.merge([far])), ("translated", lambda: c.translated((1.0, 0.0, 0.0))),
+                       ("scaled", lambda: c.scaled(2.0)), ("state", lambda: k.Collider(__pickle_state__=state))]:
+        cap(4 << 20)
+        try:
+            call()
+            print(name, "returned")
+        except MemoryError as e:
+            print(name, e)
+        finally:
+            lift()
+    print(c.__getnewargs_ex__()[1]["__pickle_state__"] == state, c.collides(far), c.collides(near))
+    c.add(far)
+    print(c.collides(far), len(c.spheres()))
+""")
+
+LEFT = r", with \d+\.\d MB left under this process's address-space limit"
+
+
+@needs_failing_allocation
+def test_a_refused_writer_says_what_it_could_not_allocate(run_python):
+    lines = run_python(REFUSED_WRITERS, env={"MALLOC_MMAP_THRESHOLD_": str(128 << 10)}).strip().split("\n")
+    store = "an allocation of 8.4 MB for 524288 spheres was refused" + LEFT + "; the collider is as it was"
+    expected = [
+        "add cannot add the shape to the collider: " + store,
+        "include cannot include the members in the collider: " + store,
+        "merge cannot make the merged collider: an allocation toward the copy of the collider was refused" + LEFT,
+        "translated cannot make the moved collider: an allocation toward its moved members was refused" + LEFT,
+        "scaled cannot make the scaled collider: an allocation toward its scaled members was refused" + LEFT,
+        "state cannot read the collider back from its state: an allocation toward its members was refused" + LEFT,
+    ]
+    assert len(lines) == len(expected) + 2, lines
+    for line, pattern in zip(lines, expected):
+        assert re.fullmatch(pattern, line), line
+    assert lines[-2:] == ["True False True", "True 262145"]
 
 
 class Accessors:

@@ -17,6 +17,7 @@
 #include "math_wrappers/mat3.h"
 #include "math_wrappers/quat.h"
 #include "math_wrappers/vec3.h"
+#include "pointcloud/memory_room.h"
 #include "pickle_state/collider_state.h"
 #include "pickle_state/state_arg.h"
 #include "shape_soa/capsule_soa.h"
@@ -46,6 +47,45 @@ namespace {
 
 using Record = ColliderRecord;
 using vrell::Collider;
+
+// --- refused allocations ----------------------------------------------------------------------
+
+// What a writer says when an allocation it asked for is refused: what it was doing, what it was
+// making where the refusal does not name it, and whether it writes the collider in place (which
+// it then leaves as it was).
+struct Writer {
+    const char* doing;
+    const char* makes;
+    bool in_place;
+};
+
+constexpr Writer kAdding{"cannot add the shape to the collider", "the collider's copy of the shape", true};
+constexpr Writer kIncluding{"cannot include the members in the collider", "the collider's new members", true};
+constexpr Writer kMerging{"cannot make the merged collider", "the copy of the collider", false};
+constexpr Writer kConverting{"cannot make a collider of it", "the collider's members", false};
+constexpr Writer kMoving{"cannot make the moved collider", "its moved members", false};
+constexpr Writer kScaling{"cannot make the scaled collider", "its scaled members", false};
+constexpr Writer kReading{"cannot read the collider back from its state", "its members", false};
+
+// "{doing}: {refused}, with {room left}", and "; the collider is as it was" for a writer in place.
+std::string refused_text(const Writer& w, const std::exception& refused) {
+    const auto* room = dynamic_cast<const vrell::RoomRefused*>(&refused);
+    std::string text = std::string(w.doing) + ": " +
+                       (room ? vrell::room_refused_text(*room)
+                             : std::string("an allocation toward ") + w.makes + " was refused") +
+                       ", with " + vrell::room_text(vrell::memory_room());
+    return w.in_place ? text + "; the collider is as it was" : text;
+}
+
+// The writer's result; a refused allocation raises MemoryError with refused_text.
+template <class Write>
+decltype(auto) writing(const Writer& w, Write&& write) {
+    try {
+        return write();
+    } catch (const std::bad_alloc& refused) {
+        raise(PyExc_MemoryError, refused_text(w, refused));
+    }
+}
 
 // --- the converter ------------------------------------------------------------------------------
 
@@ -268,7 +308,9 @@ bool read_iterable(PyObject* it, Collider& c) {
 
 }  // namespace
 
-bool extract_collider(PyObject* obj, ColliderRecord& out) {
+namespace {
+
+bool collider_of(PyObject* obj, ColliderRecord& out) {
     Collider c;
     if (is_exact(obj, collider_class)) {
         if (!copy_collider(obj, c)) return false;
@@ -289,6 +331,17 @@ bool extract_collider(PyObject* obj, ColliderRecord& out) {
     vrell::member_tree_grow(c.tree, c);
     out.collider = std::move(c);
     return true;
+}
+
+}  // namespace
+
+bool extract_collider(PyObject* obj, ColliderRecord& out) {
+    try {
+        return collider_of(obj, out);
+    } catch (const std::bad_alloc& refused) {
+        PyErr_SetString(PyExc_MemoryError, refused_text(kConverting, refused).c_str());
+        return false;
+    }
 }
 
 // collides_other's argument: a collider, or a lone Pointcloud read where it lies as a Pointcloud
@@ -327,8 +380,10 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         StateBytes bytes;
         if (!state_arg_bytes(bound[0], bytes)) return nullptr;
         std::optional<kelvanor::pickle::DecodeError> error;
-        if (!run_with_signals([&](lanewright::PollMeter& meter) {
-                error = kelvanor::pickle::decode_collider_state(bytes, c, meter);
+        if (!writing(kReading, [&] {
+                return run_with_signals([&](lanewright::PollMeter& meter) {
+                    error = kelvanor::pickle::decode_collider_state(bytes, c, meter);
+                });
             }))
             return nullptr;
         if (error) {
@@ -342,24 +397,23 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* add(Record& c, const vrell::AnyShapeRef& shape) {
-    vrell::collider_add_shape(c.collider, vrell::copy_of(shape));
-    vrell::member_tree_grow(c.collider.tree, c.collider);
+    writing(kAdding, [&] { vrell::collider_add(c.collider, vrell::copy_of(shape)); });
     Py_RETURN_NONE;
 }
 
 // The argument of include, merge, with_any and from_any is kept: each gets a converted copy of
 // its own (by value), moved on, not copied again.
 PyObject* include(Record& c, Record other) {
-    vrell::collider_merge(c.collider, std::move(other.collider));
-    vrell::member_tree_grow(c.collider.tree, c.collider);
+    writing(kIncluding, [&] { vrell::collider_include(c.collider, std::move(other.collider)); });
     Py_RETURN_NONE;
 }
 
 Record merge(const Record& c, Record other) {
-    Record out{c.collider, {}};
-    vrell::collider_merge(out.collider, std::move(other.collider));
-    vrell::member_tree_grow(out.collider.tree, out.collider);
-    return out;
+    return writing(kMerging, [&] {
+        Record out{c.collider, {}};
+        vrell::collider_include(out.collider, std::move(other.collider));
+        return out;
+    });
 }
 
 Record from_any(Record obstacles) { return Record{std::move(obstacles.collider), {}}; }
@@ -479,8 +533,10 @@ PyObject* refine_bounding(Record& c) {
 
 // Member point clouds scale as Pointcloud.scaled does, and a factor it refuses is refused here.
 Record scaled(const Record& c, double factor) {
-    auto made = with_signals([&](lanewright::PollMeter& meter) {
-        return vrell::collider_scaled(c.collider, static_cast<float>(factor), meter);
+    auto made = writing(kScaling, [&] {
+        return with_signals([&](lanewright::PollMeter& meter) {
+            return vrell::collider_scaled(c.collider, static_cast<float>(factor), meter);
+        });
     });
     if (auto* failure = std::get_if<vrell::CaptFailure>(&made)) raise_build_failure(*failure);
     return Record{std::move(std::get<Collider>(made)), {}};
@@ -495,16 +551,16 @@ PyObject* try_stretch_d(const Record& c, const vmath::Vec3& translation) {
 }
 
 Record translated(const Record& c, const vmath::Vec3& offset) {
-    return Record{vrell::collider_translated(c.collider, vrell::narrow(offset)), {}};
+    return writing(kMoving, [&] { return Record{vrell::collider_translated(c.collider, vrell::narrow(offset)), {}}; });
 }
 Record rotated_mat(const Record& c, const vmath::Mat3& mat) {
-    return Record{vrell::collider_rotated(c.collider, vrell::narrow(mat)), {}};
+    return writing(kMoving, [&] { return Record{vrell::collider_rotated(c.collider, vrell::narrow(mat)), {}}; });
 }
 Record rotated_quat(const Record& c, const vmath::Quat& quat) {
-    return Record{vrell::collider_rotated(c.collider, vrell::narrow(quat)), {}};
+    return writing(kMoving, [&] { return Record{vrell::collider_rotated(c.collider, vrell::narrow(quat)), {}}; });
 }
 Record transformed(const Record& c, const vmath::Affine3& mat) {
-    return Record{vrell::collider_transformed(c.collider, vrell::narrow(mat)), {}};
+    return writing(kMoving, [&] { return Record{vrell::collider_transformed(c.collider, vrell::narrow(mat)), {}}; });
 }
 
 const PyType_Slot slots[] = {
