@@ -80,9 +80,11 @@ namespace {
 using Part = RoomRefused::Part;
 
 // A column store of `columns` columns given `stride` rows (more than it has), or RoomRefused
-// naming them; the store is left as it was then.
+// naming them; the store is left as it was then. Out of line: the rooms below are inlined into
+// every add, and almost always there.
 template <class Store>
-void regrow_store(Store& store, std::uint64_t columns, std::uint64_t stride, Part part, const char* members) {
+[[gnu::noinline]] void regrow_store(Store& store, std::uint64_t columns, std::uint64_t stride, Part part,
+                                    const char* members) {
   try {
     store.buffer = regrow_columns(store.buffer, columns, store.stride, store.count, stride);
     store.stride = stride;
@@ -91,26 +93,32 @@ void regrow_store(Store& store, std::uint64_t columns, std::uint64_t stride, Par
   }
 }
 
-// Room for `rows` rows in a set's bounds: one more row as a push makes it, more as an append does.
-void bounds_room(SphereSoa& bounds, std::uint64_t more, Part part, const char* members) {
-  const std::uint64_t stride = more == 1 && bounds.count == bounds.stride ? sphere_soa_grown_stride(bounds.stride)
-                                                                          : sphere_soa_append_stride(bounds, more);
-  if (stride != bounds.stride) regrow_store(bounds, 4, stride, part, members);
+// Room for `more` rows in a set's bounds: one more row as a push makes it, more as an append does.
+[[gnu::noinline]] void grow_bounds(SphereSoa& bounds, std::uint64_t more, Part part, const char* members) {
+  regrow_store(bounds, 4, more == 1 ? sphere_soa_grown_stride(bounds.stride) : sphere_soa_append_stride(bounds, more),
+               part, members);
+}
+inline void bounds_room(SphereSoa& bounds, std::uint64_t more, Part part, const char* members) {
+  if (bounds.stride - bounds.count < more) [[unlikely]]
+    grow_bounds(bounds, more, part, members);
 }
 
 // Room for `more` rows in a capsule or cuboid store, as pushes of one row at a time make it.
 template <class Store>
-void doubling_room(Store& store, std::uint64_t columns, std::uint64_t more, const char* members) {
+[[gnu::noinline]] void grow_doubling(Store& store, std::uint64_t columns, std::uint64_t more, const char* members) {
   std::uint64_t rows = 0;
   if (__builtin_add_overflow(store.count, more, &rows)) lanewright::internal_fault("column store too large");
-  const std::uint64_t stride = doubling_stride(store.stride, rows);
-  if (stride != store.stride) regrow_store(store, columns, stride, Part::members, members);
+  regrow_store(store, columns, doubling_stride(store.stride, rows), Part::members, members);
+}
+template <class Store>
+inline void doubling_room(Store& store, std::uint64_t columns, std::uint64_t more, const char* members) {
+  if (store.stride - store.count < more) [[unlikely]]
+    grow_doubling(store, columns, more, members);
 }
 
 // Room for `more` items in a list, as its own growth makes it (at least twice its items).
 template <class Items>
-void list_room(Items& items, std::size_t more, const char* members) {
-  if (items.capacity() - items.size() >= more) return;
+[[gnu::noinline]] void grow_list(Items& items, std::size_t more, const char* members) {
   const std::size_t room = items.size() + std::max(items.size(), more);
   try {
     items.reserve(room);
@@ -118,25 +126,30 @@ void list_room(Items& items, std::size_t more, const char* members) {
     throw RoomRefused(Part::members, members, room, room * sizeof(typename Items::value_type));
   }
 }
+template <class Items>
+inline void list_room(Items& items, std::size_t more, const char* members) {
+  if (items.capacity() - items.size() < more) [[unlikely]]
+    grow_list(items, more, members);
+}
 
 // Room in a list set for `more` members and their rows.
 template <class Items>
-void set_room(BoundedSet<Items>& set, std::uint64_t more, const char* members) {
+inline void set_room(BoundedSet<Items>& set, std::uint64_t more, const char* members) {
   bounds_room(set.bounds, more, Part::bounds, members);
   list_room(set.items, more, members);
 }
 
-void capsule_set_room(CapsuleSet& set, std::uint64_t more, const char* members) {
+inline void capsule_set_room(CapsuleSet& set, std::uint64_t more, const char* members) {
   bounds_room(set.bounds, more, Part::bounds, members);
   doubling_room(set.items, kCapsuleColumns, more, members);
 }
 
-void cuboid_set_room(CuboidSet& set, std::uint64_t more) {
+inline void cuboid_set_room(CuboidSet& set, std::uint64_t more) {
   bounds_room(set.bounds, more, Part::bounds, "cuboids");
   doubling_room(set.items, kCuboidColumns, more, "cuboids");
 }
 
-void pointcloud_set_room(PointcloudSet& set, std::uint64_t more) {
+inline void pointcloud_set_room(PointcloudSet& set, std::uint64_t more) {
   bounds_room(set.bounds, more, Part::bounds, "point clouds");
   list_room(set.items, more, "point clouds");
 }
@@ -176,24 +189,40 @@ void merge_cuboid_set(CuboidSet& a, CuboidSet& b) {
   append_bounds_rows(a, b);
 }
 
-// The rows of every set and what the writers derive from them, as they were before a change.
+// The members of every set, the bounding sphere and the mask, as they were before a change: what
+// the rest derives from the rows is derived again from those left when the change is undone.
+// A set's count lies at the index of its kind in AnyShape; the bare points' after them.
+template <class R, class... Kinds>
+constexpr std::size_t index_in(const std::variant<Kinds...>*) {
+  std::size_t i = 0;
+  ((std::is_same_v<R, Kinds> ? false : (++i, true)) && ...);
+  return i;
+}
+template <class R>
+constexpr std::size_t kSlot = index_in<R>(static_cast<const AnyShape*>(nullptr));
+inline constexpr std::size_t kPointSlot = std::variant_size_v<AnyShape>;
+
 struct Mark {
-  std::uint64_t capsules, cuboids, cylinders, polygons, polytopes, points, spheres, segments, pointclouds;
-  std::size_t planes, lines, rays;
-  RowsReach capsules_reach, cuboids_reach, cylinders_reach, polygons_reach, polytopes_reach, points_reach,
-      spheres_reach, segments_reach;
-  RowsSlack pointclouds_slack;
+  std::uint64_t counts[kPointSlot + 1];
   Sphere bounding_sphere;
   ShapeKindMask mask;
 };
 
 Mark mark_of(const Collider& c) {
-  return {c.capsules.items.count,   c.cuboids.items.count,  c.cylinders.items.count, c.polygons.items.size(),
-          c.polytopes.items.size(), c.points.items.size(),  c.spheres.count,         c.segments.items.size(),
-          c.pointclouds.items.size(), c.planes.size(),      c.lines.size(),          c.rays.size(),
-          c.capsules.reach,         c.cuboids.reach,        c.cylinders.reach,       c.polygons.reach,
-          c.polytopes.reach,        c.points.reach,         c.spheres_reach,         c.segments.reach,
-          c.pointclouds.slack,      c.bounding_sphere,      c.mask};
+  Mark m{{}, c.bounding_sphere, c.mask};
+  m.counts[kSlot<Sphere>] = c.spheres.count;
+  m.counts[kSlot<Capsule>] = c.capsules.items.count;
+  m.counts[kSlot<Cuboid>] = c.cuboids.items.count;
+  m.counts[kSlot<Cylinder>] = c.cylinders.items.count;
+  m.counts[kSlot<ConvexPolytope>] = c.polytopes.items.size();
+  m.counts[kSlot<ConvexPolygon>] = c.polygons.items.size();
+  m.counts[kSlot<Line>] = c.lines.size();
+  m.counts[kSlot<Ray>] = c.rays.size();
+  m.counts[kSlot<LineSegment>] = c.segments.items.size();
+  m.counts[kSlot<Plane>] = c.planes.size();
+  m.counts[kSlot<Pointcloud>] = c.pointclouds.items.size();
+  m.counts[kPointSlot] = c.points.items.size();
+  return m;
 }
 
 // A column store cut back to `count` rows, the rows past them zero again.
@@ -210,49 +239,47 @@ void cut_list(Items& items, std::size_t count) {
   items.erase(items.begin() + std::ptrdiff_t(count), items.end());
 }
 
-template <class Items>
-void cut_set(BoundedSet<Items>& set, std::uint64_t count, const RowsReach& reach) {
-  cut_list(set.items, count);
+// A set cut back to `count` members and their rows, its reach that of the rows left (the fold of
+// the rows one by one, in any order, gives the same).
+template <class Set>
+void cut_set(Set& set, std::uint64_t columns, std::uint64_t count) {
+  if constexpr (requires { set.items.count; }) cut_store(set.items, columns, count);
+  else cut_list(set.items, count);
   cut_store(set.bounds, 4, count);
-  set.reach = reach;
+  set.reach = rows_reach(set.bounds);
 }
 
 // Takes every row and member past the mark out again and restores what was derived from them.
 void roll_back(Collider& c, const Mark& m) noexcept {
-  cut_store(c.capsules.items, kCapsuleColumns, m.capsules);
-  cut_store(c.capsules.bounds, 4, m.capsules);
-  c.capsules.reach = m.capsules_reach;
-  cut_store(c.cuboids.items, kCuboidColumns, m.cuboids);
-  cut_store(c.cuboids.bounds, 4, m.cuboids);
-  c.cuboids.reach = m.cuboids_reach;
-  cut_store(c.cylinders.items, kCapsuleColumns, m.cylinders);
-  cut_store(c.cylinders.bounds, 4, m.cylinders);
-  c.cylinders.reach = m.cylinders_reach;
-  cut_set(c.polygons, m.polygons, m.polygons_reach);
-  cut_set(c.polytopes, m.polytopes, m.polytopes_reach);
-  cut_set(c.points, m.points, m.points_reach);
-  cut_store(c.spheres, 4, m.spheres);
-  c.spheres_reach = m.spheres_reach;
-  cut_set(c.segments, m.segments, m.segments_reach);
-  cut_list(c.pointclouds.items, m.pointclouds);
-  cut_store(c.pointclouds.bounds, 4, m.pointclouds);
-  c.pointclouds.slack = m.pointclouds_slack;
-  cut_list(c.planes, m.planes);
-  cut_list(c.lines, m.lines);
-  cut_list(c.rays, m.rays);
+  cut_set(c.capsules, kCapsuleColumns, m.counts[kSlot<Capsule>]);
+  cut_set(c.cuboids, kCuboidColumns, m.counts[kSlot<Cuboid>]);
+  cut_set(c.cylinders, kCapsuleColumns, m.counts[kSlot<Cylinder>]);
+  cut_set(c.polygons, 0, m.counts[kSlot<ConvexPolygon>]);
+  cut_set(c.polytopes, 0, m.counts[kSlot<ConvexPolytope>]);
+  cut_set(c.points, 0, m.counts[kPointSlot]);
+  cut_store(c.spheres, 4, m.counts[kSlot<Sphere>]);
+  c.spheres_reach = rows_reach(c.spheres);
+  cut_set(c.segments, 0, m.counts[kSlot<LineSegment>]);
+  cut_list(c.pointclouds.items, m.counts[kSlot<Pointcloud>]);
+  cut_store(c.pointclouds.bounds, 4, m.counts[kSlot<Pointcloud>]);
+  c.pointclouds.slack = pointcloud_rows_slack(c.pointclouds.items, c.pointclouds.bounds);
+  cut_list(c.planes, m.counts[kSlot<Plane>]);
+  cut_list(c.lines, m.counts[kSlot<Line>]);
+  cut_list(c.rays, m.counts[kSlot<Ray>]);
   c.bounding_sphere = m.bounding_sphere;
   c.mask = m.mask;
 }
 
 // The tree given the rows written since the mark, or the collider as it was at the mark and
-// RoomRefused.
-void grow_tree(Collider& c, const Mark& m) {
+// RoomRefused. `mark()` is asked only then.
+template <class MarkOf>
+void grow_tree(Collider& c, MarkOf&& mark) {
   try {
     member_tree_grow(c.tree, c);
   } catch (const std::bad_alloc&) {
     std::uint64_t rows = 0;
     for_each_bounds_row(c, [&](Vec3f, float) { ++rows; });
-    roll_back(c, m);
+    roll_back(c, mark());
     throw RoomRefused(Part::tree, "rows", rows, 0);
   }
 }
@@ -347,9 +374,8 @@ void add_unbounded(Collider& collider, std::vector<Item>& items, const Item& ite
   collider.mask |= bit;
 }
 
-}  // namespace
-
-void collider_add_shape(Collider& collider, AnyShape shape) {
+// The add of the shape's kind (collider_add_shape), the shape moved from where it lies.
+void add_any(Collider& collider, AnyShape&& shape) {
   std::visit(
       [&](auto&& record) {
         using R = std::remove_cvref_t<decltype(record)>;
@@ -370,6 +396,10 @@ void collider_add_shape(Collider& collider, AnyShape shape) {
       },
       std::move(shape));
 }
+
+}  // namespace
+
+void collider_add_shape(Collider& collider, AnyShape shape) { add_any(collider, std::move(shape)); }
 
 void collider_merge(Collider& a, Collider&& b) {
   capsule_set_room(a.capsules, b.capsules.items.count, "capsules");
@@ -407,16 +437,26 @@ void collider_merge(Collider& a, Collider&& b) {
   b = Collider{};
 }
 
+// An add changes one set, the sphere and the mask: the mark of its undo is the collider's own
+// less the one member, read only when it is needed.
 void collider_add(Collider& collider, AnyShape shape) {
-  const Mark mark = mark_of(collider);
-  collider_add_shape(collider, std::move(shape));
-  grow_tree(collider, mark);
+  const Sphere sphere = collider.bounding_sphere;
+  const ShapeKindMask mask = collider.mask;
+  const std::size_t slot = shape.index();
+  add_any(collider, std::move(shape));
+  grow_tree(collider, [&] {
+    Mark m = mark_of(collider);
+    --m.counts[slot];
+    m.bounding_sphere = sphere;
+    m.mask = mask;
+    return m;
+  });
 }
 
 void collider_include(Collider& a, Collider&& b) {
   const Mark mark = mark_of(a);
   collider_merge(a, std::move(b));
-  grow_tree(a, mark);
+  grow_tree(a, [&] { return mark; });
 }
 
 }  // namespace vrell
