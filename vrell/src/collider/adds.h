@@ -75,9 +75,9 @@ void collider_merge(Collider& a, Collider&& b);
 
 // The writers of a collider in place: the add or the merge above, then the member tree grown by
 // the new rows. A refused allocation of the tree takes the new members and rows out again, and
-// restores what was derived from them, so that the collider is as it was, and throws
-// RoomRefused (Part::tree); member_tree_grow leaves the tree as it was when it fails. b is taken
-// whatever the outcome, unless the merge itself is refused.
+// restores what was derived from them, and throws RoomRefused (Part::tree): the collider is then
+// as it was while member_tree_grow, failing, leaves the tree as it was. b is taken whatever the
+// outcome, unless the merge itself is refused.
 void collider_add(Collider& collider, AnyShape shape);
 void collider_include(Collider& a, Collider&& b);
 
