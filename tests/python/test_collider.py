@@ -116,7 +116,7 @@ REFUSED_WRITERS = ADDRESS_SPACE_CAP + textwrap.dedent("""
     print(c.collides(far), len(c.spheres()))
 """)
 
-LEFT = r", with \d+\.\d MB left under this process's address-space limit"
+LEFT = r", with (\d+\.\d MB|\d+ bytes) left under this process's address-space limit"
 
 
 @needs_failing_allocation

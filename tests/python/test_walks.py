@@ -90,6 +90,6 @@ def test_a_walk_refused_by_memory_error_keeps_every_reference(run_python):
     assert len(into_a_collider) == 5, lines
     assert [line for line in lines if line not in into_a_collider and not line.endswith(" | MemoryError '' | kept")] == []
     refused = (r'\S.* \| MemoryError "cannot make a collider of it: an allocation (of \d+\.\d MB for \d+ spheres|toward '
-               r"the collider's members) was refused, with \d+\.\d MB left under this process's address-space "
+               r"the collider's members) was refused, with (\d+\.\d MB|\d+ bytes) left under this process's address-space "
                r'limit" \| kept')
     assert [line for line in into_a_collider if not re.fullmatch(refused, line)] == []
