@@ -606,6 +606,79 @@ def test_motions_move_every_member(name, move, A, t):
     assert box.center != c.pointclouds()[0].aabb().center or name == "rotated_quat"
 
 
+def several_of_each_kind(spheres=40):
+    """Several members of every kind, added one by one, so that every store has room to spare."""
+    square = [[0, 0], [1, 0], [1, 1], [0, 1]]
+    cube = [((1, 0, 0), 1.0), ((-1, 0, 0), 1.0), ((0, 1, 0), 1.0), ((0, -1, 0), 1.0), ((0, 0, 1), 1.0),
+            ((0, 0, -1), 1.0)]
+    corners = [(x, y, z) for x in (-1, 1) for y in (-1, 1) for z in (-1, 1)]
+    out = [Sphere((0.1 * i, 1.5, -0.25 * (i % 3)), 0.05 + 0.01 * (i % 4)) for i in range(spheres)]
+    out += [Capsule((0.3 * i, 0, 0), (0.3 * i + 0.2, 0.1, 0.5), 0.1) for i in range(5)]
+    out += [Cylinder((-1, 0.5 * i, 0), (-1, 0.5 * i, 1.0 + i), 0.2) for i in range(3)]
+    out += [Cuboid((1, 1, i), ((0.6, 0.8, 0), (-0.8, 0.6, 0), (0, 0, 1)), (0.5, 1, 2)) for i in range(3)]
+    out += [ConvexPolygon((2, -1, 1.0 + i), (0, 0.6, 0.8), square) for i in range(2)]
+    out += [ConvexPolytope(cube, corners).translated((4.0 + i, 0, 1.5)) for i in range(2)]
+    out += [LineSegment((0, 0, 0.5 * i), (1, 2, 2)) for i in range(3)]
+    out += [Pointcloud([(0, 0, 0), (1, 2, 3), (-1, 0, 2)], point_radius=0.1).translated((1.0 + i, 0, 0))
+            for i in range(2)]
+    return Collider.from_any(out)
+
+
+ROTATION = np.array([[0.36, -0.8, 0.48], [0.48, 0.6, 0.64], [-0.8, 0.0, 0.6]])  # columns orthonormal
+UNIT_Q = (0.1, 0.2, 0.3, float(np.sqrt(1 - 0.14)))
+
+
+def mat(m):
+    return Mat3.from_cols(*map(tuple, np.asarray(m).T))
+
+
+# Each motion of the collider, and the same of one member by its own class.
+OWN_MOTIONS = {
+    "translated": lambda x: x.translated(Vec3(*T)),
+    "rotated_mat by a rotation": lambda x: x.rotated_mat(mat(ROTATION)),
+    "rotated_mat by a stretch": lambda x: x.rotated_mat(mat(M)),
+    "rotated_quat by a unit quaternion": lambda x: x.rotated_quat(Quat(*UNIT_Q)),
+    "rotated_quat by another": lambda x: x.rotated_quat(Quat(*Q)),
+    "transformed rigidly": lambda x: x.transformed(Affine3.from_mat3_translation(mat(ROTATION), Vec3(*T))),
+    "transformed by a stretch": lambda x: x.transformed(Affine3.from_mat3_translation(mat(M), Vec3(*T))),
+}
+OWN_SOURCES = {
+    "stores with room to spare": several_of_each_kind,
+    "stores of their members alone": lambda: pickle.loads(pickle.dumps(several_of_each_kind())),
+    "with a member tree": lambda: several_of_each_kind(spheres=80),
+}
+
+
+@pytest.mark.parametrize("source", OWN_SOURCES)
+@pytest.mark.parametrize("motion", OWN_MOTIONS)
+def test_motions_move_each_member_as_its_own_class_does(motion, source):
+    """Every member of a moved collider is, to the bit (its state), the member as its own class
+    moves it, whatever room the source's stores had; the member spheres move by the map's matrix,
+    which for a quaternion is its rotation matrix (or its map of the unit vectors), within
+    rounding of the sphere's own motion. What the collider derives from them is what its pickled
+    copy derives."""
+    move = OWN_MOTIONS[motion]
+    c = OWN_SOURCES[source]()
+    before = pickle.dumps(c)
+    out = move(c)
+    assert type(out) is Collider and out.mask() == c.mask() and pickle.dumps(c) == before
+    for name in GETTERS:
+        assert [pickle.dumps(m) for m in getattr(out, name)()] == \
+            [pickle.dumps(move(m)) for m in getattr(c, name)()], name
+    spheres, source_spheres = out.spheres(), c.spheres()
+    moved = [move(source_spheres[i]) for i in range(len(source_spheres))]
+    assert len(spheres) == len(moved)
+    for got, want in zip([spheres[i] for i in range(len(spheres))], moved):
+        if "quat" in motion:
+            assert got.abs_diff_eq(want, 1e-5) and got.radius == want.radius
+        else:
+            assert repr(got) == repr(want)
+    copy = pickle.loads(pickle.dumps(out))
+    assert repr(out.broadphase()) == repr(copy.broadphase())
+    for probe in [Sphere(tuple(vec(s.center)), 0.01) for s in moved[::7]] + [Sphere((0.7, 0.75, 0.2), 0.2)]:
+        assert out.collides(probe) == copy.collides(probe)
+
+
 def test_translations_compose_for_point_clouds():
     c = Collider.from_any(Pointcloud([(0, 0, 0), (1, 0, 0)]))
     twice = c.translated((1, 0, 0)).translated((0, 2, 0))

@@ -550,17 +550,26 @@ PyObject* try_stretch_d(const Record& c, const vmath::Vec3& translation) {
     return to_python(Record{std::move(*swept), {}});
 }
 
-Record translated(const Record& c, const vmath::Vec3& offset) {
-    return writing(kMoving, [&] { return Record{vrell::collider_translated(c.collider, vrell::narrow(offset)), {}}; });
+// The motions make the moved collider straight in the new object's record.
+PyObject* translated(const Record& c, const vmath::Vec3& offset) {
+    return to_python_computed([&] {
+        return writing(kMoving, [&] { return Record{vrell::collider_translated(c.collider, vrell::narrow(offset)), {}}; });
+    });
 }
-Record rotated_mat(const Record& c, const vmath::Mat3& mat) {
-    return writing(kMoving, [&] { return Record{vrell::collider_rotated(c.collider, vrell::narrow(mat)), {}}; });
+PyObject* rotated_mat(const Record& c, const vmath::Mat3& mat) {
+    return to_python_computed([&] {
+        return writing(kMoving, [&] { return Record{vrell::collider_rotated(c.collider, vrell::narrow(mat)), {}}; });
+    });
 }
-Record rotated_quat(const Record& c, const vmath::Quat& quat) {
-    return writing(kMoving, [&] { return Record{vrell::collider_rotated(c.collider, vrell::narrow(quat)), {}}; });
+PyObject* rotated_quat(const Record& c, const vmath::Quat& quat) {
+    return to_python_computed([&] {
+        return writing(kMoving, [&] { return Record{vrell::collider_rotated(c.collider, vrell::narrow(quat)), {}}; });
+    });
 }
-Record transformed(const Record& c, const vmath::Affine3& mat) {
-    return writing(kMoving, [&] { return Record{vrell::collider_transformed(c.collider, vrell::narrow(mat)), {}}; });
+PyObject* transformed(const Record& c, const vmath::Affine3& mat) {
+    return to_python_computed([&] {
+        return writing(kMoving, [&] { return Record{vrell::collider_transformed(c.collider, vrell::narrow(mat)), {}}; });
+    });
 }
 
 const PyType_Slot slots[] = {

@@ -24,44 +24,7 @@ namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-bool is_finite(const Sphere& s) {
-  return std::isfinite(s.center.x) && std::isfinite(s.center.y) && std::isfinite(s.center.z) &&
-         std::isfinite(s.radius);
-}
-
 }  // namespace
-
-void grow_sphere(Sphere& bound, bool has_bound, const Sphere& item) {
-  if (bound.radius == kInfinity) return;
-  if (!is_finite(item)) {
-    bound.radius = kInfinity;
-    return;
-  }
-  if (!has_bound) {
-    bound = item;
-    return;
-  }
-  const float r = item.radius, big_r = bound.radius;
-  const Vec3f v = sub(item.center, bound.center);
-  const float d = length(v);
-  const float s = r + d;
-  if (!(s > big_r)) return;  // the sphere already reaches over the item
-  Sphere grown;
-  if (r >= d + big_r) {
-    grown = item;  // the item sphere encloses the old sphere
-  } else {
-    const float next_r = (s + big_r) * 0.5f;
-    grown = {bound.center, next_r};
-    if (d > kDegenerate) {
-      const float k = (next_r - big_r) / d;
-      grown.center = {bound.center.x + v.x * k, bound.center.y + v.y * k, bound.center.z + v.z * k};
-    }
-  }
-  if (is_finite(grown))
-    bound = grown;
-  else
-    bound.radius = kInfinity;
-}
 
 std::string room_refused_text(const RoomRefused& r) {
   const std::string rows = std::to_string(r.rows);

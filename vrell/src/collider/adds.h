@@ -8,7 +8,9 @@
 // fails.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -17,6 +19,7 @@
 #include "plane/convex.h"
 #include "pointcloud/pointcloud.h"
 #include "shapes/any_shape.h"
+#include "shapes/derive.h"
 #include "shapes/records.h"
 
 namespace vrell {
@@ -40,8 +43,44 @@ struct RoomRefused : std::bad_alloc {
 std::string room_refused_text(const RoomRefused& refused);
 
 // The smallest sphere around `bound` and `item` (`has_bound` false: there is no sphere yet and
-// the item becomes it), with the non-finite rules of grow_bounding_sphere.
-void grow_sphere(Sphere& bound, bool has_bound, const Sphere& item);
+// the item becomes it), with the non-finite rules of grow_bounding_sphere. Inline: a fold of a
+// collider's rows asks it once a row.
+[[gnu::always_inline]] inline void grow_sphere(Sphere& bound, bool has_bound, const Sphere& item) {
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  const auto is_finite = [](const Sphere& s) {
+    return std::isfinite(s.center.x) && std::isfinite(s.center.y) && std::isfinite(s.center.z) &&
+           std::isfinite(s.radius);
+  };
+  if (bound.radius == kInfinity) return;
+  if (!is_finite(item)) {
+    bound.radius = kInfinity;
+    return;
+  }
+  if (!has_bound) {
+    bound = item;
+    return;
+  }
+  const float r = item.radius, big_r = bound.radius;
+  const Vec3f v = sub(item.center, bound.center);
+  const float d = length(v);
+  const float s = r + d;
+  if (!(s > big_r)) return;  // the sphere already reaches over the item
+  Sphere grown;
+  if (r >= d + big_r) {
+    grown = item;  // the item sphere encloses the old sphere
+  } else {
+    const float next_r = (s + big_r) * 0.5f;
+    grown = {bound.center, next_r};
+    if (d > kDegenerate) {
+      const float k = (next_r - big_r) / d;
+      grown.center = {bound.center.x + v.x * k, bound.center.y + v.y * k, bound.center.z + v.z * k};
+    }
+  }
+  if (is_finite(grown))
+    bound = grown;
+  else
+    bound.radius = kInfinity;
+}
 
 // Grows the collider's bounding sphere to the smallest sphere around it and the item sphere.
 // A collider without bounded members takes the item sphere as it is. An item sphere with a

@@ -54,7 +54,7 @@ inline Sphere pointcloud_box_sphere(Vec3f lo, Vec3f hi, float point_radius, std:
 // map that is not rigid: the box is center + sum s_k axes[k] with |s_k| <= h_k, a polygon corner
 // center + x u_axis + y v_axis). For an orthonormal frame the row is the item sphere, bit for bit.
 template <class Kind>
-Sphere member_bounding_sphere(const AxisShape<Kind>& c) {
+[[gnu::always_inline]] inline Sphere member_bounding_sphere(const AxisShape<Kind>& c) {
   AxisShape<Kind> row = c;
   row.z_aligned = z_aligned_of(c.dir);
   return item_bounding_sphere(row);
