@@ -188,6 +188,28 @@ def test_converter_reads_what_an_argument_offers_first(obj, spheres, capsules):
     assert [repr(x) for x in c.capsules()] == [repr(x) for x in capsules]
 
 
+def test_converter_reads_a_list_its_items_change_as_its_iterator_does():
+    """A list is read up to its length at each step: an item whose reading appends to it or cuts
+    it short gives the items after it as they then are."""
+    class Changing:
+        radius = 0.5
+
+        def __init__(self, change):
+            self.change = change
+
+        @property
+        def center(self):
+            self.change()
+            return (0, 0, 0)
+
+    grown = []
+    grown.append(Changing(lambda: grown.append(Sphere((5, 0, 0), 1))))
+    cut = []
+    cut += [Changing(lambda: cut.__delitem__(slice(1, None))), Sphere((5, 0, 0), 1), Sphere((6, 0, 0), 1)]
+    assert len(Collider.from_any(grown).spheres()) == 2 and len(grown) == 2
+    assert len(Collider.from_any(cut).spheres()) == 1 and len(cut) == 1
+
+
 class Looked:
     """Answers the names in `values` from its class's __getattr__ (none lies in the instance's
     dict under its name) and raises `raises[name]` from the look-up of that name."""

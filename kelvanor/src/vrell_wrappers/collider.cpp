@@ -243,10 +243,27 @@ bool read_accessors(PyObject* obj, Collider& c) {
     return false;
 }
 
-// The items of an iterable in order (the signal handlers run every so many items).
-bool read_iterable(PyObject* it, Collider& c) {
+// The item of an exact list or tuple at `i`, which moves on, as the sequence's iterator reads
+// it: a list's length is asked anew each time (the items' own code may change it); nullptr at
+// the end.
+PyObject* next_listed(PyObject* seq, Py_ssize_t& i) {
+    if (PyTuple_CheckExact(seq)) return i < PyTuple_GET_SIZE(seq) ? Py_NewRef(PyTuple_GET_ITEM(seq, i++)) : nullptr;
+    if (i >= PyList_GET_SIZE(seq)) return nullptr;
+#if PY_VERSION_HEX >= 0x030D0000
+    PyObject* item = PyList_GetItemRef(seq, i++);
+    if (!item) PyErr_Clear();  // another thread shortened the list meanwhile: its end
+    return item;
+#else
+    return Py_NewRef(PyList_GET_ITEM(seq, i++));
+#endif
+}
+
+// The items next() gives, in order, up to the first nullptr (the signal handlers run every so
+// many items).
+template <class Next>
+bool read_items(Next&& next, Collider& c) {
     ItemWalk walk;
-    while (const Ref item{PyIter_Next(it)}) {
+    while (const Ref item{next()}) {
         bool ok = true;
         if (is_exact(item.get(), collider_class)) {
             Collider copy;
@@ -269,24 +286,26 @@ bool read_iterable(PyObject* it, Collider& c) {
 
 // The members of what stands for a collider. The exact classes come first: a Collider, a shape
 // (extract_shape tries its classes first), a list or a tuple, none of which has an attribute a
-// shape is read by. Anything else is read as a shape by its attributes, else iterated, else read
-// by its accessors.
+// shape is read by, read item by item in place. Anything else is read as a shape by its
+// attributes, else iterated, else read by its accessors.
 bool read_members(PyObject* obj, Collider& c) {
     if (is_exact(obj, collider_class)) return copy_collider(obj, c);
     if (obj == Py_None) return true;
-    if (!PyList_CheckExact(obj) && !PyTuple_CheckExact(obj)) {
-        ShapeArg shape;
-        if (extract_shape(obj, shape)) {
-            vrell::collider_add_shape(c, vrell::copy_of(shape.get()));
-            return true;
-        }
-        if (!discard_unfit()) return false;
-        // iter() of an object whose type offers neither __iter__ nor a sequence's items can only
-        // raise its TypeError: the accessors are read without making it.
-        if (!Py_TYPE(obj)->tp_iter && !PySequence_Check(obj)) return read_accessors(obj, c);
+    if (PyList_CheckExact(obj) || PyTuple_CheckExact(obj)) {
+        Py_ssize_t i = 0;
+        return read_items([&] { return next_listed(obj, i); }, c);
     }
+    ShapeArg shape;
+    if (extract_shape(obj, shape)) {
+        vrell::collider_add_shape(c, vrell::copy_of(shape.get()));
+        return true;
+    }
+    if (!discard_unfit()) return false;
+    // iter() of an object whose type offers neither __iter__ nor a sequence's items can only raise
+    // its TypeError: the accessors are read without making it.
+    if (!Py_TYPE(obj)->tp_iter && !PySequence_Check(obj)) return read_accessors(obj, c);
     const Ref it{PyObject_GetIter(obj)};
-    if (it) return read_iterable(it.get(), c);
+    if (it) return read_items([&] { return PyIter_Next(it.get()); }, c);
     return discard_unfit() && read_accessors(obj, c);
 }
 
