@@ -196,6 +196,123 @@ def test_converter_refuses(obj, text):
     assert e.value.__notes__ == ["while processing 'obstacles'"]
 
 
+ITEM = Capsule((0, 0, 0), (0, 0, 1), 0.5)
+OFFERED = Capsule((5, 0, 0), (6, 0, 0), 0.25)
+
+
+class BallList(list):
+    """A list that is also a sphere by its attributes."""
+    center, radius = (1, 2, 3), 0.5
+
+
+class Indexable:
+    """Items by __getitem__ alone (no __iter__), and an accessor beside them."""
+    def __getitem__(self, i):
+        if i:
+            raise IndexError(i)
+        return ITEM
+
+    def capsules(self):
+        return [OFFERED]
+
+
+class Unlisted:
+    """__iter__ = None: not iterable, though the class names it; read by its accessor."""
+    __iter__ = None
+
+    def capsules(self):
+        return [OFFERED]
+
+
+@pytest.mark.parametrize("obj, spheres, capsules", [
+    ([ITEM], [], [ITEM]),
+    ((ITEM,), [], [ITEM]),
+    (BallList([ITEM]), [Sphere((1, 2, 3), 0.5)], []),  # a subclass is read as a shape first
+    (Indexable(), [], [ITEM]),
+    (Unlisted(), [], [OFFERED]),
+])
+def test_converter_reads_what_an_argument_offers_first(obj, spheres, capsules):
+    c = Collider.from_any(obj)
+    s = c.spheres()
+    assert [repr(s[i]) for i in range(len(s))] == [repr(x) for x in spheres]
+    assert [repr(x) for x in c.capsules()] == [repr(x) for x in capsules]
+
+
+def test_converter_reads_a_list_its_items_change_as_its_iterator_does():
+    """A list is read up to its length at each step: an item whose reading appends to it or cuts
+    it short gives the items after it as they then are."""
+    class Changing:
+        radius = 0.5
+
+        def __init__(self, change):
+            self.change = change
+
+        @property
+        def center(self):
+            self.change()
+            return (0, 0, 0)
+
+    grown = []
+    grown.append(Changing(lambda: grown.append(Sphere((5, 0, 0), 1))))
+    cut = []
+    cut += [Changing(lambda: cut.__delitem__(slice(1, None))), Sphere((5, 0, 0), 1), Sphere((6, 0, 0), 1)]
+    assert len(Collider.from_any(grown).spheres()) == 2 and len(grown) == 2
+    assert len(Collider.from_any(cut).spheres()) == 1 and len(cut) == 1
+
+
+class Looked:
+    """Answers the names in `values` from its class's __getattr__ (none lies in the instance's
+    dict under its name) and raises `raises[name]` from the look-up of that name."""
+    def __init__(self, values, raises=()):
+        self.values, self.raises = values, dict(raises)
+
+    def __getattr__(self, name):
+        if name in self.raises:
+            raise self.raises[name]
+        try:
+            return self.values[name]
+        except KeyError:
+            raise AttributeError(name) from None
+
+
+class Intercepted(Looked):
+    """The same from __getattribute__, which every look-up passes through."""
+    def __getattribute__(self, name):
+        values, raises = object.__getattribute__(self, "values"), object.__getattribute__(self, "raises")
+        if name in raises:
+            raise raises[name]
+        if name in values:
+            return values[name]
+        return object.__getattribute__(self, name)
+
+
+BALL = {"center": (1, 2, 3), "radius": 0.5}
+ENDS = {"p1": (0, 0, 0), "p2": (0, 0, 1), "radius": 0.5}
+
+
+@pytest.mark.parametrize("cls", [Looked, Intercepted])
+def test_converter_reads_objects_whose_class_answers_their_look_ups(cls):
+    """A shape or an accessor that the class's own look-up answers reads as one in the instance;
+    another Exception raised by a look-up is that reading failing (the next kind, or an accessor
+    left out), and what is no Exception ends the call."""
+    def read(c):
+        s = c.spheres()
+        return [repr(s[i]) for i in range(len(s))], [repr(x) for x in c.capsules()]
+
+    sphere, capsule = [repr(Sphere((1, 2, 3), 0.5))], [repr(ITEM)]
+    assert read(Collider.from_any([cls(BALL)])) == (sphere, [])
+    assert read(Collider.from_any([cls(ENDS, {"center": ValueError("no")})])) == ([], capsule)
+    assert read(Collider.from_any(cls({"capsules": lambda: [ITEM]}))) == ([], capsule)
+    assert read(Collider.from_any(cls({"capsules": lambda: [ITEM]}, {"cuboids": ValueError("no")}))) == ([], capsule)
+    assert Sphere((1, 2, 3.9), 0.5).collides(cls(BALL)) is True
+    assert Sphere((1, 2, 4.1), 0.5).collides(cls(BALL)) is False
+    for call in (lambda o: Collider.from_any([o]), lambda o: Sphere((0, 0, 0), 1).collides(o)):
+        with pytest.raises(KeyboardInterrupt):
+            call(cls(ENDS, {"center": KeyboardInterrupt()}))
+    with pytest.raises(KeyboardInterrupt):
+        Collider.from_any(cls({"capsules": lambda: [ITEM]}, {"cuboids": KeyboardInterrupt()}))
+
+
 class Indexed:
     """Not a sequence: __len__ claims `n` items, __getitem__ calls `item(i)` and counts its calls."""
 

@@ -126,12 +126,13 @@ void add_sphere_rows(Collider& c, const vrell::SphereSoa& s) {
             c, {{s.buffer[i], s.buffer[s.stride + i], s.buffer[2 * s.stride + i]}, s.buffer[3 * s.stride + i]});
 }
 
-PyObject* call_accessor(PyObject* obj, const char* name) {
-    PyObject* method_name = PyUnicode_FromString(name);
-    if (!method_name) return nullptr;
-    PyObject* result = PyObject_CallMethodNoArgs(obj, method_name);
-    Py_DECREF(method_name);
-    return result;
+// obj.Name(): nullptr with nothing set where the object has no such attribute (told without an
+// AttributeError made for it), nullptr with the error set where the look-up or the call fails.
+template <Str Name>
+PyObject* call_accessor(PyObject* obj) {
+    PyObject* name = interned<Name>.get();
+    const Ref method{name ? get_attribute(obj, name, Mode::quiet) : nullptr};
+    return method ? PyObject_CallNoArgs(method.get()) : nullptr;
 }
 
 // Every item of a non-str sequence read by `extract`, in iteration order (the signal handlers run
@@ -185,9 +186,9 @@ void raise_not_shapes(const char* name) {
 // The strict accessor `name`: true when it answered and its items were added; false with
 // nothing set when the call failed; false with the TypeError set when the result is no list of
 // the kind.
-template <class R, bool (*Extract)(PyObject*, R&, Mode)>
-bool read_accessor(PyObject* obj, const char* name, Collider& c, bool& failed) {
-    Ref result{call_accessor(obj, name)};
+template <Str Name, class R, bool (*Extract)(PyObject*, R&, Mode)>
+bool read_accessor(PyObject* obj, Collider& c, bool& failed) {
+    Ref result{call_accessor<Name>(obj)};
     if (!result) {
         failed = !discard_unfit();
         return false;
@@ -196,7 +197,7 @@ bool read_accessor(PyObject* obj, const char* name, Collider& c, bool& failed) {
     const bool ok = read_list<R, Extract>(result.get(), items);
     result.reset();
     if (!ok) {
-        raise_not_shapes(name);
+        raise_not_shapes(Name.v);
         failed = true;
         return false;
     }
@@ -208,7 +209,7 @@ bool read_accessor(PyObject* obj, const char* name, Collider& c, bool& failed) {
 // rows; else a list of spheres, all or nothing; else __len__ and __getitem__, skipping the items
 // that do not read, up to the first IndexError (the signal handlers run every so many indices).
 bool read_spheres_accessor(PyObject* obj, Collider& c, bool& failed) {
-    const Ref result{call_accessor(obj, "spheres")};
+    const Ref result{call_accessor<"spheres">(obj)};
     if (!result) {
         failed = !discard_unfit();
         return false;
@@ -232,15 +233,15 @@ bool read_spheres_accessor(PyObject* obj, Collider& c, bool& failed) {
     }
     if (!discard_unfit()) return done(false);
     U64 n{};
-    if (const Ref len{call_accessor(result.get(), "__len__")}; !len || !Arg<U64>::get(len.get(), n))
+    if (const Ref len{call_accessor<"__len__">(result.get())}; !len || !Arg<U64>::get(len.get(), n))
         return done(discard_unfit());
-    const Ref getitem{PyUnicode_FromString("__getitem__")};
+    PyObject* getitem = interned<"__getitem__">.get();
     if (!getitem) return done(false);
     ItemWalk walk;
     for (std::uint64_t i = 0; i < n.v; ++i) {
         if (!walk_on(walk)) return done(false);
         const Ref index{PyLong_FromUnsignedLongLong(i)};
-        const Ref item{index ? PyObject_CallMethodOneArg(result.get(), getitem.get(), index.get()) : nullptr};
+        const Ref item{index ? PyObject_CallMethodOneArg(result.get(), getitem, index.get()) : nullptr};
         if (!item && PyErr_ExceptionMatches(PyExc_IndexError)) {
             PyErr_Clear();  // the sequence ended before its length
             break;
@@ -259,17 +260,17 @@ bool read_accessors(PyObject* obj, Collider& c) {
         return !failed;
     };
     if (!step(read_spheres_accessor(obj, c, failed)) ||
-        !step(read_accessor<vrell::Capsule, &extract_capsule>(obj, "capsules", c, failed)) ||
-        !step(read_accessor<vrell::Cuboid, &extract_cuboid>(obj, "cuboids", c, failed)) ||
-        !step(read_accessor<vrell::Cylinder, &extract_cylinder>(obj, "cylinders", c, failed)) ||
-        !step(read_accessor<vrell::Plane, &extract_plane>(obj, "planes", c, failed)) ||
-        !step(read_accessor<vrell::ConvexPolytope, &extract_convex_polytope>(obj, "polytopes", c, failed)) ||
-        !step(read_accessor<vrell::ConvexPolygon, &extract_convex_polygon>(obj, "polygons", c, failed)) ||
-        !step(read_accessor<vrell::Line, &extract_line>(obj, "lines", c, failed)) ||
-        !step(read_accessor<vrell::Ray, &extract_ray>(obj, "rays", c, failed)) ||
-        !step(read_accessor<vrell::LineSegment, &extract_line_segment>(obj, "segments", c, failed)))
+        !step(read_accessor<"capsules", vrell::Capsule, &extract_capsule>(obj, c, failed)) ||
+        !step(read_accessor<"cuboids", vrell::Cuboid, &extract_cuboid>(obj, c, failed)) ||
+        !step(read_accessor<"cylinders", vrell::Cylinder, &extract_cylinder>(obj, c, failed)) ||
+        !step(read_accessor<"planes", vrell::Plane, &extract_plane>(obj, c, failed)) ||
+        !step(read_accessor<"polytopes", vrell::ConvexPolytope, &extract_convex_polytope>(obj, c, failed)) ||
+        !step(read_accessor<"polygons", vrell::ConvexPolygon, &extract_convex_polygon>(obj, c, failed)) ||
+        !step(read_accessor<"lines", vrell::Line, &extract_line>(obj, c, failed)) ||
+        !step(read_accessor<"rays", vrell::Ray, &extract_ray>(obj, c, failed)) ||
+        !step(read_accessor<"segments", vrell::LineSegment, &extract_line_segment>(obj, c, failed)))
         return false;
-    const bool clouds = read_accessor<vrell::Pointcloud, &extract_pointcloud>(obj, "pointclouds", c, failed);
+    const bool clouds = read_accessor<"pointclouds", vrell::Pointcloud, &extract_pointcloud>(obj, c, failed);
     if (failed) return false;
     if (clouds || answered) return true;
     PyObject* name = PyType_GetName(Py_TYPE(obj));
@@ -282,10 +283,27 @@ bool read_accessors(PyObject* obj, Collider& c) {
     return false;
 }
 
-// The items of an iterable in order (the signal handlers run every so many items).
-bool read_iterable(PyObject* it, Collider& c) {
+// The item of an exact list or tuple at `i`, which moves on, as the sequence's iterator reads
+// it: a list's length is asked anew each time (the items' own code may change it); nullptr at
+// the end.
+PyObject* next_listed(PyObject* seq, Py_ssize_t& i) {
+    if (PyTuple_CheckExact(seq)) return i < PyTuple_GET_SIZE(seq) ? Py_NewRef(PyTuple_GET_ITEM(seq, i++)) : nullptr;
+    if (i >= PyList_GET_SIZE(seq)) return nullptr;
+#if PY_VERSION_HEX >= 0x030D0000
+    PyObject* item = PyList_GetItemRef(seq, i++);
+    if (!item) PyErr_Clear();  // another thread shortened the list meanwhile: its end
+    return item;
+#else
+    return Py_NewRef(PyList_GET_ITEM(seq, i++));
+#endif
+}
+
+// The items next() gives, in order, up to the first nullptr (the signal handlers run every so
+// many items).
+template <class Next>
+bool read_items(Next&& next, Collider& c) {
     ItemWalk walk;
-    while (const Ref item{PyIter_Next(it)}) {
+    while (const Ref item{next()}) {
         bool ok = true;
         if (is_exact(item.get(), collider_class)) {
             Collider copy;
@@ -306,30 +324,41 @@ bool read_iterable(PyObject* it, Collider& c) {
     return !PyErr_Occurred();
 }
 
+// The members of what stands for a collider. The exact classes come first: a Collider, a shape
+// (extract_shape tries its classes first), a list or a tuple, none of which has an attribute a
+// shape is read by, read item by item in place. Anything else is read as a shape by its
+// attributes, else iterated, else read by its accessors.
+bool read_members(PyObject* obj, Collider& c) {
+    if (is_exact(obj, collider_class)) return copy_collider(obj, c);
+    if (obj == Py_None) return true;
+    if (PyList_CheckExact(obj) || PyTuple_CheckExact(obj)) {
+        Py_ssize_t i = 0;
+        return read_items([&] { return next_listed(obj, i); }, c);
+    }
+    ShapeArg shape;
+    if (extract_shape(obj, shape)) {
+        vrell::collider_add_shape(c, vrell::copy_of(shape.get()));
+        return true;
+    }
+    if (!discard_unfit()) return false;
+    // iter() of an object whose type offers neither __iter__ nor a sequence's items can only raise
+    // its TypeError: the accessors are read without making it.
+    if (!Py_TYPE(obj)->tp_iter && !PySequence_Check(obj)) return read_accessors(obj, c);
+    const Ref it{PyObject_GetIter(obj)};
+    if (it) return read_items([&] { return PyIter_Next(it.get()); }, c);
+    return discard_unfit() && read_accessors(obj, c);
+}
+
 }  // namespace
 
 namespace {
 
+// The members go straight into `out`, the caller's new record, which a failed reading leaves to
+// be dropped.
 bool collider_of(PyObject* obj, ColliderRecord& out) {
-    Collider c;
-    if (is_exact(obj, collider_class)) {
-        if (!copy_collider(obj, c)) return false;
-    } else if (obj != Py_None) {
-        ShapeArg shape;
-        if (extract_shape(obj, shape)) {
-            vrell::collider_add_shape(c, vrell::copy_of(shape.get()));
-        } else {
-            if (!discard_unfit()) return false;
-            if (const Ref it{PyObject_GetIter(obj)}) {
-                if (!read_iterable(it.get(), c)) return false;
-            } else {
-                if (!discard_unfit()) return false;
-                if (!read_accessors(obj, c)) return false;
-            }
-        }
-    }
+    Collider& c = out.collider;
+    if (!read_members(obj, c)) return false;
     vrell::member_tree_grow(c.tree, c);
-    out.collider = std::move(c);
     return true;
 }
 
