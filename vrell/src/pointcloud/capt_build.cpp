@@ -54,6 +54,7 @@
 
 #include "pointcloud/capt.h"
 #include "pointcloud/capt_rows.h"
+#include "pointcloud/column_select.h"
 #include "pointcloud/points_aabb.h"
 #include "varying/dispatch.h"
 #include "varying/fault.h"
@@ -384,36 +385,30 @@ class Builder {
         meter_(meter),
         room_(room) {
     holding([&] {
-      asking(leaves_ * sizeof(Point), [&] { points_.reserve(leaves_); });
+      // One column per axis, padded, with room for the four-lane reads past a range.
+      for (std::vector<float>& column : by_axis_)
+        asking((leaves_ + 16) * sizeof(float), [&] { column.assign(leaves_ + 16, kInf); });
       lanewright::poll_chunks(meter_, n_, kCopyUnits, [&](std::uint64_t begin, std::uint64_t end) {
-        for (std::uint64_t i = begin; i < end; ++i) points_.push_back({points[i].x, points[i].y, points[i].z});
+        for (std::uint64_t i = begin; i < end; ++i)
+          by_axis_[0][i] = points[i].x, by_axis_[1][i] = points[i].y, by_axis_[2][i] = points[i].z;
         return true;
       });
-      points_.resize(leaves_, kPadding);
       asking((leaves_ - 1) * sizeof(float), [&] { tests_.resize(leaves_ - 1); });
       if (leaves_ > kWholeMinimum)
         asking(leaves_ / kWholeMinimum * sizeof(Box), [&] { node_boxes_.resize(leaves_ / kWholeMinimum); });
       const std::size_t depths = 2 * (std::size_t(std::countr_zero(leaves_)) + 1);
       asking(depths * sizeof(List), [&] { lists_.resize(depths); });
       if (leaves_ > 1) partition(0, 0, 0, leaves_);
-      // One column per axis in array order, with room for the four-lane reads past a range.
-      for (int c = 0; c < 3; ++c) {
-        asking((leaves_ + 16) * sizeof(float), [&] { by_axis_[c].assign(leaves_ + 16, kInf); });
-        lanewright::poll_chunks(meter_, leaves_, kCopyUnits, [&](std::uint64_t begin, std::uint64_t end) {
-          for (std::uint64_t i = begin; i < end; ++i) by_axis_[c][i] = points_[i][c];
-          return true;
-        });
-      }
     });
   }
 
-  // The bytes that the constructor and the counting walk allocate before any list: the points
-  // (padded, and by axis), the split values, the subtree boxes, the list heads and the row
+  // The bytes that the constructor and the counting walk allocate before any list: the padded
+  // points by axis, the split values, the subtree boxes, the list heads and the row
   // offsets.
   static std::uint64_t counting_bytes(std::uint64_t n) {
     const std::uint64_t leaves = leaves_of(n), depths = 2 * (std::uint64_t(std::countr_zero(leaves)) + 1);
     const std::uint64_t boxes = leaves > kWholeMinimum ? leaves / kWholeMinimum : 0;
-    return leaves * sizeof(Point) + 3 * (leaves + 16) * sizeof(float) + (leaves - 1) * sizeof(float) +
+    return 3 * (leaves + 16) * sizeof(float) + (leaves - 1) * sizeof(float) +
            boxes * sizeof(Box) + depths * sizeof(List) + (leaves + 1) * sizeof(std::uint32_t);
   }
 
@@ -479,6 +474,8 @@ class Builder {
 
   std::uint64_t real_end(std::uint64_t end) const { return std::min<std::uint64_t>(end, n_); }
 
+  Point point(std::uint64_t i) const { return {by_axis_[0][i], by_axis_[1][i], by_axis_[2][i]}; }
+
   // Runs a step before the peak is known; an allocation refused in it is told what the builder
   // held then.
   template <class Step>
@@ -493,7 +490,7 @@ class Builder {
 
   // The bytes of every array the builder holds, as allocated.
   std::uint64_t held_bytes() const {
-    std::uint64_t bytes = bytes_of(points_) + bytes_of(tests_) + bytes_of(node_boxes_) + bytes_of(lists_) +
+    std::uint64_t bytes = bytes_of(tests_) + bytes_of(node_boxes_) + bytes_of(lists_) +
                           bytes_of(starts_) + bytes_of(aabbs_) + entries_.bytes() + multi_bits_.bytes() +
                           filter_bits_.bytes() + node_bits_.bytes() + leaf_bits_.bytes() + kept_.bytes() +
                           kept_entries_.bytes() + kept_bits_.bytes();
@@ -516,11 +513,12 @@ class Builder {
     lanewright::poll_spend(meter_, count * kSelectUnits);
     const unsigned k = depth % 3;
     const std::uint64_t mid = begin + count / 2;
-    std::nth_element(points_.begin() + begin, points_.begin() + mid, points_.begin() + end,
-                     [k](const Point& a, const Point& b) { return a[k] < b[k]; });
+    float* const columns[3] = {by_axis_[0].data(), by_axis_[1].data(), by_axis_[2].data()};
+    select_rows(columns, begin, mid, end, k);
+    const float* c = columns[k];
     float m = -kInf;
-    for (std::uint64_t i = begin; i < mid; ++i) m = points_[i][k] > m ? points_[i][k] : m;
-    const float u = points_[mid][k];
+    for (std::uint64_t i = begin; i < mid; ++i) m = c[i] > m ? c[i] : m;
+    const float u = c[mid];
     tests_[node] = (m + u) * 0.5f;
     partition(2 * node + 1, depth + 1, begin, mid);
     partition(2 * node + 2, depth + 1, mid, end);
@@ -539,7 +537,8 @@ class Builder {
     }
     Box box = {{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}};
     for (std::uint64_t i = begin; i < real_end(end); ++i)
-      for (int k = 0; k < 3; ++k) box.lo[k] = std::min(box.lo[k], points_[i][k]), box.hi[k] = std::max(box.hi[k], points_[i][k]);
+      for (int k = 0; k < 3; ++k)
+        box.lo[k] = std::min(box.lo[k], by_axis_[k][i]), box.hi[k] = std::max(box.hi[k], by_axis_[k][i]);
     return box;
   }
 
@@ -815,7 +814,7 @@ class Builder {
     leaf_bits_.size = 0;
     std::uint64_t* out = leaf_bits_.room(size * (words + 1));
     for (std::uint64_t l = 0; l < size; ++l, out += words + 1) {
-      const Point& p = points_[begin + l];
+      const Point p = point(begin + l);
       const bool alone = rmin2_ >= farthest_corner_sq(cells_[nodes + l], p);
       std::copy_n(entry_bits + (nodes + l) * words, words, out);
       out[words] = point_bits[nodes + l];
@@ -830,7 +829,7 @@ class Builder {
     for (std::uint64_t l = 0; l < b.size; ++l) {
       const std::uint64_t j = b.begin + l;
       std::uint64_t rows = 0;
-      if (std::isfinite(points_[j][0])) {
+      if (std::isfinite(by_axis_[0][j])) {
         const std::uint64_t* bits = b.leaf_bits + l * (b.words + 1);
         rows = 1 + std::uint64_t(std::popcount(bits[b.words]));
         for (std::size_t wd = 0; wd < b.words; ++wd) {
@@ -873,7 +872,7 @@ class Builder {
     const std::uint64_t levels = std::uint64_t(std::countr_zero(b.size));
     for (std::uint64_t l = 0; l < b.size; ++l) {
       const std::uint64_t j = b.begin + l;
-      const Point& p = points_[j];
+      const Point p = point(j);
       const std::uint64_t start = starts_[j], stop = starts_[j + 1];
       if (!std::isfinite(p[0])) {
         if (stop != start) lanewright::internal_fault("search tree leaf rows differ from their count");
@@ -947,8 +946,7 @@ class Builder {
   float r_max_;
   lanewright::PollMeter& meter_;
   RoomCheck& room_;
-  std::vector<Point> points_;
-  std::vector<float> by_axis_[3];  // the points by axis, in array order
+  std::vector<float> by_axis_[3];  // the padded points by axis, in array order
   std::vector<float> tests_;
   std::vector<Box> node_boxes_;  // box of the real points of every node of more than kWholeMinimum
   std::vector<List> lists_;      // the candidate list of the node being visited, by depth
