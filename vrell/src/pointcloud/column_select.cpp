@@ -38,6 +38,14 @@ struct Rows {
     for (int a = 0; a < 3; ++a) c[a][i] = r.v[a];
   }
   void move(std::size_t to, std::size_t from) const { set(to, get(from)); }
+  // Swaps rows i and j when `swap` holds, without a branch.
+  void swap_if(bool swap, std::size_t i, std::size_t j) const {
+    for (float* column : c) {
+      const float a = column[i], b = column[j];
+      column[i] = swap ? b : a;
+      column[j] = swap ? a : b;
+    }
+  }
 };
 
 // Bit i set where !(v[i] < p) (not_below) or !(p < v[i]) (not above), for i < count <= 64.
@@ -60,6 +68,41 @@ std::uint64_t row_bits(const float* v, std::size_t count, float p) {
   }
   for (std::size_t i = 0; i < count; ++i) bits |= std::uint64_t(kNotBelow ? !(v[i] < p) : !(p < v[i])) << i;
   return bits;
+}
+
+// Bit i set where !(v[i] < p) (not_below) or !(p < v[i]) (not above), for i < count < 64, four
+// values at a time.
+template <bool kNotBelow>
+std::uint64_t few_row_bits(const float* v, std::size_t count, float p) {
+  const __m128 pv = _mm_set1_ps(p);
+  std::uint64_t bits = 0;
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128 x = _mm_loadu_ps(v + i);
+    bits |= std::uint64_t(unsigned(_mm_movemask_ps(kNotBelow ? _mm_cmpnlt_ps(x, pv) : _mm_cmpnlt_ps(pv, x)))) << i;
+  }
+  for (; i < count; ++i) bits |= std::uint64_t(kNotBelow ? !(v[i] < p) : !(p < v[i])) << i;
+  return bits;
+}
+
+// The partition below for fewer than 64 rows, each side's bits read once: bit i of `left` is
+// row b + i, with row e (the stop of the left scan) set; bit i of `right` is row b - 1 + i,
+// with row b - 1 (the right scan's stop) set.
+std::size_t partition_few(const Rows& r, std::size_t b, std::size_t e, float p) {
+  const std::size_t count = e - b;
+  std::uint64_t left = few_row_bits<true>(r.key + b, count, p) | std::uint64_t{1} << count;
+  std::uint64_t right = few_row_bits<false>(r.key + b, count, p) << 1 | 1;
+  std::size_t lo = b - 1, hi = e;
+  for (;;) {
+    const std::size_t x = std::min(hi, b + std::size_t(std::countr_zero(left)));
+    const std::size_t y = std::max(lo, b - 1 + 63 - std::size_t(std::countl_zero(right)));
+    if (x >= y) return x;
+    r.swap(x, y);
+    left &= left - 1;
+    right &= ~(std::uint64_t{1} << (y + 1 - b));
+    lo = x;
+    hi = y;
+  }
 }
 
 // Hoare's unguarded partition of rows b .. e - 1 around p; the first row of the upper part.
@@ -101,20 +144,13 @@ std::size_t partition(const Rows& r, std::size_t b, std::size_t e, float p) {
   }
 }
 
-// Swaps the median of rows a, b and c into row `to`.
+// Swaps the median of rows a, b and c into row `to` (of the three, the row the library picks
+// among equal values).
 void move_median_to_first(const Rows& r, std::size_t to, std::size_t a, std::size_t b, std::size_t c) {
   const float* k = r.key;
-  if (k[a] < k[b]) {
-    if (k[b] < k[c]) r.swap(to, b);
-    else if (k[a] < k[c]) r.swap(to, c);
-    else r.swap(to, a);
-  } else if (k[a] < k[c]) {
-    r.swap(to, a);
-  } else if (k[b] < k[c]) {
-    r.swap(to, c);
-  } else {
-    r.swap(to, b);
-  }
+  const bool ab = k[a] < k[b], bc = k[b] < k[c], ac = k[a] < k[c];
+  const std::size_t median = ab ? (bc ? b : ac ? c : a) : (ac ? a : bc ? c : b);
+  r.swap(to, median);
 }
 
 // The heap steps of the selection's last resort, on rows first + 0 .. first + len - 1.
@@ -163,18 +199,16 @@ void heap_select(const Rows& r, std::size_t first, std::size_t middle, std::size
     }
 }
 
-void insertion_sort(const Rows& r, std::size_t first, std::size_t last, unsigned axis) {
-  if (first == last) return;
-  for (std::size_t i = first + 1; i != last; ++i) {
-    const Row value = r.get(i);
-    std::size_t hole = i;
-    if (value.v[axis] < r.key[first]) {
-      for (; hole > first; --hole) r.move(hole, hole - 1);
-    } else {
-      for (; value.v[axis] < r.key[hole - 1]; --hole) r.move(hole, hole - 1);
-    }
-    r.set(hole, value);
-  }
+// The library's insertion sort of one to three rows, a stable sort: each pair of neighbours
+// swapped when the second is less, as often as three rows need (rows past the last stand in
+// for themselves, never swapped).
+void sort_few(const Rows& r, std::size_t first, std::size_t last) {
+  const float* k = r.key;
+  const std::size_t second = std::min(first + 1, last - 1), third = std::min(first + 2, last - 1);
+  const bool three = last - first == 3;
+  r.swap_if(k[second] < k[first], first, second);
+  r.swap_if(three && k[third] < k[second], second, third);
+  r.swap_if(three && k[second] < k[first], first, second);
 }
 
 }  // namespace
@@ -191,11 +225,13 @@ void select_rows(float* const (&columns)[3], std::size_t first, std::size_t nth,
     }
     --rounds;
     move_median_to_first(r, first, first + 1, first + (last - first) / 2, last - 1);
-    const std::size_t cut = partition(r, first + 1, last, r.key[first]);
-    if (cut <= nth) first = cut;
-    else last = cut;
+    const std::size_t cut = last - first <= 64 ? partition_few(r, first + 1, last, r.key[first])
+                                               : partition(r, first + 1, last, r.key[first]);
+    const bool above = cut <= nth;
+    first = above ? cut : first;
+    last = above ? last : cut;
   }
-  insertion_sort(r, first, last, axis);
+  sort_few(r, first, last);
 }
 
 }  // namespace vrell
