@@ -273,15 +273,16 @@ Aabb rows_box(PointsAabb box, float* const (&out)[3], std::uint64_t start, std::
 struct RowKernels {
   CaptRows rows;
   PointsAabb box;
+  CaptBlockRows block;
 };
 
 RowKernels row_kernels() {
   switch (lanewright::current_isa_level()) {
-    case lanewright::IsaLevel::sse41: return {capt_rows_sse41, points_aabb_sse41};
-    case lanewright::IsaLevel::avx: return {capt_rows_avx, points_aabb_avx};
-    case lanewright::IsaLevel::avx2: return {capt_rows_avx2, points_aabb_avx2};
-    case lanewright::IsaLevel::avx512: return {capt_rows_avx512, points_aabb_avx512};
-    default: return {capt_rows_scalar, points_aabb_scalar};
+    case lanewright::IsaLevel::sse41: return {capt_rows_sse41, points_aabb_sse41, capt_block_rows_sse41};
+    case lanewright::IsaLevel::avx: return {capt_rows_avx, points_aabb_avx, capt_block_rows_avx};
+    case lanewright::IsaLevel::avx2: return {capt_rows_avx2, points_aabb_avx2, capt_block_rows_avx2};
+    case lanewright::IsaLevel::avx512: return {capt_rows_avx512, points_aabb_avx512, capt_block_rows_avx512};
+    default: return {capt_rows_scalar, points_aabb_scalar, capt_block_rows_scalar};
   }
 }
 
@@ -866,6 +867,25 @@ class Builder {
   // the entries' coordinates are those select() read, else they are read here.
   void write_block(const BlockView& b, bool selected) {
     if (!selected) read_entries(b.entries, b.count, 0);
+    std::uint64_t multi = 0;
+    for (std::size_t wd = 0; wd < b.words; ++wd) multi |= multi_bits_[wd];
+    if (multi == 0) {
+      // Entries that are all points: the block in one call, by the lane instance while the rows it
+      // may write past the block lie inside the columns.
+      const CaptBlock block{{writer_.out[0], writer_.out[1], writer_.out[2]},
+                            starts_.data() + b.begin,
+                            {coordinates_[0].data(), coordinates_[1].data(), coordinates_[2].data()},
+                            b.leaf_bits,
+                            b.words,
+                            {by_axis_[0].data() + b.begin, by_axis_[1].data() + b.begin, by_axis_[2].data() + b.begin},
+                            b.size,
+                            aabbs_.data() + b.begin};
+      const std::uint64_t end = starts_[b.begin + b.size];
+      const CaptBlockRows rows = end + kCaptRowsOverrun <= writer_.rows ? kernels_.block : capt_block_rows_scalar;
+      if (!rows(block)) lanewright::internal_fault("search tree leaf rows differ from their count");
+      writer_.cursor = end;
+      return;
+    }
     const float* const read[3] = {coordinates_[0].data(), coordinates_[1].data(), coordinates_[2].data()};
     const float* const own_points[3] = {by_axis_[0].data(), by_axis_[1].data(), by_axis_[2].data()};
     RowWriter w = writer_;

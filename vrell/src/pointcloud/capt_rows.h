@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pointcloud/aabb.h"
 #include "varying/kernel_tables.h"
 
 namespace vrell {
@@ -33,5 +34,42 @@ inline constexpr lanewright::KernelInstances<CaptRows> capt_rows_instances = {
 
 // Most rows a lane instance writes past the rows it selects.
 inline constexpr std::size_t kCaptRowsOverrun = 15;
+
+// A block of `size` leaves (a power of two up to 16) whose entries are all points, as
+// capt_block_rows writes it: leaf l owns rows starts[l] .. starts[l + 1] - 1 of the columns
+// `out`. Its bits are bits[l * (words + 1) ..]: `words` words over the entries (bit e % 64 of word
+// e / 64 for entry e, whose coordinates are entries[0..2][e], readable up to 64 * words), then
+// one word over the block's points (bit i for point i, at own[0..2][i], readable 32 floats
+// from own[0..2][0]).
+struct CaptBlock {
+  float* out[3];
+  const std::uint32_t* starts;
+  const float* entries[3];
+  const std::uint64_t* bits;
+  std::size_t words;
+  const float* own[3];
+  std::size_t size;
+  Aabb* boxes;
+};
+
+// Writes the block's leaves: a leaf whose own point is not finite owns no rows and has the box
+// of that point; any other writes its point, the entries whose bits are set in entry order, the
+// block's points whose bits are set by the level of the block their subtree branches off at
+// (the top level first) and in order within it, then (+inf, +inf, +inf) rows up to its end, and
+// has the box of the rows before those (as extending it row by row: a zero bound is signed as
+// the first row holding a zero). False, before the leaf is written, when a leaf's rows do not
+// round up to the multiple of 8 it owns, or a leaf without a finite point owns rows. The lane
+// instances read and write up to kCaptRowsOverrun - 1 rows past the block's, which the columns
+// must hold; the scalar instance touches the block's rows only.
+using CaptBlockRows = bool (*)(const CaptBlock& block);
+
+bool capt_block_rows_scalar(const CaptBlock& block);
+bool capt_block_rows_sse41(const CaptBlock& block);
+bool capt_block_rows_avx(const CaptBlock& block);
+bool capt_block_rows_avx2(const CaptBlock& block);
+bool capt_block_rows_avx512(const CaptBlock& block);
+inline constexpr lanewright::KernelInstances<CaptBlockRows> capt_block_rows_instances = {
+    capt_block_rows_scalar, capt_block_rows_sse41, capt_block_rows_avx, capt_block_rows_avx2,
+    capt_block_rows_avx512};
 
 }  // namespace vrell
