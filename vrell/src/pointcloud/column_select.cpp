@@ -70,28 +70,29 @@ std::uint64_t row_bits(const float* v, std::size_t count, float p) {
   return bits;
 }
 
-// Bit i set where !(v[i] < p) (not_below) or !(p < v[i]) (not above), for i < count < 64, four
-// values at a time.
-template <bool kNotBelow>
-std::uint64_t few_row_bits(const float* v, std::size_t count, float p) {
-  const __m128 pv = _mm_set1_ps(p);
-  std::uint64_t bits = 0;
-  std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const __m128 x = _mm_loadu_ps(v + i);
-    bits |= std::uint64_t(unsigned(_mm_movemask_ps(kNotBelow ? _mm_cmpnlt_ps(x, pv) : _mm_cmpnlt_ps(pv, x)))) << i;
-  }
-  for (; i < count; ++i) bits |= std::uint64_t(kNotBelow ? !(v[i] < p) : !(p < v[i])) << i;
-  return bits;
-}
-
-// The partition below for fewer than 64 rows, each side's bits read once: bit i of `left` is
-// row b + i, with row e (the stop of the left scan) set; bit i of `right` is row b - 1 + i,
-// with row b - 1 (the right scan's stop) set.
+// The partition below for 3 to 63 rows, each side's bits read once, four values at a time (the
+// last four rows, from row b - 1 for three, at the end): bit i of `left` is row b + i, set where
+// !(v < p), with row e (the stop of the left scan) set; bit i of `right` is row b - 1 + i, set
+// where !(p < v), with row b - 1 (the right scan's stop) set.
 std::size_t partition_few(const Rows& r, std::size_t b, std::size_t e, float p) {
   const std::size_t count = e - b;
-  std::uint64_t left = few_row_bits<true>(r.key + b, count, p) | std::uint64_t{1} << count;
-  std::uint64_t right = few_row_bits<false>(r.key + b, count, p) << 1 | 1;
+  const __m128 pv = _mm_set1_ps(p);
+  const auto four = [&](std::size_t at, std::uint64_t& not_below, std::uint64_t& not_above) {
+    const __m128 x = _mm_loadu_ps(r.key + at);
+    not_below = unsigned(_mm_movemask_ps(_mm_cmpnlt_ps(x, pv)));
+    not_above = unsigned(_mm_movemask_ps(_mm_cmpnlt_ps(pv, x)));
+  };
+  std::uint64_t left = 0, right = 0, l4, r4;
+  for (std::size_t i = 0; i + 4 <= count; i += 4) {
+    four(b + i, l4, r4);
+    left |= l4 << i;
+    right |= r4 << i;
+  }
+  four(e - 4, l4, r4);
+  left |= count >= 4 ? l4 << (count - 4) : l4 >> 1;
+  right |= count >= 4 ? r4 << (count - 4) : r4 >> 1;
+  left |= std::uint64_t{1} << count;
+  right = right << 1 | 1;
   std::size_t lo = b - 1, hi = e;
   for (;;) {
     const std::size_t x = std::min(hi, b + std::size_t(std::countr_zero(left)));
@@ -149,7 +150,9 @@ std::size_t partition(const Rows& r, std::size_t b, std::size_t e, float p) {
 void move_median_to_first(const Rows& r, std::size_t to, std::size_t a, std::size_t b, std::size_t c) {
   const float* k = r.key;
   const bool ab = k[a] < k[b], bc = k[b] < k[c], ac = k[a] < k[c];
-  const std::size_t median = ab ? (bc ? b : ac ? c : a) : (ac ? a : bc ? c : b);
+  // ab ? (bc ? b : ac ? c : a) : (ac ? a : bc ? c : b), by masks
+  const auto pick = [](bool when, std::size_t x, std::size_t y) { return y ^ ((x ^ y) & (std::size_t{0} - when)); };
+  const std::size_t median = pick(ab, pick(bc, b, pick(ac, c, a)), pick(ac, a, pick(bc, c, b)));
   r.swap(to, median);
 }
 
