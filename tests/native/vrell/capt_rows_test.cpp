@@ -148,11 +148,13 @@ TEST_P(CaptRows, BlocksMatchScalar) {
           ASSERT_EQ(ok, want_ok) << what;
           if (!ok) continue;
           for (int c = 0; c < 3; ++c) {
-            for (std::size_t i = 0; i < 16; ++i) ASSERT_EQ(got[c].data()[i], -1.0f) << what << ": row " << i << " before the block";
+            for (std::size_t i = 0; i < 16; ++i)
+              ASSERT_EQ(got[c].data()[i], -1.0f) << what << ": row " << i << " before the block";
             for (std::size_t i = 16; i < starts.back(); ++i)
               ASSERT_EQ(bits_of(got[c].data()[i]), bits_of(want[c][i])) << what << ", column " << c << ", row " << i;
             for (std::size_t i = 0; i < end; ++i)
-              if (i < 16 || i >= starts.back()) ASSERT_EQ(want[c][i], -1.0f) << what << ": the scalar instance wrote row " << i;
+              if (i < 16 || i >= starts.back())
+                ASSERT_EQ(want[c][i], -1.0f) << what << ": the scalar instance wrote row " << i;
           }
           for (std::size_t l = 0; l < size; ++l) {
             const vrell::Aabb &g = got_boxes[l], &w = want_boxes[l];

@@ -99,7 +99,8 @@ void expect_as_the_library(const std::vector<float>& keys, std::size_t lead, std
   for (int c = 0; c < 3; ++c)
     for (const Row& r : rows) columns[c].push_back(r[c]);
   std::nth_element(rows.begin() + std::ptrdiff_t(lead), rows.begin() + std::ptrdiff_t(lead + nth),
-                   rows.begin() + std::ptrdiff_t(lead + n), [axis](const Row& a, const Row& b) { return a[axis] < b[axis]; });
+                   rows.begin() + std::ptrdiff_t(lead + n),
+                   [axis](const Row& a, const Row& b) { return a[axis] < b[axis]; });
   float* const c[3] = {columns[0].data(), columns[1].data(), columns[2].data()};
   vrell::select_rows(c, lead, lead + nth, lead + n, axis);
   for (std::size_t i = 0; i < total; ++i)

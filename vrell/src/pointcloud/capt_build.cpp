@@ -491,8 +491,8 @@ class Builder {
 
   // The bytes of every array the builder holds, as allocated.
   std::uint64_t held_bytes() const {
-    std::uint64_t bytes = bytes_of(tests_) + bytes_of(node_boxes_) + bytes_of(lists_) +
-                          bytes_of(starts_) + bytes_of(aabbs_) + entries_.bytes() + multi_bits_.bytes() +
+    std::uint64_t bytes = bytes_of(tests_) + bytes_of(node_boxes_) + bytes_of(lists_) + bytes_of(starts_) +
+                          bytes_of(aabbs_) + entries_.bytes() + multi_bits_.bytes() + multi_at_.bytes() +
                           filter_bits_.bytes() + node_bits_.bytes() + leaf_bits_.bytes() + kept_.bytes() +
                           kept_entries_.bytes() + kept_bits_.bytes();
     for (const std::vector<float>& column : by_axis_) bytes += bytes_of(column);
@@ -657,6 +657,7 @@ class Builder {
   // Appends an entry to the block's entries, with its coordinates (NaN for a subtree or a
   // padding run, whose bits are set from its box).
   void add_entry(std::uint32_t e, float x, float y, float z) {
+    if (e >= kSubtree) multi_at_.push(std::uint32_t(entries_.size));
     *entries_.room(1) = e;
     *coordinates_[0].room(1) = x, *coordinates_[1].room(1) = y, *coordinates_[2].room(1) = z;
     ++entries_.size, ++coordinates_[0].size, ++coordinates_[1].size, ++coordinates_[2].size;
@@ -680,6 +681,7 @@ class Builder {
   // Reads the block's list into entries_ and coordinates_, their kinds into multi_bits_.
   void read_entries(const std::uint32_t* list, std::size_t count, unsigned nodes) {
     entries_.size = 0;
+    multi_at_.size = 0;
     for (auto& c : coordinates_) c.size = 0;
     std::size_t i = 0;
     while (i < count) {
@@ -712,8 +714,8 @@ class Builder {
     multi_bits_.size = 0;
     std::fill_n(multi_bits_.room(words), words, 0);
     multi_bits_.size = words;
-    for (std::size_t j = 0; j < entries_.size; ++j)
-      if (entries_[j] >= kSubtree) multi_bits_[j / 64] |= std::uint64_t{1} << (j % 64);
+    for (std::size_t m = 0; m < multi_at_.size; ++m)
+      multi_bits_[multi_at_[m] / 64] |= std::uint64_t{1} << (multi_at_[m] % 64);
   }
 
   // The block's nodes and cells, its entries, then each filter's bits and each leaf's bits.
@@ -980,6 +982,7 @@ class Builder {
   List entries_;
   Scratch<float> coordinates_[3];
   Scratch<std::uint64_t> multi_bits_;   // entries that are subtrees or padding runs
+  Scratch<std::uint32_t> multi_at_;     // and where they stand
   Scratch<std::uint64_t> filter_bits_;  // per node: lower child's words, upper child's words
   Scratch<std::uint64_t> node_bits_;    // per block node: the entries it takes
   Scratch<std::uint64_t> leaf_bits_;
