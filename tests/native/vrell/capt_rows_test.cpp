@@ -1,13 +1,15 @@
-// The rows the tree's build writes out of a block's entries, and whole blocks of leaves with
-// their boxes: every level against the scalar instance, bit for bit (NaN payloads and signed
-// zeros included), for selections of every density over one to four words; the rows a lane
-// instance may write past its own, and the columns it reads, stay within what the build
-// provides.
+// The rows the tree's build writes out of a block's entries, whole blocks of leaves with their
+// boxes, and the bits of a block's filters: every level against the scalar instance, bit for
+// bit (NaN payloads and signed zeros included), for selections of every density over one to
+// four words; the rows a lane instance may write past its own, and the columns it reads, stay
+// within what the build provides.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -153,8 +155,9 @@ TEST_P(CaptRows, BlocksMatchScalar) {
             for (std::size_t i = 16; i < starts.back(); ++i)
               ASSERT_EQ(bits_of(got[c].data()[i]), bits_of(want[c][i])) << what << ", column " << c << ", row " << i;
             for (std::size_t i = 0; i < end; ++i)
-              if (i < 16 || i >= starts.back())
+              if (i < 16 || i >= starts.back()) {
                 ASSERT_EQ(want[c][i], -1.0f) << what << ": the scalar instance wrote row " << i;
+              }
           }
           for (std::size_t l = 0; l < size; ++l) {
             const vrell::Aabb &g = got_boxes[l], &w = want_boxes[l];
@@ -163,6 +166,52 @@ TEST_P(CaptRows, BlocksMatchScalar) {
             for (int q = 0; q < 6; ++q) ASSERT_EQ(bits_of(gb[q]), bits_of(wb[q])) << what << ", box of leaf " << l;
           }
         }
+}
+
+const LevelInstances<vrell::CaptFilterBits> filter_instances = {
+    vrell::capt_filter_bits_scalar, vrell::capt_filter_bits_sse41, vrell::capt_filter_bits_avx,
+    vrell::capt_filter_bits_avx2, vrell::capt_filter_bits_avx512};
+
+// Filters of a block's nodes over columns of every length around the words and lane groups, the
+// values and bounds drawn from one small set so that they tie (signed zeros, infinities and NaN
+// among them): every level sets the bits of the scalar instance, none from `count` on (the
+// values past it, up to the next multiple of 16, pass every filter; a guard page follows), and
+// writes no word past the filters'.
+TEST_P(CaptRows, FilterBitsMatchScalar) {
+  KELVANOR_REQUIRE_LEVEL(level());
+  kelvanor_test::FloatSource src(310 + unsigned(level()));
+  const vrell::CaptFilterBits fn = filter_instances.at(level());
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float values[] = {0.0f, -0.0f, 0.25f, std::nextafter(0.25f, 1.0f), std::nextafter(0.25f, 0.0f), -1.5f, inf,
+                          -inf, nan};
+  const auto pick = [&] { return values[src.bits() % std::size(values)]; };
+  for (std::size_t count : {1, 5, 15, 16, 17, 40, 63, 64, 65, 100, 128, 129, 191})
+    for (std::size_t nodes : {1, 3, 15}) {
+      const std::size_t read = (count + 15) / 16 * 16, words = (count + 63) / 64;
+      GuardedFloats columns[3] = {GuardedFloats(read), GuardedFloats(read), GuardedFloats(read)};
+      for (auto& column : columns) {
+        for (std::size_t e = 0; e < count; ++e) column.data()[e] = pick();
+        std::fill(column.data() + count, column.data() + read, 0.25f);
+      }
+      std::vector<vrell::CaptFilter> filters(nodes);
+      for (auto& f : filters) f = {columns[src.bits() % 3].data(), pick(), pick()};
+      filters[0].at_most = 0.25f, filters[0].at_least = 0.25f;  // every value past count passes it
+      const std::size_t used = 2 * nodes * words;
+      std::vector<std::uint64_t> want(used + 2, 0x5a5a5a5a5a5a5a5au), got = want;
+      vrell::capt_filter_bits_scalar(want.data(), filters.data(), nodes, count);
+      fn(got.data(), filters.data(), nodes, count);
+      const std::string what = std::to_string(count) + " values, " + std::to_string(nodes) + " filters";
+      for (std::size_t wd = 0; wd < used; ++wd) {
+        ASSERT_EQ(got[wd], want[wd]) << what << ", word " << wd;
+        if (wd % words == words - 1 && count % 64 != 0) {
+          ASSERT_EQ(want[wd] >> (count % 64), 0u) << what << ": the scalar instance set bits from count on";
+        }
+      }
+      for (std::size_t wd = used; wd < used + 2; ++wd) {
+        ASSERT_EQ(got[wd], 0x5a5a5a5a5a5a5a5au) << what << ": written past the filters' words";
+        ASSERT_EQ(want[wd], 0x5a5a5a5a5a5a5a5au) << what << ": the scalar instance wrote past the filters' words";
+      }
+    }
 }
 
 KELVANOR_INSTANTIATE_LEVELS(CaptRows);

@@ -131,27 +131,6 @@ bool passes(float q, float bound) {
   return AtLeast ? q >= bound : q <= bound;
 }
 
-// The bits of v[0 .. count) (count <= 64; v readable up to the next multiple of 16) at most lb
-// and at least ub.
-void compare_bits(const float* v, std::size_t count, float lb, float ub, std::uint64_t& at_most,
-                  std::uint64_t& at_least) {
-  const __m128 l = _mm_set1_ps(lb), u = _mm_set1_ps(ub);
-  std::uint64_t a = 0, b = 0;
-  for (std::size_t e = 0; e < count; e += 16) {
-    const __m128 v0 = _mm_loadu_ps(v + e), v1 = _mm_loadu_ps(v + e + 4);
-    const __m128 v2 = _mm_loadu_ps(v + e + 8), v3 = _mm_loadu_ps(v + e + 12);
-    const auto pack = [](__m128 m0, __m128 m1, __m128 m2, __m128 m3) {
-      const __m128i m01 = _mm_packs_epi32(_mm_castps_si128(m0), _mm_castps_si128(m1));
-      const __m128i m23 = _mm_packs_epi32(_mm_castps_si128(m2), _mm_castps_si128(m3));
-      return std::uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(m01, m23))));
-    };
-    a |= pack(_mm_cmple_ps(v0, l), _mm_cmple_ps(v1, l), _mm_cmple_ps(v2, l), _mm_cmple_ps(v3, l)) << e;
-    b |= pack(_mm_cmpge_ps(v0, u), _mm_cmpge_ps(v1, u), _mm_cmpge_ps(v2, u), _mm_cmpge_ps(v3, u)) << e;
-  }
-  at_most = a & low_bits(count);
-  at_least = b & low_bits(count);
-}
-
 // An allocation of the builder that was refused: the bytes it asked for, and those the builder
 // held then (set as it leaves the step that asked).
 struct Refused : std::bad_alloc {
@@ -283,6 +262,17 @@ RowKernels row_kernels() {
     case lanewright::IsaLevel::avx2: return {capt_rows_avx2, points_aabb_avx2, capt_block_rows_avx2};
     case lanewright::IsaLevel::avx512: return {capt_rows_avx512, points_aabb_avx512, capt_block_rows_avx512};
     default: return {capt_rows_scalar, points_aabb_scalar, capt_block_rows_scalar};
+  }
+}
+
+// The filters' instance of the processor's level.
+CaptFilterBits filter_bits_kernel() {
+  switch (lanewright::current_isa_level()) {
+    case lanewright::IsaLevel::sse41: return capt_filter_bits_sse41;
+    case lanewright::IsaLevel::avx: return capt_filter_bits_avx;
+    case lanewright::IsaLevel::avx2: return capt_filter_bits_avx2;
+    case lanewright::IsaLevel::avx512: return capt_filter_bits_avx512;
+    default: return capt_filter_bits_scalar;
   }
 }
 
@@ -419,6 +409,8 @@ class Builder {
       asking((leaves_ + 1) * sizeof(std::uint32_t), [&] { starts_.assign(leaves_ + 1, 0); });
       total_ = 0;
       keeping_ = true;
+      // The lane instance serves whole blocks: a smaller tree reads no level.
+      if (leaves_ >= kBlock) filter_bits_fn_ = filter_bits_kernel();
       visit<false>(0, 0, 0, leaves_, kWholeSpace, lists_[0]);
     });
     return total_;
@@ -746,13 +738,15 @@ class Builder {
     // reach an upper child only when its lower sibling's cell is small.
     filter_bits_.size = 0;
     std::uint64_t* bits = filter_bits_.room(2 * std::size_t(nodes) * words);
+    CaptFilter filters[kBlock];
+    for (unsigned i = 0; i < nodes; ++i)
+      filters[i] = {coordinates_[nodes_[i].k].data(), nodes_[i].to_lower, nodes_[i].to_upper};
+    filter_bits_fn_(bits, filters, nodes, count);
     for (unsigned i = 0; i < nodes; ++i) {
       const BlockNode& w = nodes_[i];
       std::uint64_t* lower = bits + 2 * i * words;
       std::uint64_t* upper = lower + words;
       for (std::size_t wd = 0; wd < words; ++wd) {
-        compare_bits(coordinates_[w.k].data() + wd * 64, std::min<std::size_t>(64, count - wd * 64), w.to_lower,
-                     w.to_upper, lower[wd], upper[wd]);
         std::uint64_t multi = multi_bits_[wd];
         while (multi) {
           const unsigned at = unsigned(std::countr_zero(multi));
@@ -773,19 +767,13 @@ class Builder {
     // upper half's and those taken over), to the upper child the lower half's real points and,
     // of those taken over, the real ones unless the lower cell is small.
     const std::uint64_t real = begin >= n_ ? 0 : low_bits(n_ - begin);
-    std::uint64_t own_bits[kBlock][3];
+    std::uint64_t own_bits[kBlock][3], passing[2 * kBlock];
+    for (unsigned i = 0; i < nodes; ++i) filters[i].column = by_axis_[nodes_[i].k].data() + begin;
+    (size == kBlock ? filter_bits_fn_ : capt_filter_bits_scalar)(passing, filters, nodes, size);
     for (unsigned i = 0; i < nodes; ++i) {
-      const BlockNode& w = nodes_[i];
-      const float* v = by_axis_[w.k].data() + begin;
-      std::uint64_t lower = 0, upper = 0;
-      if (size >= 16) {
-        compare_bits(v, size, w.to_lower, w.to_upper, lower, upper);
-      } else {
-        for (std::uint64_t q = 0; q < size; ++q)
-          lower |= std::uint64_t(v[q] <= w.to_lower) << q, upper |= std::uint64_t(v[q] >= w.to_upper) << q;
-      }
-      own_bits[i][0] = lower;
-      own_bits[i][1] = upper & (w.lower_small ? ~std::uint64_t{0} : real);
+      const std::uint64_t upper = passing[2 * i + 1];
+      own_bits[i][0] = passing[2 * i];
+      own_bits[i][1] = upper & (nodes_[i].lower_small ? ~std::uint64_t{0} : real);
       own_bits[i][2] = upper & real;
     }
 
@@ -996,6 +984,7 @@ class Builder {
 
   RowWriter writer_;
   RowKernels kernels_{};
+  CaptFilterBits filter_bits_fn_ = capt_filter_bits_scalar;
 };
 
 // The leaves j < n below a node (at `depth`, its first leaf `first`, of a tree of `leaves`)

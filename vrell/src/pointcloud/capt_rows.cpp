@@ -1,6 +1,7 @@
-// The scalar instances of capt_rows and capt_block_rows (baseline code).
+// The scalar instances of capt_rows, capt_block_rows and capt_filter_bits (baseline code).
 #include "pointcloud/capt_rows.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -80,6 +81,21 @@ bool capt_block_rows_scalar(const CaptBlock& b) {
       for (int c = 0; c < 3; ++c) out[c][n] = __builtin_inff();
   }
   return true;
+}
+
+void capt_filter_bits_scalar(std::uint64_t* bits, const CaptFilter* filters, std::size_t nodes, std::size_t count) {
+  const std::size_t words = (count + 63) / 64;
+  for (std::size_t i = 0; i < nodes; ++i) {
+    const CaptFilter& f = filters[i];
+    std::uint64_t* lower = bits + 2 * i * words;
+    std::uint64_t* upper = lower + words;
+    std::fill_n(lower, 2 * words, 0);
+    for (std::size_t e = 0; e < count; ++e) {
+      const std::uint64_t bit = std::uint64_t{1} << (e % 64);
+      if (f.column[e] <= f.at_most) lower[e / 64] |= bit;
+      if (f.column[e] >= f.at_least) upper[e / 64] |= bit;
+    }
+  }
 }
 
 }  // namespace vrell

@@ -1,6 +1,7 @@
 // The rows the search tree's build writes for one leaf out of a block's entries: the entries
 // whose bits are set, in entry order, copied to consecutive rows of the three afforded
-// columns. Every instance writes the same rows.
+// columns; whole blocks of leaves so; and the bits of a block's entries that each of its nodes'
+// filters passes. Every instance writes the same rows and bits.
 #pragma once
 
 #include <cstddef>
@@ -71,5 +72,29 @@ bool capt_block_rows_avx512(const CaptBlock& block);
 inline constexpr lanewright::KernelInstances<CaptBlockRows> capt_block_rows_instances = {
     capt_block_rows_scalar, capt_block_rows_sse41, capt_block_rows_avx, capt_block_rows_avx2,
     capt_block_rows_avx512};
+
+// One filter of a block's node: the values of `column` at most `at_most` pass to its lower
+// child, those at least `at_least` to its upper child (ordered comparisons: a NaN passes
+// neither, nor passes anything a NaN bound).
+struct CaptFilter {
+  const float* column;
+  float at_most, at_least;
+};
+
+// For each filter i < nodes, the bits of values 0 .. count - 1 of its column that pass to its
+// lower child, in words bits[2 * i * words ..] (words = ceil(count / 64); bit e % 64 of word
+// e / 64 for value e), then those that pass to its upper child in the next `words` words; the
+// bits from count on are zero. The lane instances read each column up to the next multiple of
+// 16 from count; the scalar instance reads the count values only.
+using CaptFilterBits = void (*)(std::uint64_t* bits, const CaptFilter* filters, std::size_t nodes, std::size_t count);
+
+void capt_filter_bits_scalar(std::uint64_t* bits, const CaptFilter* filters, std::size_t nodes, std::size_t count);
+void capt_filter_bits_sse41(std::uint64_t* bits, const CaptFilter* filters, std::size_t nodes, std::size_t count);
+void capt_filter_bits_avx(std::uint64_t* bits, const CaptFilter* filters, std::size_t nodes, std::size_t count);
+void capt_filter_bits_avx2(std::uint64_t* bits, const CaptFilter* filters, std::size_t nodes, std::size_t count);
+void capt_filter_bits_avx512(std::uint64_t* bits, const CaptFilter* filters, std::size_t nodes, std::size_t count);
+inline constexpr lanewright::KernelInstances<CaptFilterBits> capt_filter_bits_instances = {
+    capt_filter_bits_scalar, capt_filter_bits_sse41, capt_filter_bits_avx, capt_filter_bits_avx2,
+    capt_filter_bits_avx512};
 
 }  // namespace vrell
