@@ -1,9 +1,12 @@
 // The search tree's build. The points are padded with (+inf, +inf, +inf) to a power of two L and
 // partitioned by median selection, the split axis cycling x, y, z with the depth; each leaf
-// holds one point of the padded array. The split value of a node is (m + u) * 0.5, m the
-// greatest coordinate of its lower half and u the coordinate of the first point of its upper
-// half. Padding is the greatest value on every axis, so the partitioned array holds the n real
-// points at positions 0 .. n - 1, and every subtree is a contiguous range of it.
+// holds one point of the padded array. The points are held by axis, three columns, and each
+// selection moves the rows of all three (select_rows), leaving them where the standard
+// library's nth_element over the points leaves them, ties included: the tree's layout is that
+// order. The split value of a node is (m + u) * 0.5, m the greatest coordinate of its lower half
+// and u the coordinate of the first point of its upper half. Padding is the greatest value on
+// every axis, so the partitioned array holds the n real points at positions 0 .. n - 1, and
+// every subtree is a contiguous range of it.
 //
 // A leaf affords its own point and the candidates that queries centred in its cell may reach:
 // going down, a child of node i with split t on axis k keeps the parent's candidates and adds
@@ -31,7 +34,7 @@
 //
 // Every step counts its work against the caller's poll (the copies, each node's selection,
 // each node's filters, each block), which is asked about once a millisecond between steps; the
-// longest step is the median selection at the root, some 10 ns a point. The builder owns
+// longest step is the median selection at the root, some 5 ns a point. The builder owns
 // everything it has made, and the tree is handed over only at the end, so a stop leaves nothing.
 #include <emmintrin.h>
 
