@@ -20,7 +20,9 @@ so every build and fcl are asked about the same members.
 
 The rows, for each scene and N:
 - `scene.collides(q)`, a miss: q a sphere of radius 0.05 in an empty spot (no member's bounding
-  sphere comes within 0.01 of q's: members that did were moved elsewhere in the scene);
+  sphere comes within 0.01 of q's: members that did were moved elsewhere in the scene), SPOTS such
+  spots asked in turn, one a call, so that a row is the mean over several ways down the tree and
+  not the luck of one;
 - `scene.collides(q)`, a late hit: q a box of half extents 0.01, turned as the last box is, near a
   corner inside the member added last (the last box), which was moved to a spot where no other
   member's bounding sphere comes within 0.05 of its own: q touches it and no other member, so a
@@ -28,7 +30,7 @@ The rows, for each scene and N:
 - both orders of collides_other with an arm of 1 member (a capsule), of 3 (two capsules and a box)
   and of 7 (a chain of capsules) in an empty spot (no member's bounding sphere within 0.01 of the
   arm's reach), a miss, so both orders do their whole work: `arm.collides_other(scene)` and
-  `scene.collides_other(arm)`;
+  `scene.collides_other(arm)`, the arm at each of SPOTS spots in turn;
 - the same miss, late hit and arm of 7 asked of the scene grown by `add`, one member at a time in
   the order of their centres' x (a scan), to GROWN_MOST members.
 
@@ -58,7 +60,7 @@ at 1 000 000).
 
 With `--callgrind`, each build's child runs once under valgrind's callgrind instead, collecting only
 inside the module's entry of each method (the binding, the borrows and the query): each row's call
-once to warm it, then the instructions per call of CALLS calls. Instructions do not move with the
+once to warm it, then the instructions per call of CALLS calls (each spot of a row as often). Instructions do not move with the
 load of the machine, which the times do; fcl is left out of this mode.
 
 The ratios are this build's figure over each other column's. The summary gives, per scene and side,
@@ -70,6 +72,7 @@ SCALE_SIZES (default 1000,10000,100000,1000000) sets the member counts, SCALE_SC
 the scenes. Run with the interpreter the test setup builds (`make bench-scale`).
 """
 import gc
+import itertools
 import json
 import os
 import subprocess
@@ -90,7 +93,8 @@ ROUNDS = 5
 SMALL_ROUNDS = 11  # up to SMALL members, where a child takes about a second: more rounds cost little
 SMALL = 10_000
 ROW_SECONDS = 1.0
-CALLS = 20
+SPOTS = 16
+CALLS = 2 * SPOTS
 SEED = 49
 PAIR_COUNT = 16_000
 MISS_RADIUS = 0.05
@@ -301,14 +305,16 @@ def place_queries(m, place, rng):
     against the members' bounding spheres."""
     centres, radii = bounds(m)
     last = radii[-1]
-    hit_spot, m["miss"], m["arm"] = clear_spots(m, place, [2 * last + 0.05, MISS_RADIUS + MARGIN, ARM_REACH + MARGIN], rng)
+    needs = [2 * last + 0.05] + [MISS_RADIUS + MARGIN] * SPOTS + [ARM_REACH + MARGIN] * SPOTS
+    spots = clear_spots(m, place, needs, rng)
+    hit_spot, m["miss"], m["arm"] = spots[0], np.array(spots[1:1 + SPOTS]), np.array(spots[1 + SPOTS:])
     m["box_c"][-1] = hit_spot
     centres, radii = bounds(m)
     axes, h = m["box_axes"][-1], m["box_h"][-1]
     m["hit_c"], m["hit_axes"], m["hit_h"] = m["box_c"][-1] + (0.8 * h) @ axes, axes, np.full(3, HIT_HALF)
     assert clearance(centres[:-1], radii[:-1], m["hit_c"]) > np.linalg.norm(m["hit_h"]) + MARGIN
-    assert clearance(centres, radii, m["miss"]) > MISS_RADIUS + MARGIN
-    assert clearance(centres, radii, m["arm"]) > ARM_REACH + MARGIN
+    assert all(clearance(centres, radii, p) > MISS_RADIUS + MARGIN for p in m["miss"])
+    assert all(clearance(centres, radii, p) > ARM_REACH + MARGIN for p in m["arm"])
 
 
 def write_scene(scene, n, path):
@@ -387,6 +393,12 @@ def grown(k, m, shapes):
     return scene
 
 
+def in_turn(queries, ask):
+    """A call that asks `ask` of the next of `queries` each time, round and round."""
+    turn = itertools.cycle(queries)
+    return lambda: ask(next(turn))
+
+
 def child(path, grind):
     """This build's rows of one scene: {row: microseconds}, after checking every answer."""
     import kelvanor as k
@@ -401,19 +413,20 @@ def child(path, grind):
     del shapes
     gc.enable()
     gc.collect()
-    miss = k.Sphere(m["miss"].tolist(), MISS_RADIUS)
+    misses = [k.Sphere(p, MISS_RADIUS) for p in m["miss"].tolist()]
     hit = k.Cuboid(m["hit_c"].tolist(), m["hit_axes"].tolist(), m["hit_h"].tolist())
-    arms = {count: k.Collider.from_any([kelvanor_shape(k, x) for x in arm(m["arm"], count)]) for count in ARMS}
+    arms = {count: [k.Collider.from_any([kelvanor_shape(k, x) for x in arm(p, count)]) for p in m["arm"]]
+            for count in ARMS}
     calls = {}
     for prefix, s in scenes.items():
-        assert not s.collides(miss) and s.collides(hit)
-        assert not any(a.collides_other(s) or s.collides_other(a) for a in arms.values())
-        calls[f"{prefix}collides, miss"] = lambda s=s: s.collides(miss)
+        assert not any(s.collides(q) for q in misses) and s.collides(hit)
+        assert not any(a.collides_other(s) or s.collides_other(a) for placed in arms.values() for a in placed)
+        calls[f"{prefix}collides, miss"] = in_turn(misses, s.collides)
         calls[f"{prefix}collides, late hit"] = lambda s=s: s.collides(hit)
-        for count, a in arms.items():
+        for count, placed in arms.items():
             if not prefix or count == 7:
-                calls[f"{prefix}arm of {count} asks scene"] = lambda a=a, s=s: a.collides_other(s)
-                calls[f"{prefix}scene asks arm of {count}"] = lambda a=a, s=s: s.collides_other(a)
+                calls[f"{prefix}arm of {count} asks scene"] = in_turn(placed, lambda a, s=s: a.collides_other(s))
+                calls[f"{prefix}scene asks arm of {count}"] = in_turn(placed, s.collides_other)
     print(json.dumps(counted(calls) if grind else per_call(calls)))
 
 
@@ -515,14 +528,15 @@ def fcl_child(path):
         calls = {PAIR_ROW: lambda: ask(ma, mb)}
     else:
         scene = fcl_scene(fcl, m)
-        miss = fcl_sphere(fcl, m["miss"], MISS_RADIUS)
+        misses = [fcl_sphere(fcl, p, MISS_RADIUS) for p in m["miss"]]
         hit = fcl_box(fcl, m["hit_c"], m["hit_axes"], m["hit_h"])
-        calls = {ROWS[0]: lambda: ask(scene, miss), ROWS[1]: lambda: ask(scene, hit)}
+        calls = {ROWS[0]: in_turn(misses, lambda q: ask(scene, q)), ROWS[1]: lambda: ask(scene, hit)}
         for count in ARMS:
-            a = fcl_manager(fcl, [fcl_arm_member(fcl, x) for x in arm(m["arm"], count)])
-            calls[f"arm of {count} asks scene"] = lambda a=a: ask(a, scene)
-            calls[f"scene asks arm of {count}"] = lambda a=a: ask(scene, a)
-    answers = {name: call() for name, call in calls.items()}
+            placed = [fcl_manager(fcl, [fcl_arm_member(fcl, x) for x in arm(p, count)]) for p in m["arm"]]
+            calls[f"arm of {count} asks scene"] = in_turn(placed, lambda a: ask(a, scene))
+            calls[f"scene asks arm of {count}"] = in_turn(placed, lambda a: ask(scene, a))
+    # Each row's answer at every spot.
+    answers = {name: any(call() for _ in range(SPOTS)) for name, call in calls.items()}
     print(json.dumps({"times": per_call(calls), "answers": answers,
                       "version": f"python-fcl {getattr(fcl, '__version__', '?')} on Python {sys.version.split()[0]}"}))
 
