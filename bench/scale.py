@@ -1,5 +1,5 @@
 """How a collider's queries grow with its member count and with the shape of its scene, in one run:
-per call in microseconds (or, with --callgrind, in instructions), at N = 1 000, 10 000, 100 000 and
+per query in microseconds (or, with --callgrind, in instructions), at N = 1 000, 10 000, 100 000 and
 1 000 000 members on five scenes, beside other builds of the module and beside python-fcl's dynamic
 AABB tree.
 
@@ -20,9 +20,9 @@ so every build and fcl are asked about the same members.
 
 The rows, for each scene and N:
 - `scene.collides(q)`, a miss: q a sphere of radius 0.05 in an empty spot (no member's bounding
-  sphere comes within 0.01 of q's: members that did were moved elsewhere in the scene), SPOTS such
-  spots asked in turn, one a call, so that a row is the mean over several ways down the tree and
-  not the luck of one;
+  sphere comes within 0.01 of q's: members that did were moved elsewhere in the scene), at each of
+  SPOTS such spots in one loop, the row the mean per query, so that it is the mean over several
+  ways down the tree and not the luck of one;
 - `scene.collides(q)`, a late hit: q a box of half extents 0.01, turned as the last box is, near a
   corner inside the member added last (the last box), which was moved to a spot where no other
   member's bounding sphere comes within 0.05 of its own: q touches it and no other member, so a
@@ -30,7 +30,7 @@ The rows, for each scene and N:
 - both orders of collides_other with an arm of 1 member (a capsule), of 3 (two capsules and a box)
   and of 7 (a chain of capsules) in an empty spot (no member's bounding sphere within 0.01 of the
   arm's reach), a miss, so both orders do their whole work: `arm.collides_other(scene)` and
-  `scene.collides_other(arm)`, the arm at each of SPOTS spots in turn;
+  `scene.collides_other(arm)`, an arm at each of SPOTS spots, likewise;
 - the same miss, late hit and arm of 7 asked of the scene grown by `add`, one member at a time in
   the order of their centres' x (a scan), to GROWN_MOST members.
 
@@ -60,7 +60,7 @@ at 1 000 000).
 
 With `--callgrind`, each build's child runs once under valgrind's callgrind instead, collecting only
 inside the module's entry of each method (the binding, the borrows and the query): each row's call
-once to warm it, then the instructions per call of CALLS calls (each spot of a row as often). Instructions do not move with the
+once to warm it, then the instructions per query of CALLS calls. Instructions do not move with the
 load of the machine, which the times do; fcl is left out of this mode.
 
 The ratios are this build's figure over each other column's. The summary gives, per scene and side,
@@ -72,7 +72,6 @@ SCALE_SIZES (default 1000,10000,100000,1000000) sets the member counts, SCALE_SC
 the scenes. Run with the interpreter the test setup builds (`make bench-scale`).
 """
 import gc
-import itertools
 import json
 import os
 import subprocess
@@ -94,7 +93,7 @@ SMALL_ROUNDS = 11  # up to SMALL members, where a child takes about a second: mo
 SMALL = 10_000
 ROW_SECONDS = 1.0
 SPOTS = 16
-CALLS = 2 * SPOTS
+CALLS = 4
 SEED = 49
 PAIR_COUNT = 16_000
 MISS_RADIUS = 0.05
@@ -393,10 +392,28 @@ def grown(k, m, shapes):
     return scene
 
 
-def in_turn(queries, ask):
-    """A call that asks `ask` of the next of `queries` each time, round and round."""
-    turn = itertools.cycle(queries)
-    return lambda: ask(next(turn))
+def at_spots(ask, spots, other, spot_first):
+    """A call that asks ask(spot, other) (or ask(other, spot)) of each spot in one loop, its answer
+    whether any was true; a row's figure is the call's over len(spots)."""
+    if spot_first:
+        def call():
+            got = False
+            for q in spots:
+                got |= ask(q, other)
+            return got
+    else:
+        def call():
+            got = False
+            for q in spots:
+                got |= ask(other, q)
+            return got
+    call.asks = len(spots)
+    return call
+
+
+def per_query(figures, calls):
+    """Each row's figure per call over the queries its call asks."""
+    return {name: value / getattr(calls[name], "asks", 1) for name, value in figures.items()}
 
 
 def child(path, grind):
@@ -421,13 +438,13 @@ def child(path, grind):
     for prefix, s in scenes.items():
         assert not any(s.collides(q) for q in misses) and s.collides(hit)
         assert not any(a.collides_other(s) or s.collides_other(a) for placed in arms.values() for a in placed)
-        calls[f"{prefix}collides, miss"] = in_turn(misses, s.collides)
+        calls[f"{prefix}collides, miss"] = at_spots(k.Collider.collides, misses, s, False)
         calls[f"{prefix}collides, late hit"] = lambda s=s: s.collides(hit)
         for count, placed in arms.items():
             if not prefix or count == 7:
-                calls[f"{prefix}arm of {count} asks scene"] = in_turn(placed, lambda a, s=s: a.collides_other(s))
-                calls[f"{prefix}scene asks arm of {count}"] = in_turn(placed, s.collides_other)
-    print(json.dumps(counted(calls) if grind else per_call(calls)))
+                calls[f"{prefix}arm of {count} asks scene"] = at_spots(k.Collider.collides_other, placed, s, True)
+                calls[f"{prefix}scene asks arm of {count}"] = at_spots(k.Collider.collides_other, placed, s, False)
+    print(json.dumps(per_query(counted(calls) if grind else per_call(calls), calls)))
 
 
 def pair_child(path, grind):
@@ -530,14 +547,13 @@ def fcl_child(path):
         scene = fcl_scene(fcl, m)
         misses = [fcl_sphere(fcl, p, MISS_RADIUS) for p in m["miss"]]
         hit = fcl_box(fcl, m["hit_c"], m["hit_axes"], m["hit_h"])
-        calls = {ROWS[0]: in_turn(misses, lambda q: ask(scene, q)), ROWS[1]: lambda: ask(scene, hit)}
+        calls = {ROWS[0]: at_spots(ask, misses, scene, False), ROWS[1]: lambda: ask(scene, hit)}
         for count in ARMS:
             placed = [fcl_manager(fcl, [fcl_arm_member(fcl, x) for x in arm(p, count)]) for p in m["arm"]]
-            calls[f"arm of {count} asks scene"] = in_turn(placed, lambda a: ask(a, scene))
-            calls[f"scene asks arm of {count}"] = in_turn(placed, lambda a: ask(scene, a))
-    # Each row's answer at every spot.
-    answers = {name: any(call() for _ in range(SPOTS)) for name, call in calls.items()}
-    print(json.dumps({"times": per_call(calls), "answers": answers,
+            calls[f"arm of {count} asks scene"] = at_spots(ask, placed, scene, True)
+            calls[f"scene asks arm of {count}"] = at_spots(ask, placed, scene, False)
+    answers = {name: call() for name, call in calls.items()}
+    print(json.dumps({"times": per_query(per_call(calls), calls), "answers": answers,
                       "version": f"python-fcl {getattr(fcl, '__version__', '?')} on Python {sys.version.split()[0]}"}))
 
 
@@ -701,9 +717,9 @@ def main():
     sides = list(envs) + (["fcl"] if fcl.python else [])
     unit = "Ir" if grinding else "us"
     if grinding:
-        print(f"instructions per call inside the method's entry (callgrind, the mean of {CALLS} after one)")
+        print(f"instructions per query inside the method's entry (callgrind, the mean of {CALLS} calls after one)")
     else:
-        print(f"microseconds per call: the least of {ROUNDS} rounds in turns ({SMALL_ROUNDS} up to {size(SMALL)}"
+        print(f"microseconds per query: the least of {ROUNDS} rounds in turns ({SMALL_ROUNDS} up to {size(SMALL)}"
               f" members) of the fastest of up to {REPEATS} loops; the ratios are this build's time over each column's")
     results = {}
     with tempfile.TemporaryDirectory() as d:
