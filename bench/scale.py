@@ -356,7 +356,7 @@ def per_call(calls):
 def counted(calls):
     """Under callgrind: each row's call once, a dump, CALLS calls, a dump, 2 CALLS calls, a dump;
     the instructions per call are the difference of the last two intervals, which the parent reads
-    from the dumps."""
+    from the dumps; gives each row's queries a call, which the parent divides them by."""
     pid = str(os.getpid())
     subprocess.run(["callgrind_control", "-i", "on", pid], check=True, capture_output=True)
     for i, call in enumerate(calls.values()):
@@ -365,7 +365,7 @@ def counted(calls):
             for _ in range(n):
                 call()
             subprocess.run(["callgrind_control", "-d", f"{label}-{i}", pid], check=True, capture_output=True)
-    return {name: 0.0 for name in calls}
+    return {name: getattr(call, "asks", 1) for name, call in calls.items()}
 
 
 def kelvanor_shape(k, member):
@@ -444,7 +444,7 @@ def child(path, grind):
             if not prefix or count == 7:
                 calls[f"{prefix}arm of {count} asks scene"] = at_spots(k.Collider.collides_other, placed, s, True)
                 calls[f"{prefix}scene asks arm of {count}"] = at_spots(k.Collider.collides_other, placed, s, False)
-    print(json.dumps(per_query(counted(calls) if grind else per_call(calls), calls)))
+    print(json.dumps(counted(calls) if grind else per_query(per_call(calls), calls)))
 
 
 def pair_child(path, grind):
@@ -608,14 +608,15 @@ def least(into, times):
 
 
 def grind(command, env):
-    """Instructions per call of each row the child `command` counts (counted) under callgrind, inside
+    """Instructions per query of each row the child `command` counts (counted) under callgrind, inside
     the module's entry of the methods: {row: instructions}."""
     with tempfile.TemporaryDirectory() as d:
         out = os.path.join(d, "callgrind.out")
         got = subprocess.run(["valgrind", "--tool=callgrind", "--instr-atstart=no", "--toggle-collect=*kv::fastcall_entry<*",
                               f"--callgrind-out-file={out}", sys.executable, *command],
                              env=env, check=True, capture_output=True, text=True)
-        names = list(json.loads(got.stdout.strip().splitlines()[-1]))
+        asks = json.loads(got.stdout.strip().splitlines()[-1])
+        names = list(asks)
         found = {"once": {}, "twice": {}}
         for name in os.listdir(d):
             with open(os.path.join(d, name)) as f:
@@ -625,7 +626,7 @@ def grind(command, env):
             if label in found:
                 total = next((line for line in text.splitlines() if line.startswith("summary:")), "summary: 0")
                 found[label][int(row)] = int(total.split()[1])
-    return {name: (found["twice"][i] - found["once"][i]) / CALLS for i, name in enumerate(names)}
+    return {name: (found["twice"][i] - found["once"][i]) / CALLS / asks[name] for i, name in enumerate(names)}
 
 
 def measure(path, envs, fcl, option, label, rounds, grinding):
