@@ -465,24 +465,34 @@ void expect_sound(const Collider& c, const std::string& what) {
   const auto inside = [](Vec3f lo, Vec3f hi, Vec3f l2, Vec3f h2) {
     return lo.x <= l2.x && lo.y <= l2.y && lo.z <= l2.z && hi.x >= h2.x && hi.y >= h2.y && hi.z >= h2.z;
   };
-  for (const TreeNode& n : t.nodes) {
-    if (n.count == 0) {
-      for (std::uint32_t k = 0; k < 2; ++k)
-        EXPECT_TRUE(inside(n.lo, n.hi, t.nodes[n.first + k].lo, t.nodes[n.first + k].hi));
-      continue;
+  for (const TreeNode& n : t.nodes)
+    for (int k = 0; k < n.lanes; ++k) {
+      const Vec3f lo{n.lo[0][k], n.lo[1][k], n.lo[2][k]}, hi{n.hi[0][k], n.hi[1][k], n.hi[2][k]};
+      if (n.count[k] == 0) {
+        const TreeNode& c = t.nodes[n.child[k]];
+        for (int j = 0; j < c.lanes; ++j)
+          EXPECT_TRUE(inside(lo, hi, {c.lo[0][j], c.lo[1][j], c.lo[2][j]}, {c.hi[0][j], c.hi[1][j], c.hi[2][j]}));
+        continue;
+      }
+      for (std::uint32_t j = 0; j < n.count[k]; ++j) {
+        const RowRef r = t.refs[n.child[k] + j];
+        ++seen[ref_set(r)][ref_row(r)];
+        const SphereColumns rows = sphere_columns(set_rows(c, ref_set(r)));
+        const std::uint32_t i = ref_row(r);
+        const Vec3f rlo{rows.x[i] - rows.r[i], rows.y[i] - rows.r[i], rows.z[i] - rows.r[i]};
+        const Vec3f rhi{rows.x[i] + rows.r[i], rows.y[i] + rows.r[i], rows.z[i] + rows.r[i]};
+        EXPECT_TRUE(inside(lo, hi, rlo, rhi)) << "set " << ref_set(r) << " row " << i;
+      }
     }
-    for (std::uint32_t k = 0; k < n.count; ++k) {
-      const RowRef r = t.refs[n.first + k];
-      ++seen[ref_set(r)][ref_row(r)];
-      const SphereColumns rows = sphere_columns(set_rows(c, ref_set(r)));
-      const std::uint32_t i = ref_row(r);
-      const Vec3f lo{rows.x[i] - rows.r[i], rows.y[i] - rows.r[i], rows.z[i] - rows.r[i]};
-      const Vec3f hi{rows.x[i] + rows.r[i], rows.y[i] + rows.r[i], rows.z[i] + rows.r[i]};
-      EXPECT_TRUE(inside(n.lo, n.hi, lo, hi)) << "set " << ref_set(r) << " row " << i;
-    }
-  }
   for (int s = 0; s < kRowSets; ++s)
     for (std::size_t i = 0; i < seen[s].size(); ++i) EXPECT_EQ(seen[s][i], 1) << "set " << s << " row " << i;
+}
+
+// Two nodes alike bit for bit in every field.
+bool same_node(const TreeNode& x, const TreeNode& y) {
+  return std::memcmp(x.lo, y.lo, sizeof x.lo) == 0 && std::memcmp(x.hi, y.hi, sizeof x.hi) == 0 &&
+         std::memcmp(x.child, y.child, sizeof x.child) == 0 && std::memcmp(x.count, y.count, sizeof x.count) == 0 &&
+         x.lanes == y.lanes;
 }
 
 TEST(MemberTree, FollowsEveryWriterOfRows) {
@@ -548,9 +558,9 @@ TEST(MemberTree, OddSpreadsOfCentresStillPlaceEveryRow) {
   }
 }
 
-// Builds too large for the room a thread keeps share one spare room in the process, between builds
-// of other sizes and from two threads at once: every build makes the tree a build alone makes.
-TEST(MemberTree, LargeBuildsShareTheirRoomSoundly) {
+// Large builds between builds of other sizes and from two threads at once: every build makes the
+// tree a build alone makes.
+TEST(MemberTree, LargeBuildsFromTwoThreadsMakeTheTreesOfABuildAlone) {
   std::mt19937 rng(23);
   const auto spheres = [&](int n, float edge) {
     Collider c;
@@ -560,12 +570,8 @@ TEST(MemberTree, LargeBuildsShareTheirRoomSoundly) {
   const Collider small = spheres(1000, 5.0f), large = spheres(300000, 60.0f), larger = spheres(450000, 70.0f);
   const auto same = [](const MemberTree& a, const MemberTree& b) {
     if (a.nodes.size() != b.nodes.size() || a.refs != b.refs || a.loose != b.loose) return false;
-    for (std::size_t i = 0; i < a.nodes.size(); ++i) {
-      const TreeNode &x = a.nodes[i], &y = b.nodes[i];
-      if (std::memcmp(&x.lo, &y.lo, sizeof x.lo) != 0 || std::memcmp(&x.hi, &y.hi, sizeof x.hi) != 0 ||
-          x.first != y.first || x.count != y.count)
-        return false;
-    }
+    for (std::size_t i = 0; i < a.nodes.size(); ++i)
+      if (!same_node(a.nodes[i], b.nodes[i])) return false;
     return true;
   };
   const std::vector<const Collider*> order = {&large, &small, &larger, &large, &larger, &small};
@@ -573,7 +579,7 @@ TEST(MemberTree, LargeBuildsShareTheirRoomSoundly) {
   for (const Collider* c : order) alone.push_back(member_tree_of(*c));
   Collider held = large;
   held.tree = alone[0];
-  expect_sound(held, "a build past a thread's room");
+  expect_sound(held, "a large build");
   held = larger;
   held.tree = alone[2];
   expect_sound(held, "a larger one");
