@@ -144,16 +144,20 @@ Held held(const Collider& c) {
   const Sphere& b = c.bounding_sphere;
   for (float v : {b.center.x, b.center.y, b.center.z, b.radius}) h.sphere_and_mask.push_back(std::bit_cast<std::uint32_t>(v));
   h.sphere_and_mask.push_back(c.mask);
-  for (const TreeNode& n : c.tree.nodes)
-    for (std::uint32_t v : {std::bit_cast<std::uint32_t>(n.lo.x), std::bit_cast<std::uint32_t>(n.lo.y),
-                            std::bit_cast<std::uint32_t>(n.lo.z), std::bit_cast<std::uint32_t>(n.hi.x),
-                            std::bit_cast<std::uint32_t>(n.hi.y), std::bit_cast<std::uint32_t>(n.hi.z), n.first, n.count})
-      h.tree_nodes.push_back(v);
+  for (const TreeNode& n : c.tree.nodes) {
+    for (int a = 0; a < 3; ++a)
+      for (int l = 0; l < kLanes; ++l)
+        h.tree_nodes.insert(h.tree_nodes.end(), {std::bit_cast<std::uint32_t>(n.lo[a][l]), std::bit_cast<std::uint32_t>(n.hi[a][l])});
+    for (int l = 0; l < kLanes; ++l) h.tree_nodes.insert(h.tree_nodes.end(), {n.child[l], std::uint32_t{n.count[l]}});
+    h.tree_nodes.push_back(n.lanes);
+  }
   h.tree_refs = c.tree.refs;
   h.tree_loose = c.tree.loose;
   h.tree_counts.assign(std::begin(c.tree.counts), std::end(c.tree.counts));
   h.tree_counts.push_back(c.tree.rows);
   h.tree_counts.push_back(std::bit_cast<std::uint32_t>(c.tree.reach));
+  h.tree_counts.push_back(c.tree.built_rows);
+  h.tree_counts.push_back(c.tree.built_nodes);
   h.tree_counts.push_back(c.tree.built);
   return h;
 }
@@ -398,9 +402,13 @@ TEST(RefusedWriters, AWriterOfANewColliderLeavesItsSourceAsItWas) {
 TEST(RefusedWriters, AnAddRefusedInsideATreeWithoutRoomLeavesItAsItWas) {
   std::mt19937 rng(2);
   Fixture f{"800 rows, the tree's lists without room", collider_of(rng, {200, 200, 120, 120, 20, 20, 100, 4, 0, 0, 0}, 16, 8.0f)};
-  f.collider.tree.nodes.shrink_to_fit();
-  f.collider.tree.refs.shrink_to_fit();
-  f.collider.tree.loose.shrink_to_fit();
+  // A copy of a collider keeps room in its tree for an add or two; each write here takes it away
+  // first (a refused shrink leaves the room, and the add then completes).
+  const auto without_room = [](Collider& c) {
+    c.tree.nodes.shrink_to_fit();
+    c.tree.refs.shrink_to_fit();
+    c.tree.loose.shrink_to_fit();
+  };
   struct Add {
     std::string name;
     AnyShape shape;
@@ -411,10 +419,15 @@ TEST(RefusedWriters, AnAddRefusedInsideATreeWithoutRoomLeavesItAsItWas) {
   int asked_the_tree = 0;
   for (std::size_t i = 0; i < adds.size(); ++i) {
     Collider with_tree = f.collider, without = f.collider;
+    without_room(with_tree);
+    without_room(without);
     const AnyShape shape = adds[i].shape;
     asked_the_tree += allocations_of([&] { collider_add(with_tree, shape); }) >
                       allocations_of([&] { collider_add_shape(without, shape); });
-    expect_refusals_leave_it_as_it_was(f.name, f.collider, {adds[i].name, [shape](Collider& c) { collider_add(c, shape); }});
+    expect_refusals_leave_it_as_it_was(f.name, f.collider, {adds[i].name, [shape, without_room](Collider& c) {
+                                         without_room(c);
+                                         collider_add(c, shape);
+                                       }});
   }
   EXPECT_GT(asked_the_tree, 0) << "no add asked the tree for room";
 }
