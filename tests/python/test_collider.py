@@ -102,7 +102,8 @@ REFUSED_WRITERS = ADDRESS_SPACE_CAP + textwrap.dedent("""
     state = c.__getnewargs_ex__()[1]["__pickle_state__"]
     for name, call in [("add", lambda: c.add(far)), ("include", lambda: c.include([far])),
                        ("merge", lambda: c.merge([far])), ("translated", lambda: c.translated((1.0, 0.0, 0.0))),
-                       ("scaled", lambda: c.scaled(2.0)), ("state", lambda: k.Collider(__pickle_state__=state))]:
+                       ("scaled", lambda: c.scaled(2.0)), ("swept", lambda: c.try_stretch_d((1.0, 0.0, 0.0))),
+                       ("state", lambda: k.Collider(__pickle_state__=state))]:
         cap(4 << 20)
         try:
             call()
@@ -129,6 +130,7 @@ def test_a_refused_writer_says_what_it_could_not_allocate(run_python):
         "merge cannot make the merged collider: an allocation toward the copy of the collider was refused" + LEFT,
         "translated cannot make the moved collider: an allocation toward its moved members was refused" + LEFT,
         "scaled cannot make the scaled collider: an allocation toward its scaled members was refused" + LEFT,
+        r"swept cannot make the swept collider: an allocation of \d+\.\d MB for \d+ capsules was refused" + LEFT,
         "state cannot read the collider back from its state: an allocation toward its members was refused" + LEFT,
     ]
     assert len(lines) == len(expected) + 2, lines

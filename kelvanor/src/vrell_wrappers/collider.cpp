@@ -65,6 +65,7 @@ constexpr Writer kMerging{"cannot make the merged collider", "the copy of the co
 constexpr Writer kConverting{"cannot make a collider of it", "the collider's members", false};
 constexpr Writer kMoving{"cannot make the moved collider", "its moved members", false};
 constexpr Writer kScaling{"cannot make the scaled collider", "its scaled members", false};
+constexpr Writer kSweeping{"cannot make the swept collider", "its swept members", false};
 constexpr Writer kReading{"cannot read the collider back from its state", "its members", false};
 
 // "{doing}: {refused}, with {room left}", and "; the collider is as it was" for a writer in place.
@@ -572,8 +573,10 @@ Record scaled(const Record& c, double factor) {
 }
 // The collider swept along the translation, or None when it holds a point cloud.
 PyObject* try_stretch_d(const Record& c, const vmath::Vec3& translation) {
-    std::optional<Collider> swept = with_signals([&](lanewright::PollMeter& meter) {
-        return vrell::collider_stretch(c.collider, vrell::narrow(translation), meter);
+    std::optional<Collider> swept = writing(kSweeping, [&] {
+        return with_signals([&](lanewright::PollMeter& meter) {
+            return vrell::collider_stretch(c.collider, vrell::narrow(translation), meter);
+        });
     });
     if (!swept) Py_RETURN_NONE;
     return to_python(Record{std::move(*swept), {}});
