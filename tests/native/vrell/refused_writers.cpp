@@ -31,47 +31,8 @@
 #include "shape_soa/member_sets.h"
 #include "shapes/any_shape.h"
 #include "shapes/derive.h"
+#include "refusing_allocator.h"
 #include "vrell_test_util.h"
-
-// --- the allocator ------------------------------------------------------------------------------
-
-namespace {
-
-// The allocations since the count was last started on this thread, and the one of them to refuse
-// (counted from 1; 0 refuses none).
-thread_local std::uint64_t allocations = 0;
-thread_local std::uint64_t refused_allocation = 0;
-
-bool refuse_this_one() { return ++allocations == refused_allocation; }
-
-void* allocate(std::size_t n) {
-  if (refuse_this_one()) throw std::bad_alloc();
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-
-void* allocate_aligned(std::size_t n, std::align_val_t alignment) {
-  if (refuse_this_one()) throw std::bad_alloc();
-  const std::size_t a = static_cast<std::size_t>(alignment);
-  if (void* p = std::aligned_alloc(a, (n + a - 1) / a * a + (n == 0 ? a : 0))) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-// The nothrow forms are the library's, which call these.
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void* operator new(std::size_t n, std::align_val_t a) { return allocate_aligned(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return allocate_aligned(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -79,27 +40,8 @@ using namespace vrell;
 using vrell_test::box_polytope;
 using vrell_test::random_point;
 
-// How many allocations the call makes.
-std::uint64_t allocations_of(const std::function<void()>& call) {
-  allocations = 0;
-  call();
-  return allocations;
-}
-
-// The call with its nth allocation refused: whether it threw std::bad_alloc (a step that does
-// without what it was refused completes instead).
-bool refused_at(std::uint64_t n, const std::function<void()>& call) {
-  allocations = 0;
-  refused_allocation = n;
-  bool threw = false;
-  try {
-    call();
-  } catch (const std::bad_alloc&) {
-    threw = true;
-  }
-  refused_allocation = 0;
-  return threw;
-}
+using vrell_test::allocations_of;
+using vrell_test::refused_at;
 
 // --- what a collider is ------------------------------------------------------------------------
 
@@ -464,15 +406,13 @@ TEST(RefusedWriters, ARefusalSaysWhatItWasFor) {
     Collider c = t.collider;
     AnyShape shape = t.shape;  // copied before the count starts
     std::optional<RoomRefused> refusal;
-    allocations = 0;
-    refused_allocation = t.refused;
     try {
+      vrell_test::RefusingNth refusing(t.refused);
       collider_add(c, std::move(shape));
     } catch (const RoomRefused& r) {
       refusal = r;
     } catch (const std::bad_alloc&) {
     }
-    refused_allocation = 0;
     ASSERT_TRUE(refusal) << t.text;
     EXPECT_EQ(room_refused_text(*refusal), t.text);
   }
