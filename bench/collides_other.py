@@ -34,9 +34,7 @@ Run with the interpreter the test setup builds (`make bench-collides-other`).
 """
 import json
 import os
-import subprocess
 import sys
-import tempfile
 
 import numpy as np
 
@@ -164,8 +162,7 @@ def child_counts():
     in."""
     import kelvanor as k
 
-    def dump(label):
-        subprocess.run(["callgrind_control", "-d", label, str(os.getpid())], check=True, capture_output=True)
+    dump = timing.dump_counts
 
     for i, (_, call) in enumerate(rows(k)):
         call()
@@ -182,19 +179,7 @@ def counts(env, inside):
     argument, asks collider_vs_collider and makes the result."""
     here = os.path.dirname(os.path.abspath(__file__))
     collect = ["--toggle-collect=vrell::collider_vs_collider(*" if inside else "--toggle-collect=*kv::fastcall_entry<*"]
-    with tempfile.TemporaryDirectory() as d:
-        out = os.path.join(d, "callgrind.out")
-        subprocess.run(["valgrind", "--tool=callgrind", *collect,
-                        f"--callgrind-out-file={out}", sys.executable, os.path.join(here, "collides_other.py"),
-                        "--child-counts"], env=env, check=True, capture_output=True)
-        found = {"once": {}, "twice": {}}
-        for name in os.listdir(d):
-            text = open(os.path.join(d, name)).read()
-            trigger = [line for line in text.splitlines() if line.startswith("desc: Trigger: dump ")]
-            label, _, row = trigger[0].rsplit(" ", 1)[1].partition("-") if trigger else ("", "", "")
-            if label in found:
-                total = next(line for line in text.splitlines() if line.startswith("summary:"))
-                found[label][int(row)] = int(total.split()[1])
+    found = timing.callgrind_dumps([os.path.join(here, "collides_other.py"), "--child-counts"], env, collect)
     return [(found["twice"][i] - found["once"][i]) / CALLS for i in sorted(found["once"])]
 
 

@@ -18,9 +18,7 @@ Run with the interpreter the test setup builds (`make bench-conversions`).
 """
 import math
 import os
-import subprocess
 import sys
-import tempfile
 
 import timing
 
@@ -88,8 +86,7 @@ def child_counts():
 
     gc.disable()  # a collection would land in one interval and not in the other
 
-    def dump(label):
-        subprocess.run(["callgrind_control", "-d", label, str(os.getpid())], check=True, capture_output=True)
+    dump = timing.dump_counts
 
     for i, (_, call) in enumerate(rows(k)):
         call()
@@ -104,21 +101,10 @@ def child_counts():
 def counts(env):
     """Instructions per call of each row, in the build `env` imports."""
     here = os.path.dirname(os.path.abspath(__file__))
-    with tempfile.TemporaryDirectory() as d:
-        out = os.path.join(d, "callgrind.out")
-        # A fixed hash seed: the interpreter's caches of attribute look-ups are indexed by the
-        # names' hashes, which would otherwise move the counts from run to run.
-        subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", sys.executable,
-                        os.path.join(here, "conversions.py"), "--child-counts"],
-                       env=dict(env, PYTHONHASHSEED="0"), check=True, capture_output=True)
-        found = {"once": {}, "twice": {}}
-        for name in os.listdir(d):
-            text = open(os.path.join(d, name)).read()
-            trigger = [line for line in text.splitlines() if line.startswith("desc: Trigger: dump ")]
-            label, _, row = trigger[0].rsplit(" ", 1)[1].partition("-") if trigger else ("", "", "")
-            if label in found:
-                total = next(line for line in text.splitlines() if line.startswith("summary:"))
-                found[label][int(row)] = int(total.split()[1])
+    # A fixed hash seed: the interpreter's caches of attribute look-ups are indexed by the names'
+    # hashes, which would otherwise move the counts from run to run.
+    found = timing.callgrind_dumps([os.path.join(here, "conversions.py"), "--child-counts"],
+                                   dict(env, PYTHONHASHSEED="0"))
     return [(found["twice"][i] - found["once"][i]) / CALLS for i in sorted(found["once"])]
 
 

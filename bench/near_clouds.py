@@ -24,9 +24,7 @@ Run with the interpreter the test setup builds (`make bench-near-clouds`).
 """
 import json
 import os
-import subprocess
 import sys
-import tempfile
 
 import numpy as np
 
@@ -102,8 +100,7 @@ def child_counts():
     """Under callgrind: each row's call once, a dump, CALLS calls, a dump."""
     import kelvanor as k
 
-    def dump(label):
-        subprocess.run(["callgrind_control", "-d", label, str(os.getpid())], check=True, capture_output=True)
+    dump = timing.dump_counts
 
     for i, (name, call) in enumerate(rows(k)):
         if name == "complex + complex":
@@ -118,19 +115,9 @@ def child_counts():
 def counts(env):
     """Instructions per call of each row inside the method's entry, in the build `env` imports."""
     here = os.path.dirname(os.path.abspath(__file__))
-    with tempfile.TemporaryDirectory() as d:
-        out = os.path.join(d, "callgrind.out")
-        subprocess.run(["valgrind", "--tool=callgrind", "--toggle-collect=*kv::fastcall_entry<*",
-                        f"--callgrind-out-file={out}", sys.executable, os.path.join(here, "near_clouds.py"),
-                        "--child-counts"], env=dict(env, PYTHONHASHSEED="0"), check=True, capture_output=True)
-        found = {}
-        for name in os.listdir(d):
-            text = open(os.path.join(d, name)).read().splitlines()
-            trigger = [line for line in text if line.startswith("desc: Trigger: dump counted-")]
-            if trigger:
-                total = next(line for line in text if line.startswith("summary:"))
-                found[int(trigger[0].rsplit("-", 1)[1])] = int(total.split()[1]) / CALLS
-    return [found[i] for i in sorted(found)]
+    counted = timing.callgrind_dumps([os.path.join(here, "near_clouds.py"), "--child-counts"],
+                                     dict(env, PYTHONHASHSEED="0"), ["--toggle-collect=*kv::fastcall_entry<*"])["counted"]
+    return [counted[i] / CALLS for i in sorted(counted)]
 
 
 def beside_box(names, column, fmt):

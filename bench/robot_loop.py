@@ -29,9 +29,7 @@ Run with the interpreter the test setup builds (`make bench-robot-loop`).
 """
 import json
 import os
-import subprocess
 import sys
-import tempfile
 import time
 
 import numpy as np
@@ -244,8 +242,7 @@ def child_counts():
     else (a dump's own subprocess lies outside exec)."""
     import kelvanor as k
 
-    def dump(label):
-        subprocess.run(["callgrind_control", "-d", label, str(os.getpid())], check=True, capture_output=True)
+    dump = timing.dump_counts
 
     loop = Loop(k)
     rows = [(call, CALLS) for _, call in motion_rows(k)]
@@ -263,19 +260,8 @@ def counts(env):
     """Instructions per call of each motion row and per step of each phase, in the build `env`
     imports."""
     here = os.path.dirname(os.path.abspath(__file__))
-    with tempfile.TemporaryDirectory() as d:
-        out = os.path.join(d, "callgrind.out")
-        subprocess.run(["valgrind", "--tool=callgrind", "--toggle-collect=builtin_exec*",
-                        f"--callgrind-out-file={out}", sys.executable, os.path.join(here, "robot_loop.py"),
-                        "--child-counts"], env=env, check=True, capture_output=True)
-        found = {"once": {}, "twice": {}}
-        for name in os.listdir(d):
-            text = open(os.path.join(d, name)).read()
-            trigger = [line for line in text.splitlines() if line.startswith("desc: Trigger: dump ")]
-            label, _, row = trigger[0].rsplit(" ", 1)[1].partition("-") if trigger else ("", "", "")
-            if label in found:
-                total = next(line for line in text.splitlines() if line.startswith("summary:"))
-                found[label][int(row)] = int(total.split()[1])
+    found = timing.callgrind_dumps([os.path.join(here, "robot_loop.py"), "--child-counts"], env,
+                                   ["--toggle-collect=builtin_exec*"])
     rows = [found["twice"][i] - found["once"][i] for i in sorted(found["once"])]
     motions, loops = rows[:-len(PHASES)], [0] + rows[-len(PHASES):]
     return [r / CALLS for r in motions] + [(loops[i + 1] - loops[i]) / STEPS for i in range(len(PHASES))]

@@ -63,3 +63,30 @@ def beside(script, against, rounds, args=()):
     here = os.path.dirname(os.path.abspath(__file__))
     envs = {"this build": dict(os.environ), "against": dict(os.environ, PYTHONPATH=os.path.abspath(against))}
     return in_turns([os.path.join(here, script), "--child", *args], envs, rounds)
+
+
+def dump_counts(label):
+    """Under callgrind: the instructions since the last dump, written as a dump named `label`."""
+    subprocess.run(["callgrind_control", "-d", label, str(os.getpid())], check=True, capture_output=True)
+
+
+def callgrind_dumps(command, env, options=()):
+    """Runs `command` (a bench script and its arguments) with this interpreter under valgrind's
+    callgrind with `options`, in the environment `env`; the instructions of each dump the child
+    made with dump_counts(f"{label}-{row}"): {label: {row: instructions}}."""
+    import tempfile
+    found = {}
+    with tempfile.TemporaryDirectory() as d:
+        out = os.path.join(d, "callgrind.out")
+        subprocess.run(["valgrind", "--tool=callgrind", *options, f"--callgrind-out-file={out}", sys.executable,
+                        *command], env=env, check=True, capture_output=True)
+        for name in os.listdir(d):
+            with open(os.path.join(d, name)) as f:
+                text = f.read().splitlines()
+            trigger = [line for line in text if line.startswith("desc: Trigger: dump ")]
+            if not trigger:
+                continue
+            label, _, row = trigger[0].rsplit(" ", 1)[1].rpartition("-")
+            total = next(line for line in text if line.startswith("summary:"))
+            found.setdefault(label, {})[int(row)] = int(total.split()[1])
+    return found
