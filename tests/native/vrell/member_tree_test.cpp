@@ -530,6 +530,18 @@ TEST(MemberTree, FollowsEveryWriterOfRows) {
   for (int i = 0; i < 20; ++i) collider_add_sphere(few, {random_point(rng, 2.0f), 0.3f});
   member_tree_grow(few.tree, few);
   EXPECT_FALSE(few.tree.built);  // few rows are walked whole
+  // A collider added to one member at a time, across the threshold: after each add its tree is
+  // the one made for its rows at once in what it covers (none below the threshold, its counts).
+  Collider one_by_one;
+  for (int i = 0; i < 70; ++i) {
+    collider_add(one_by_one, member(rng, i % 7, 2.0f, i % 5 == 0));
+    const MemberTree made = member_tree_of(one_by_one);
+    ASSERT_EQ(one_by_one.tree.built, made.built) << "add " << i;
+    EXPECT_EQ(one_by_one.tree.rows, made.rows) << "add " << i;
+    for (int s = 0; s < kRowSets; ++s) EXPECT_EQ(one_by_one.tree.counts[s], made.counts[s]) << "add " << i;
+    if (!made.built) EXPECT_TRUE(one_by_one.tree.nodes.empty() && one_by_one.tree.loose.empty()) << "add " << i;
+  }
+  expect_sound(one_by_one, "adds one at a time past the threshold");
 }
 
 // Centres whose spread leaves the cells of the codes no room (all in one point, a span past the

@@ -1008,6 +1008,20 @@ void member_tree_grow(MemberTree& tree, const Collider& c) {
   std::uint64_t now[kRowSets], held = 0, added = 0;
   bool shrunk = false;
   count_rows(c, now);
+  std::uint64_t total = 0;
+  for (int s = 0; s < kRowSets; ++s) total += now[s];
+  // A collider without a tree that stays below kTreeRows rows has none after the change either:
+  // only the counts follow the rows, as member_tree_of gives them, and no empty tree is made to
+  // take this one's place (a small collider's adds and its conversion from a list ask this each
+  // time).
+  if (!tree.built && total < kTreeRows && tree.nodes.empty() && tree.refs.empty() && tree.loose.empty()) {
+    std::copy(std::begin(now), std::end(now), std::begin(tree.counts));
+    tree.rows = total;
+    tree.built_rows = 0;
+    tree.built_nodes = 0;
+    tree.reach = 0.0f;
+    return;
+  }
   for (int s = 0; s < kRowSets; ++s) {
     held += tree.counts[s];
     if (now[s] < tree.counts[s]) shrunk = true;

@@ -30,8 +30,9 @@ std::vector<float> regrow_columns(const std::vector<float>& buffer, std::uint64_
   check_column_buffer(buffer, columns, stride, count);
   if (new_stride < count) lanewright::internal_fault("index out of range");
   std::vector<float> grown(column_buffer_size(columns, new_stride), 0.0f);
-  for (std::uint64_t c = 0; c < columns; ++c)
-    std::copy_n(buffer.begin() + c * stride, count, grown.begin() + c * new_stride);
+  if (count != 0)  // a store's first rows: nothing to move, column by column
+    for (std::uint64_t c = 0; c < columns; ++c)
+      std::copy_n(buffer.begin() + c * stride, count, grown.begin() + c * new_stride);
   return grown;
 }
 
