@@ -113,11 +113,10 @@ bool discard_unfit() {
 
 // A shared borrow of an exact Collider for the length of one copy.
 bool copy_collider(PyObject* obj, Collider& out) {
-    Record& rec = record<Record>(obj);
-    BorrowGuard guard;
-    if (!guard.take(rec.borrow, Borrow::shared)) return false;
-    out = rec.collider;
-    return true;
+    return shared_reading<Record>(obj, false, [&](const Record& rec) {
+        out = rec.collider;
+        return true;
+    });
 }
 
 // The rows of a sphere store as spheres.
@@ -453,12 +452,11 @@ long long mask(const Record& c) { return c.collider.mask; }
 PyObject* state_args(const Record& c) { return getnewargs_ex(kelvanor::pickle::encode_collider_state(c.collider)); }
 
 PyObject* repr(PyObject* self) {
-    Record& c = record<Record>(self);
-    BorrowGuard guard;
-    if (!guard.take(c.borrow, Borrow::shared)) return nullptr;
-    char text[32];
-    std::snprintf(text, sizeof text, "Collider(mask=0x%04x)", static_cast<unsigned>(c.collider.mask));
-    return PyUnicode_FromString(text);
+    return shared_reading<Record>(self, nullptr, [](const Record& c) {
+        char text[32];
+        std::snprintf(text, sizeof text, "Collider(mask=0x%04x)", static_cast<unsigned>(c.collider.mask));
+        return PyUnicode_FromString(text);
+    });
 }
 
 // --- member getters ---------------------------------------------------------------------------
