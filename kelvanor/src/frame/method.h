@@ -304,6 +304,30 @@ private:
 
 }  // namespace detail
 
+// A slot or converter written by hand for a class with a borrow counter (repr, len, an item, the
+// copy of an instance) reaches the record of `self` as a shared method does: `read(const R&)` is
+// called under a shared borrow held until it returns, and `refused` is given back, with the
+// refusal set, where the borrow is refused.
+//
+//   Py_ssize_t length(PyObject* self) {
+//       return shared_reading<Record>(self, Py_ssize_t{-1}, [](const Record& c) { return ...; });
+//   }
+//
+// The record reaches `read` as const R&, so a slot that would write it under the shared borrow
+// does not build.
+template <Borrowable R, class Refused, class Read>
+auto shared_reading(PyObject* self, Refused refused, Read&& read) {
+    static_assert(std::is_invocable_v<Read&, const R&>,
+                  "a slot reads its record under a shared borrow, which other calls hold at the same time: it "
+                  "takes the record as const R& (only an exclusive<...> method writes it)");
+    if constexpr (std::is_invocable_v<Read&, const R&>) {
+        using Result = std::invoke_result_t<Read&, const R&>;
+        detail::Receiver<R, Borrow::shared> s{self};
+        if (!s.take()) return Result(refused);
+        return Result(read(s.get()));
+    }
+}
+
 // The callable of a method of a class with a borrow counter, called under a shared borrow of
 // the receiver (a reading) or under its exclusive borrow (a writing).
 template <auto Fn>

@@ -113,18 +113,17 @@ bool discard_unfit() {
 
 // A shared borrow of an exact Collider for the length of one copy.
 bool copy_collider(PyObject* obj, Collider& out) {
-    Record& rec = record<Record>(obj);
-    BorrowGuard guard;
-    if (!guard.take(rec.borrow, Borrow::shared)) return false;
-    out = rec.collider;
-    return true;
+    return shared_reading<Record>(obj, false, [&](const Record& rec) {
+        out = rec.collider;
+        return true;
+    });
 }
 
 // The rows of a sphere store as spheres.
-void add_sphere_rows(Collider& c, const vrell::SphereSoa& s) {
+void add_sphere_rows(vrell::MemberBatch& c, const vrell::SphereSoa& s) {
     for (std::uint64_t i = 0; i < s.count; ++i)
-        vrell::collider_add_sphere(
-            c, {{s.buffer[i], s.buffer[s.stride + i], s.buffer[2 * s.stride + i]}, s.buffer[3 * s.stride + i]});
+        c.add(vrell::Sphere{{s.buffer[i], s.buffer[s.stride + i], s.buffer[2 * s.stride + i]},
+                            s.buffer[3 * s.stride + i]});
 }
 
 // obj.Name(): nullptr with nothing set where the object has no such attribute (told without an
@@ -188,7 +187,7 @@ void raise_not_shapes(const char* name) {
 // nothing set when the call failed; false with the TypeError set when the result is no list of
 // the kind.
 template <Str Name, class R, bool (*Extract)(PyObject*, R&, Mode)>
-bool read_accessor(PyObject* obj, Collider& c, bool& failed) {
+bool read_accessor(PyObject* obj, vrell::MemberBatch& c, bool& failed) {
     Ref result{call_accessor<Name>(obj)};
     if (!result) {
         failed = !discard_unfit();
@@ -202,14 +201,14 @@ bool read_accessor(PyObject* obj, Collider& c, bool& failed) {
         failed = true;
         return false;
     }
-    for (R& item : items) vrell::collider_add_shape(c, vrell::AnyShape(std::move(item)));
+    for (R& item : items) c.add(vrell::AnyShape(std::move(item)));
     return true;
 }
 
 // spheres(): fails the conversion only with an error discard_unfit keeps. A SphereCollection's
 // rows; else a list of spheres, all or nothing; else __len__ and __getitem__, skipping the items
 // that do not read, up to the first IndexError (the signal handlers run every so many indices).
-bool read_spheres_accessor(PyObject* obj, Collider& c, bool& failed) {
+bool read_spheres_accessor(PyObject* obj, vrell::MemberBatch& c, bool& failed) {
     const Ref result{call_accessor<"spheres">(obj)};
     if (!result) {
         failed = !discard_unfit();
@@ -229,7 +228,7 @@ bool read_spheres_accessor(PyObject* obj, Collider& c, bool& failed) {
     }
     std::vector<vrell::Sphere> spheres;
     if (read_list<vrell::Sphere, &extract_sphere>(result.get(), spheres)) {
-        for (const vrell::Sphere& s : spheres) vrell::collider_add_sphere(c, s);
+        for (const vrell::Sphere& s : spheres) c.add(s);
         return done(true);
     }
     if (!discard_unfit()) return done(false);
@@ -248,13 +247,13 @@ bool read_spheres_accessor(PyObject* obj, Collider& c, bool& failed) {
             break;
         }
         vrell::Sphere s{};
-        if (item && extract_sphere(item.get(), s)) vrell::collider_add_sphere(c, s);
+        if (item && extract_sphere(item.get(), s)) c.add(s);
         else if (!discard_unfit()) return done(false);
     }
     return done(true);
 }
 
-bool read_accessors(PyObject* obj, Collider& c) {
+bool read_accessors(PyObject* obj, vrell::MemberBatch& c) {
     bool answered = false, failed = false;
     const auto step = [&](bool ok) {
         answered = answered || ok;
@@ -302,18 +301,18 @@ PyObject* next_listed(PyObject* seq, Py_ssize_t& i) {
 // The items next() gives, in order, up to the first nullptr (the signal handlers run every so
 // many items).
 template <class Next>
-bool read_items(Next&& next, Collider& c) {
+bool read_items(Next&& next, vrell::MemberBatch& c) {
     ItemWalk walk;
     while (const Ref item{next()}) {
         bool ok = true;
         if (is_exact(item.get(), collider_class)) {
             Collider copy;
             ok = copy_collider(item.get(), copy);
-            if (ok) vrell::collider_merge(c, std::move(copy));
+            if (ok) c.include(std::move(copy));
         } else {
             ShapeArg shape;
             if (extract_shape(item.get(), shape)) {
-                vrell::collider_add_shape(c, vrell::copy_of(shape.get()));
+                c.add(vrell::copy_of(shape.get()));
             } else {
                 ok = false;
                 if (discard_unfit())
@@ -325,12 +324,11 @@ bool read_items(Next&& next, Collider& c) {
     return !PyErr_Occurred();
 }
 
-// The members of what stands for a collider. The exact classes come first: a Collider, a shape
-// (extract_shape tries its classes first), a list or a tuple, none of which has an attribute a
-// shape is read by, read item by item in place. Anything else is read as a shape by its
-// attributes, else iterated, else read by its accessors.
-bool read_members(PyObject* obj, Collider& c) {
-    if (is_exact(obj, collider_class)) return copy_collider(obj, c);
+// The members of what stands for a collider, but for a Collider itself. The exact classes come
+// first: a shape (extract_shape tries its classes first), a list or a tuple, none of which has an
+// attribute a shape is read by, read item by item in place. Anything else is read as a shape by
+// its attributes, else iterated, else read by its accessors.
+bool read_members(PyObject* obj, vrell::MemberBatch& c) {
     if (obj == Py_None) return true;
     if (PyList_CheckExact(obj) || PyTuple_CheckExact(obj)) {
         Py_ssize_t i = 0;
@@ -338,7 +336,7 @@ bool read_members(PyObject* obj, Collider& c) {
     }
     ShapeArg shape;
     if (extract_shape(obj, shape)) {
-        vrell::collider_add_shape(c, vrell::copy_of(shape.get()));
+        c.add(vrell::copy_of(shape.get()));
         return true;
     }
     if (!discard_unfit()) return false;
@@ -354,12 +352,13 @@ bool read_members(PyObject* obj, Collider& c) {
 
 namespace {
 
-// The members go straight into `out`, the caller's new record, which a failed reading leaves to
-// be dropped.
+// An exact Collider is copied whole; the members of anything else go straight into `out`, the
+// caller's new record, as one batch.
 bool collider_of(PyObject* obj, ColliderRecord& out) {
-    Collider& c = out.collider;
-    if (!read_members(obj, c)) return false;
-    vrell::member_tree_grow(c.tree, c);
+    if (is_exact(obj, collider_class)) return copy_collider(obj, out.collider);
+    vrell::MemberBatch batch(out.collider);
+    if (!read_members(obj, batch)) return false;
+    batch.done();
     return true;
 }
 
@@ -453,12 +452,11 @@ long long mask(const Record& c) { return c.collider.mask; }
 PyObject* state_args(const Record& c) { return getnewargs_ex(kelvanor::pickle::encode_collider_state(c.collider)); }
 
 PyObject* repr(PyObject* self) {
-    Record& c = record<Record>(self);
-    BorrowGuard guard;
-    if (!guard.take(c.borrow, Borrow::shared)) return nullptr;
-    char text[32];
-    std::snprintf(text, sizeof text, "Collider(mask=0x%04x)", static_cast<unsigned>(c.collider.mask));
-    return PyUnicode_FromString(text);
+    return shared_reading<Record>(self, nullptr, [](const Record& c) {
+        char text[32];
+        std::snprintf(text, sizeof text, "Collider(mask=0x%04x)", static_cast<unsigned>(c.collider.mask));
+        return PyUnicode_FromString(text);
+    });
 }
 
 // --- member getters ---------------------------------------------------------------------------

@@ -19,7 +19,7 @@ extern ClassDef collider_class;
 // shapes and colliders, in order; else an object answering the collider's member accessors
 // (spheres() .. pointclouds()). `out` is a record made for the reading, empty; false with the
 // error set (a refused allocation of the collider's own is MemoryError saying what it was for),
-// and `out` then holds what was read so far, for the caller to drop.
+// and `out` then holds no member, for the caller to drop.
 bool extract_collider(PyObject* obj, ColliderRecord& out);
 
 template <>

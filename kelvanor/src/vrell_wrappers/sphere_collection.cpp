@@ -68,11 +68,10 @@ bool extract_sphere_collection(PyObject* obj, SphereCollectionRecord& out) {
         raise_type_mismatch(obj, "SphereCollection");
         return false;
     }
-    Record& rhs = record<Record>(obj);
-    BorrowGuard guard;
-    if (!guard.take(rhs.borrow, Borrow::shared)) return false;
-    out.spheres = rhs.spheres;
-    return true;
+    return shared_reading<Record>(obj, false, [&](const Record& rhs) {
+        out.spheres = rhs.spheres;
+        return true;
+    });
 }
 
 namespace {
@@ -163,35 +162,30 @@ bool abs_diff_eq(const Record& c, const Record& rhs, double max_abs_diff) {
 PyObject* state_args(const Record& c) { return getnewargs_ex(kelvanor::pickle::encode_sphere_soa_state(c.spheres)); }
 
 PyObject* repr(PyObject* self) {
-    Record& c = record<Record>(self);
-    BorrowGuard guard;
-    if (!guard.take(c.borrow, Borrow::shared)) return nullptr;
-    const std::string text = "SphereCollection(len=" + std::to_string(c.spheres.count) + ")";
-    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+    return shared_reading<Record>(self, nullptr, [](const Record& c) {
+        const std::string text = "SphereCollection(len=" + std::to_string(c.spheres.count) + ")";
+        return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+    });
 }
 
 Py_ssize_t length(PyObject* self) {
-    Record& c = record<Record>(self);
-    BorrowGuard guard;
-    if (!guard.take(c.borrow, Borrow::shared)) return -1;
-    return static_cast<Py_ssize_t>(c.spheres.count);
+    return shared_reading<Record>(self, -1, [](const Record& c) { return static_cast<Py_ssize_t>(c.spheres.count); });
 }
 
 // c[i]: one wrap of a negative index, as for lists; no slices.
 PyObject* subscript(PyObject* self, PyObject* key) {
-    Record& c = record<Record>(self);
-    BorrowGuard guard;
-    if (!guard.take(c.borrow, Borrow::shared)) return nullptr;
-    I64 index{};
-    if (!Arg<I64>::get(key, index)) {
-        add_param_note("index");
-        return nullptr;
-    }
-    const auto count = static_cast<std::int64_t>(c.spheres.count);
-    std::int64_t i = index.v;
-    if (i < 0) i += count;
-    if (i < 0 || i >= count) raise(PyExc_IndexError, "SphereCollection index out of range");
-    return to_python(row(c.spheres, static_cast<std::uint64_t>(i)));
+    return shared_reading<Record>(self, nullptr, [&](const Record& c) -> PyObject* {
+        I64 index{};
+        if (!Arg<I64>::get(key, index)) {
+            add_param_note("index");
+            return nullptr;
+        }
+        const auto count = static_cast<std::int64_t>(c.spheres.count);
+        std::int64_t i = index.v;
+        if (i < 0) i += count;
+        if (i < 0 || i >= count) raise(PyExc_IndexError, "SphereCollection index out of range");
+        return to_python(row(c.spheres, static_cast<std::uint64_t>(i)));
+    });
 }
 
 const PyType_Slot slots[] = {

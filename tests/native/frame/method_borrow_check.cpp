@@ -1,7 +1,8 @@
 // The method binder's borrow rules, checked by compiling one binding at a time (the native tests
 // build this file once per case, with -DBINDS_<case>): a record with a borrow counter is reached
-// only under a borrow of it, and written only under the exclusive one; a record without a counter
-// is never borrowed. The cases that must not build fail with the binder's own message.
+// only under a borrow of it, and written only under the exclusive one, by a method or by a slot
+// written by hand; a record without a counter is never borrowed. The cases that must not build
+// fail with the binder's own message.
 #include "frame/bound.h"
 #include "frame/method.h"
 
@@ -49,11 +50,25 @@ using Entry = Method<"writes", &writes_plain>;
 using Entry = Method<"reads", &reads>;
 #elif defined(BINDS_PLAIN_BORROWED)
 using Entry = Method<"reads", shared<&reads_plain>>;
+#elif defined(BINDS_SLOT_READER)
+#define BINDS_SLOT
+Py_ssize_t slot(PyObject* self) {
+    return shared_reading<Counted>(self, -1, [](const Counted& c) { return static_cast<Py_ssize_t>(c.value); });
+}
+#elif defined(BINDS_SLOT_WRITER)
+#define BINDS_SLOT
+Py_ssize_t slot(PyObject* self) {
+    return shared_reading<Counted>(self, -1, [](Counted& c) { return static_cast<Py_ssize_t>(++c.value); });
+}
 #else
 #error "no case named"
 #endif
 
+#if defined(BINDS_SLOT)
+const auto entry = &slot;
+#else
 const PyMethodDef entry = Entry::def<Entry::Self>();
+#endif
 
 }  // namespace
 

@@ -275,6 +275,24 @@ std::vector<Write> writers_in_place(std::uint64_t rows) {
   including("include a few of each kind", collider_of(rng, {3, 3, 3, 3, 3, 3, 3, 2, 1, 1, 1}, 3, 3.0f));
   const int more = static_cast<int>(rows / 4 + 70);
   including("include more rows than it holds", collider_of(rng, {more, more, 0, 0, 0, 0, more, 0, 0, 0, 0}, more, 3.0f));
+  // A batch as the converter reads a list: a shape of each kind, a sphere, a whole collider.
+  std::vector<AnyShape> shapes;
+  for (int k = 0; k < kKinds; ++k) shapes.push_back(member(rng, k, 3.0f));
+  const Collider listed = collider_of(rng, {2, 2, 0, 0, 0, 0, 2, 0, 0, 0, 1}, 2, 3.0f);
+  const Sphere sphere{{0.5f, -1, 2}, 0.3f};
+  out.push_back({"a batch of each kind, a sphere and a collider",
+                 [=](Collider& c) {
+                   MemberBatch batch(c);
+                   for (const AnyShape& s : shapes) batch.add(AnyShape(s));
+                   batch.add(sphere);
+                   batch.include(Collider(listed));
+                   batch.done();
+                 },
+                 [=](Collider& c) {
+                   for (const AnyShape& s : shapes) collider_add_shape(c, s);
+                   collider_add_sphere(c, sphere);
+                   collider_merge(c, Collider(listed));
+                 }});
   return out;
 }
 
@@ -372,6 +390,20 @@ TEST(RefusedWriters, AnAddRefusedInsideATreeWithoutRoomLeavesItAsItWas) {
                                        }});
   }
   EXPECT_GT(asked_the_tree, 0) << "no add asked the tree for room";
+}
+
+// A batch whose reading fails ends without done(): every member it added is taken out again.
+TEST(RefusedWriters, ABatchLeftUndoneLeavesTheColliderAsItWas) {
+  std::mt19937 rng(4);
+  for (const Fixture& f : fixtures()) {
+    Collider c = f.collider;
+    {
+      MemberBatch batch(c);
+      for (int k = 0; k < kKinds; ++k) batch.add(member(rng, k, 3.0f));
+      batch.include(collider_of(rng, {2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 3.0f));
+    }
+    EXPECT_TRUE(held(c) == held(f.collider)) << f.name << ": " << first_difference(held(c), held(f.collider));
+  }
 }
 
 TEST(RefusedWriters, RefineBoundingAllocatesNothing) {

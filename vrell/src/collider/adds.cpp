@@ -152,9 +152,8 @@ void merge_cuboid_set(CuboidSet& a, CuboidSet& b) {
   append_bounds_rows(a, b);
 }
 
-// The members of every set, the bounding sphere and the mask, as they were before a change: what
-// the rest derives from the rows is derived again from those left when the change is undone.
-// A set's count lies at the index of its kind in AnyShape; the bare points' after them.
+// Where a set's count lies in a mark (ColliderMark): what the rest derives from the rows is
+// derived again from those left when a change is undone.
 template <class R, class... Kinds>
 constexpr std::size_t index_in(const std::variant<Kinds...>*) {
   std::size_t i = 0;
@@ -164,15 +163,8 @@ constexpr std::size_t index_in(const std::variant<Kinds...>*) {
 template <class R>
 constexpr std::size_t kSlot = index_in<R>(static_cast<const AnyShape*>(nullptr));
 inline constexpr std::size_t kPointSlot = std::variant_size_v<AnyShape>;
-
-struct Mark {
-  std::uint64_t counts[kPointSlot + 1];
-  Sphere bounding_sphere;
-  ShapeKindMask mask;
-};
-
-Mark mark_of(const Collider& c) {
-  Mark m{{}, c.bounding_sphere, c.mask};
+ColliderMark mark_of(const Collider& c) {
+  ColliderMark m{{}, c.bounding_sphere, c.mask};
   m.counts[kSlot<Sphere>] = c.spheres.count;
   m.counts[kSlot<Capsule>] = c.capsules.items.count;
   m.counts[kSlot<Cuboid>] = c.cuboids.items.count;
@@ -213,7 +205,7 @@ void cut_set(Set& set, std::uint64_t columns, std::uint64_t count) {
 }
 
 // Takes every row and member past the mark out again and restores what was derived from them.
-void roll_back(Collider& c, const Mark& m) noexcept {
+void roll_back(Collider& c, const ColliderMark& m) noexcept {
   cut_set(c.capsules, kCapsuleColumns, m.counts[kSlot<Capsule>]);
   cut_set(c.cuboids, kCuboidColumns, m.counts[kSlot<Cuboid>]);
   cut_set(c.cylinders, kCapsuleColumns, m.counts[kSlot<Cylinder>]);
@@ -408,7 +400,7 @@ void collider_add(Collider& collider, AnyShape shape) {
   const std::size_t slot = shape.index();
   add_any(collider, std::move(shape));
   grow_tree(collider, [&] {
-    Mark m = mark_of(collider);
+    ColliderMark m = mark_of(collider);
     --m.counts[slot];
     m.bounding_sphere = sphere;
     m.mask = mask;
@@ -417,9 +409,22 @@ void collider_add(Collider& collider, AnyShape shape) {
 }
 
 void collider_include(Collider& a, Collider&& b) {
-  const Mark mark = mark_of(a);
+  const ColliderMark mark = mark_of(a);
   collider_merge(a, std::move(b));
   grow_tree(a, [&] { return mark; });
+}
+
+MemberBatch::MemberBatch(Collider& collider) : collider_(collider), mark_(mark_of(collider)) {}
+
+MemberBatch::~MemberBatch() {
+  if (!done_) roll_back(collider_, mark_);
+}
+
+void MemberBatch::add(AnyShape&& shape) { add_any(collider_, std::move(shape)); }
+
+void MemberBatch::done() {
+  done_ = true;  // a refusal of the tree's growth takes the batch out itself
+  grow_tree(collider_, [&] { return mark_; });
 }
 
 }  // namespace vrell

@@ -4,8 +4,10 @@
 // refused, leaves every row, member and derived value as it was (a store's room may have grown)
 // and throws RoomRefused. The adds and the merge do not touch the member tree: the caller's whole
 // change done, member_tree_grow (collider/member_tree.h) gives the tree the new rows, or makes it
-// anew, in one step; collider_add and collider_include do both and undo the first when the second
-// fails.
+// anew, in one step. The writers of a collider do both, and undo the first when the second fails,
+// so that every derived state (rows, bounds, sphere, mask, tree) is true at their end:
+// collider_add (one shape), collider_include (a collider) and MemberBatch (any number of shapes
+// and colliders, the tree grown once).
 #pragma once
 
 #include <cmath>
@@ -13,6 +15,8 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
+#include <variant>
 
 #include "collider/collider.h"
 #include "convex_polytope/record.h"
@@ -119,5 +123,38 @@ void collider_merge(Collider& a, Collider&& b);
 // outcome, unless the merge itself is refused.
 void collider_add(Collider& collider, AnyShape shape);
 void collider_include(Collider& a, Collider&& b);
+
+// The members of every set, the bounding sphere and the mask of a collider at one moment: what a
+// writer cuts the collider back to when it is refused. A set's count lies at the index of its
+// kind in AnyShape, the bare points' after them.
+struct ColliderMark {
+  std::uint64_t counts[std::variant_size_v<AnyShape> + 1];
+  Sphere bounding_sphere;
+  ShapeKindMask mask;
+};
+
+// Members added to a collider as one change, read one by one (the items of a list, a collider's
+// accessors): each add or include writes the rows as collider_add_shape, collider_add_sphere or
+// collider_merge does, and done() grows the member tree by all of them at once. A batch that ends
+// without done(), on an exception or a failed reading, takes every member it added out again, and
+// a refusal inside done() does too before it throws RoomRefused (Part::tree): the collider is then
+// as it was when the batch began.
+class MemberBatch {
+ public:
+  explicit MemberBatch(Collider& collider);
+  MemberBatch(const MemberBatch&) = delete;
+  MemberBatch& operator=(const MemberBatch&) = delete;
+  ~MemberBatch();
+
+  void add(AnyShape&& shape);  // the shape moved from where it lies
+  void add(const Sphere& sphere) { collider_add_sphere(collider_, sphere); }
+  void include(Collider&& b) { collider_merge(collider_, std::move(b)); }
+  void done();
+
+ private:
+  Collider& collider_;
+  ColliderMark mark_;
+  bool done_ = false;
+};
 
 }  // namespace vrell
