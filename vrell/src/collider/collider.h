@@ -2,6 +2,7 @@
 // rows, the bounding sphere of all bounded members, and the mask of the member kinds present.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -52,11 +53,27 @@ struct Collider {
   MemberTree tree;
 };
 
+// The bounds rows of each bounded set (the member spheres themselves for kSphereRows), by their
+// RowSet (collider/member_tree.h): the one list of the nine that every walk over them reads.
+inline std::array<const SphereSoa*, kRowSets> bounds_tables(const Collider& c) {
+  std::array<const SphereSoa*, kRowSets> t{};
+  t[kSphereRows] = &c.spheres;
+  t[kCapsuleRows] = &c.capsules.bounds;
+  t[kCuboidRows] = &c.cuboids.bounds;
+  t[kCylinderRows] = &c.cylinders.bounds;
+  t[kPolytopeRows] = &c.polytopes.bounds;
+  t[kPolygonRows] = &c.polygons.bounds;
+  t[kPointRows] = &c.points.bounds;
+  t[kSegmentRows] = &c.segments.bounds;
+  t[kCloudRows] = &c.pointclouds.bounds;
+  return t;
+}
+
 // Some member set with bounds (or the spheres) has a row.
 inline bool collider_has_bounded_member(const Collider& c) {
-  return c.capsules.bounds.count != 0 || c.cuboids.bounds.count != 0 || c.cylinders.bounds.count != 0 ||
-         c.polygons.bounds.count != 0 || c.polytopes.bounds.count != 0 || c.points.bounds.count != 0 ||
-         c.spheres.count != 0 || c.segments.bounds.count != 0 || c.pointclouds.bounds.count != 0;
+  bool any = false;
+  for (const SphereSoa* t : bounds_tables(c)) any |= t->count != 0;
+  return any;
 }
 
 // Whether no bounds row of any set has a radius below 0 (RowsReach, shape_soa/rows_slack.h). The
@@ -70,15 +87,10 @@ inline bool collider_radii_nonnegative(const Collider& c) {
           c.pointclouds.slack.reach.radii_nonnegative) != 0;
 }
 
-// Every bounds row as (centre, radius): the rows of the sphere store, then the bounds of the
-// capsules, cuboids, cylinders, polytopes, polygons, points, segments and point clouds, each
-// table in row order.
+// Every bounds row as (centre, radius), the tables of bounds_tables in turn, each in row order.
 template <class Visit>
 void for_each_bounds_row(const Collider& c, Visit&& visit) {
-  const SphereSoa* tables[] = {&c.spheres,          &c.capsules.bounds, &c.cuboids.bounds,
-                               &c.cylinders.bounds, &c.polytopes.bounds, &c.polygons.bounds,
-                               &c.points.bounds,    &c.segments.bounds,  &c.pointclouds.bounds};
-  for (const SphereSoa* t : tables) {
+  for (const SphereSoa* t : bounds_tables(c)) {
     const std::vector<float>& b = t->buffer;
     for (std::uint64_t i = 0; i < t->count; ++i)
       visit(Vec3f{b[i], b[t->stride + i], b[2 * t->stride + i]}, b[3 * t->stride + i]);
