@@ -2,7 +2,6 @@
 // rows, the bounding sphere of all bounded members, and the mask of the member kinds present.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -53,26 +52,26 @@ struct Collider {
   MemberTree tree;
 };
 
-// The bounds rows of each bounded set (the member spheres themselves for kSphereRows), by their
-// RowSet (collider/member_tree.h): the one list of the nine that every walk over them reads.
-inline std::array<const SphereSoa*, kRowSets> bounds_tables(const Collider& c) {
-  std::array<const SphereSoa*, kRowSets> t{};
-  t[kSphereRows] = &c.spheres;
-  t[kCapsuleRows] = &c.capsules.bounds;
-  t[kCuboidRows] = &c.cuboids.bounds;
-  t[kCylinderRows] = &c.cylinders.bounds;
-  t[kPolytopeRows] = &c.polytopes.bounds;
-  t[kPolygonRows] = &c.polygons.bounds;
-  t[kPointRows] = &c.points.bounds;
-  t[kSegmentRows] = &c.segments.bounds;
-  t[kCloudRows] = &c.pointclouds.bounds;
-  return t;
+// Each bounded set's bounds rows (the member spheres themselves for kSphereRows) with its RowSet
+// (collider/member_tree.h), in that order, to `visit(set, rows)`: the one list of the nine that
+// every walk over them reads.
+template <class Visit>
+void for_each_bounds_table(const Collider& c, Visit&& visit) {
+  visit(kSphereRows, c.spheres);
+  visit(kCapsuleRows, c.capsules.bounds);
+  visit(kCuboidRows, c.cuboids.bounds);
+  visit(kCylinderRows, c.cylinders.bounds);
+  visit(kPolytopeRows, c.polytopes.bounds);
+  visit(kPolygonRows, c.polygons.bounds);
+  visit(kPointRows, c.points.bounds);
+  visit(kSegmentRows, c.segments.bounds);
+  visit(kCloudRows, c.pointclouds.bounds);
 }
 
 // Some member set with bounds (or the spheres) has a row.
 inline bool collider_has_bounded_member(const Collider& c) {
   bool any = false;
-  for (const SphereSoa* t : bounds_tables(c)) any |= t->count != 0;
+  for_each_bounds_table(c, [&](int, const SphereSoa& t) { any = any || t.count != 0; });
   return any;
 }
 
@@ -87,14 +86,15 @@ inline bool collider_radii_nonnegative(const Collider& c) {
           c.pointclouds.slack.reach.radii_nonnegative) != 0;
 }
 
-// Every bounds row as (centre, radius), the tables of bounds_tables in turn, each in row order.
+// Every bounds row as (centre, radius), the tables of for_each_bounds_table in turn, each in row
+// order.
 template <class Visit>
 void for_each_bounds_row(const Collider& c, Visit&& visit) {
-  for (const SphereSoa* t : bounds_tables(c)) {
-    const std::vector<float>& b = t->buffer;
-    for (std::uint64_t i = 0; i < t->count; ++i)
-      visit(Vec3f{b[i], b[t->stride + i], b[2 * t->stride + i]}, b[3 * t->stride + i]);
-  }
+  for_each_bounds_table(c, [&](int, const SphereSoa& t) {
+    const std::vector<float>& b = t.buffer;
+    for (std::uint64_t i = 0; i < t.count; ++i)
+      visit(Vec3f{b[i], b[t.stride + i], b[2 * t.stride + i]}, b[3 * t.stride + i]);
+  });
 }
 
 }  // namespace vrell

@@ -550,8 +550,7 @@ void make_node(MemberTree& t, const Sorted& s, std::size_t b, std::size_t e, std
 
 // The rows of every set, read from the stores' counts.
 void count_rows(const Collider& c, std::uint64_t (&n)[kRowSets]) {
-  const auto tables = bounds_tables(c);
-  for (int s = 0; s < kRowSets; ++s) n[s] = tables[s]->count;
+  for_each_bounds_table(c, [&](int s, const SphereSoa& t) { n[s] = t.count; });
 }
 
 // Whether sets of these many rows can be named by refs and reach kTreeRows.
@@ -606,8 +605,10 @@ void place_set(const Collider& c, int s, const Keeps& keeps, Placing& p) {
 }  // namespace
 
 const SphereSoa& set_rows(const Collider& c, int set) {
-  if (set < 0 || set >= kRowSets) lanewright::internal_fault("no such row set");
-  return *bounds_tables(c)[set];
+  const SphereSoa* rows = nullptr;
+  for_each_bounds_table(c, [&](int s, const SphereSoa& t) { rows = s == set ? &t : rows; });
+  if (!rows) lanewright::internal_fault("no such row set");
+  return *rows;
 }
 
 MemberTree member_tree_of(const Collider& c) {

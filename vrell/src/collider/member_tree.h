@@ -29,7 +29,7 @@ namespace vrell {
 
 struct Collider;
 
-// The bounded member sets, whose rows bounds_tables (collider/collider.h) names by these.
+// The bounded member sets, whose rows for_each_bounds_table (collider/collider.h) names by these.
 enum RowSet : int {
   kSphereRows,
   kCapsuleRows,
@@ -117,7 +117,7 @@ inline float walk_reach(Vec3f c, float r) {
 // covers (held_radius).
 bool rdv_near_its_axis(float rdv, Vec3f dir);
 
-// The bounds rows of a set, bounds_tables(c)[set].
+// The bounds rows of a set, as for_each_bounds_table names them.
 const SphereSoa& set_rows(const Collider& c, int set);
 
 // The tree of the collider's rows as they are (none below kTreeRows rows, or with more rows in a
