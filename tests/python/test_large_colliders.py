@@ -2,15 +2,20 @@
 members do: as colliders of at most CHUNK of those members each, which walk their members whole,
 answer together. So built at once or member by member, included, merged, moved and moved back,
 scaled, pickled, with members whose values are NaN or infinite, whose radii are below 0 or whose
-boxes' axes are not orthonormal, each kind of query and collides_other in both orders."""
+boxes' axes are not orthonormal, each kind of query and collides_other in both orders; and so on the
+shapes of the scenes robots live in (a cube, a yard, a corridor, clusters, a voxel floor), built at
+once and grown member by member in scan order."""
 import math
 import pickle
 
 import numpy as np
 import pytest
 
-from kelvanor import Capsule, Collider, Cuboid, Cylinder, Pointcloud, Quat, Sphere
-from test_collider_queries import KINDS, random_shape
+from scipy.spatial.transform import Rotation
+
+from kelvanor import (Capsule, Collider, ConvexPolygon, ConvexPolytope, Cuboid, Cylinder, Line, LineSegment, Plane,
+                      Pointcloud, Quat, Ray, Sphere)
+from test_collider_queries import KINDS, random_shape, t
 
 CHUNK = 32  # a collider of this many members walks every member
 BOUNDED = ["sphere", "capsule", "cuboid", "cylinder", "polytope", "polygon", "segment"]
@@ -224,3 +229,113 @@ def test_collides_other_finds_the_one_member_that_touches(odd):
     for q, want in list(zip(probes, touch))[:300]:
         alone = Collider.from_any([q])
         assert a.collides_other(alone) == want and alone.collides_other(a) == want, q
+
+
+def shape_at(kind, rng, p, size):
+    """A shape of `kind` about `size` across, centred at p, turned at random."""
+    p = np.asarray(p, dtype=float)
+    rot = Rotation.random(random_state=rng).as_matrix()
+    h = size / 2
+    if kind == "sphere":
+        return Sphere(t(p), h)
+    if kind in ("capsule", "cylinder"):
+        return (Capsule if kind == "capsule" else Cylinder)(t(p - rot[2] * h * 0.6), t(p + rot[2] * h * 0.6), 0.4 * h)
+    if kind == "cuboid":
+        return Cuboid(t(p), tuple(t(a) for a in rot), t(h * rng.uniform(0.3, 1, 3)))
+    if kind == "polytope":
+        e = h * rng.uniform(0.3, 1, 3)
+        planes = [(t(n), float(n @ p + e[i])) for i in range(3) for n in (np.eye(3)[i], -np.eye(3)[i])]
+        return ConvexPolytope(planes, [t(p + np.array([x, y, z]) * e) for x in (-1, 1) for y in (-1, 1) for z in (-1, 1)])
+    if kind == "polygon":
+        ring = [(h * np.cos(a), h * np.sin(a)) for a in np.sort(rng.uniform(0, 2 * np.pi, 5))]
+        return ConvexPolygon(t(p), t(rot[0]), [list(q) for q in ring])
+    if kind == "segment":
+        return LineSegment(t(p - rot[0] * h), t(p + rot[0] * h))
+    if kind in ("line", "ray"):
+        return (Line if kind == "line" else Ray)(t(p), t(rot[0]))
+    return Plane(t(rot[0]), float(rot[0] @ p))
+
+
+def yard(rng, n):
+    side = (n / 0.28) ** 0.5
+    return lambda count: rng.uniform((0, 0, 0.1), (side, side, 1.5), (count, 3))
+
+
+def corridor(rng, n):
+    length = n / 25 / 2
+    return lambda count: rng.uniform((0, 0, 0.1), (length, 2, 1.5), (count, 3))
+
+
+def cube(rng, n):
+    edge = (n / 3) ** (1 / 3)
+    return lambda count: rng.uniform(0, edge, (count, 3))
+
+
+def clusters(rng, n):
+    """Balls of 300 members at the cube's density, spread over a cube thirty times their volume."""
+    count = n // 300
+    radius = (3 / (4 * np.pi) * 100) ** (1 / 3)
+    middles = rng.uniform(radius, (30 * count * 4 / 3 * np.pi * radius ** 3) ** (1 / 3) - radius, (count, 3))
+
+    def draw(size):
+        d = rng.normal(size=(size, 3))
+        d *= radius * rng.uniform(0, 1, (size, 1)) ** (1 / 3) / np.linalg.norm(d, axis=1, keepdims=True)
+        return middles[rng.integers(0, count, size)] + d
+    return draw
+
+
+# The scenes: each draws the places of its members and of its queries, and the size of both.
+SCENE_SHAPES = {"cube": (cube, 0.6), "yard": (yard, 1.2), "corridor": (corridor, 0.25),
+                "clusters": (clusters, 0.6)}
+VOXEL = 0.01  # half the edge of a voxel
+
+
+def voxel_floor(rng, n):
+    """n axis-aligned boxes on a grid of 2 cm in columns one to three high (a floor a depth camera
+    sees), and queries of 1 to 6 cm about the floor's top."""
+    heights = rng.integers(1, 4, n)
+    columns = int(np.searchsorted(np.cumsum(heights), n)) + 1
+    side = int(np.ceil(columns ** 0.5))
+    cells = [(i % side, i // side, level) for i in range(columns) for level in range(heights[i])][:n]
+    members = [Cuboid(t(2 * VOXEL * np.array(c, dtype=float) + VOXEL), IDENTITY, (VOXEL,) * 3) for c in cells]
+    width = 2 * VOXEL * side
+    return members, lambda count: rng.uniform((0, 0, 0), (width, width, 12 * VOXEL), (count, 3)), 0.06
+
+
+def scene_of(name, rng, n):
+    """The members of the scene, a draw of query places and the queries' largest size."""
+    if name == "voxels":
+        return voxel_floor(rng, n)
+    place, size = SCENE_SHAPES[name]
+    where = place(rng, n)
+    kinds = rng.choice(BOUNDED, n)
+    members = [shape_at(k, rng, p, rng.uniform(0.5, 1) * size) for k, p in zip(kinds, where(n))]
+    return members, where, size
+
+
+def arms(rng, where, size, count):
+    """Small colliders of 1, 3 and 7 members each, about `count` places."""
+    out = []
+    for p, k in zip(where(count), rng.choice([1, 3, 7], count)):
+        kinds = rng.choice(BOUNDED, k)
+        out.append(Collider.from_any([shape_at(kind, rng, p + rng.uniform(-size, size, 3), size) for kind in kinds]))
+    return out
+
+
+@pytest.mark.parametrize("name", [*SCENE_SHAPES, "voxels"])
+def test_every_scene_shape_answers_as_its_members(name):
+    """A scene of each shape, built at once and grown by add in the order of its members' x (a
+    scan), asked by queries of every kind and by small colliders in both orders: every answer is
+    that of its members in parts that walk every member."""
+    rng = np.random.default_rng([55, len(name)])
+    members, where, size = scene_of(name, rng, 3000)
+    parts = chunked(members)
+    qs = [shape_at(kind, rng, p, rng.uniform(0.2, 1) * size) for kind in KINDS for p in where(30)]
+    scanned = sorted(members, key=lambda m: m.broadphase().center.x)
+    small = arms(rng, where, size, 60)
+    small_want = [any(p.collides_other(a) for p in parts) for a in small]
+    for build, scene in [("at once", Collider.from_any(members)), ("grown in scan order", built_by_adds(scanned))]:
+        want = assert_answers_as_parts(scene, parts, qs, f"{name}, {build}")
+        assert [scene.collides_other(a) for a in small] == small_want, f"{name}, {build}"
+        assert [a.collides_other(scene) for a in small] == small_want, f"{name}, {build}"
+    assert 10 < sum(want) < len(want) - 10 and 3 < sum(small_want) < len(small_want) - 3

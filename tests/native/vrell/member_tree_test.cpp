@@ -7,6 +7,7 @@
 // the far edge of their rows fail the comparison as soon as a walk leaves out a row it needs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -454,11 +455,16 @@ INSTANTIATE_TEST_SUITE_P(Scalar, MemberTreeWalks, ::testing::Values(IsaLevel::sc
                          ::kelvanor_test::level_param_name);
 
 // Every node's box holds its children's and every leaf's rows' boxes; every row of the collider is
-// in the tree once or among the loose rows once.
+// in the tree once or among the loose rows once; the loose rows are exactly those a tree made anew
+// keeps loose (the irregular ones), and the reach bounds |x| + |y| + |z| + r of every held row.
 void expect_sound(const Collider& c, const std::string& what) {
   SCOPED_TRACE(what);
   const MemberTree& t = c.tree;
   ASSERT_TRUE(member_tree_covers(t, c));
+  std::vector<RowRef> loose = t.loose, fresh = member_tree_of(c).loose;
+  std::sort(loose.begin(), loose.end());
+  std::sort(fresh.begin(), fresh.end());
+  EXPECT_EQ(loose, fresh);
   std::vector<std::vector<int>> seen(kRowSets);
   for (int s = 0; s < kRowSets; ++s) seen[s].assign(set_rows(c, s).count, 0);
   for (RowRef r : t.loose) ++seen[ref_set(r)][ref_row(r)];
@@ -482,6 +488,8 @@ void expect_sound(const Collider& c, const std::string& what) {
         const Vec3f rlo{rows.x[i] - rows.r[i], rows.y[i] - rows.r[i], rows.z[i] - rows.r[i]};
         const Vec3f rhi{rows.x[i] + rows.r[i], rows.y[i] + rows.r[i], rows.z[i] + rows.r[i]};
         EXPECT_TRUE(inside(lo, hi, rlo, rhi)) << "set " << ref_set(r) << " row " << i;
+        const float l1 = ((std::fabs(rows.x[i]) + std::fabs(rows.y[i])) + std::fabs(rows.z[i])) + rows.r[i];
+        EXPECT_LE(l1, t.reach) << "set " << ref_set(r) << " row " << i;
       }
     }
   for (int s = 0; s < kRowSets; ++s)
@@ -525,6 +533,23 @@ TEST(MemberTree, FollowsEveryWriterOfRows) {
   expect_sound(collider_rotated(a.collider, Quatf{0.1f, 0.2f, 0.3f, 0.9273618f}), "rotated by a quaternion");
   expect_sound(collider_transformed(a.collider, {{{2, 0, 0}, {0, 0.5f, 0}, {0, 0, 1}}, {1, 2, 3}}), "stretched");
   expect_sound(std::get<Collider>(collider_scaled(a.collider, -1.5f)), "scaled");
+  // A stretch makes the boxes' axes no longer orthonormal and its inverse makes them so again: the
+  // refit of each moves rows between the tree and the loose rows, and reaches as far as they lie.
+  // Boxes and spheres alone, for a cloud's row turns infinite under a stretch, which makes a new
+  // tree whatever the boxes do.
+  Collider boxes;
+  for (int i = 0; i < 400; ++i) {
+    collider_add_cuboid(boxes, box(random_point(rng, 10.0f), turn(rng), {0.2f, 0.1f, 0.3f}));
+    collider_add_sphere(boxes, {random_point(rng, 10.0f), 0.2f});
+  }
+  member_tree_grow(boxes.tree, boxes);
+  const Affine3f stretch{{{4, 0, 0}, {0, 0.5f, 0}, {0, 0, 1}}, {0, 0, 0}};
+  const Affine3f back{{{0.25f, 0, 0}, {0, 2, 0}, {0, 0, 1}}, {0, 0, 0}};
+  const Collider stretched = collider_transformed(boxes, stretch);
+  ASSERT_EQ(stretched.tree.loose.size(), 400u);
+  expect_sound(stretched, "stretched far");
+  expect_sound(collider_transformed(stretched, back), "stretched far and back");
+  expect_sound(collider_translated(stretched, {3e3f, 0, 0}), "stretched far and translated");
   EXPECT_FALSE(member_tree_covers(Collider{}.tree, Collider{}));
   Collider few;
   for (int i = 0; i < 20; ++i) collider_add_sphere(few, {random_point(rng, 2.0f), 0.3f});
@@ -542,6 +567,36 @@ TEST(MemberTree, FollowsEveryWriterOfRows) {
     if (!made.built) EXPECT_TRUE(one_by_one.tree.nodes.empty() && one_by_one.tree.loose.empty()) << "add " << i;
   }
   expect_sound(one_by_one, "adds one at a time past the threshold");
+}
+
+// A writer below the binding that adds rows and leaves the tree as it was (collider_add_shape):
+// the tree no longer covers the rows, so nothing trusts it, neither the reach that screens the
+// collider's rows (member_rows_reach) nor its boxes: a member added far from the others is found
+// by queries and by the screens of collides_other, the other's clouds' slack among them.
+TEST(MemberTree, AStaleTreeIsNeverTrusted) {
+  std::mt19937 rng(31);
+  Scene a = scene(rng, 1200, 10.0f, 0);
+  member_tree_grow(a.collider.tree, a.collider);
+  ASSERT_TRUE(member_tree_covers(a.collider.tree, a.collider));
+  Collider c = a.collider;
+  const Sphere far{{4e3f, -1e3f, 2e3f}, 1.0f};
+  collider_add_sphere(c, far);
+  ASSERT_TRUE(c.tree.built);
+  EXPECT_FALSE(member_tree_covers(c.tree, c));
+  EXPECT_GE(member_rows_reach(c), 7001.0f);
+  const Sphere touch{{far.center.x + 1.5f, far.center.y, far.center.z}, 0.6f};
+  EXPECT_TRUE(collider_vs_sphere(touch, c));
+  EXPECT_TRUE(ask(Line{{far.center.x, far.center.y, 0}, {0, 0, 1}}, c));
+  Collider other;
+  for (int i = 0; i < 80; ++i)
+    collider_add_sphere(other, {add(touch.center, random_point(rng, 0.3f)), 0.05f});
+  // A cloud under a stretch, whose tests reach past its row by a share of the rows' reach.
+  const Vec3f at{touch.center.x / 1.5f, touch.center.y, touch.center.z};
+  collider_add_pointcloud(other, pointcloud_rotated(cloud(rng, at, 0.2f), Mat3f{{1.5f, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
+  member_tree_grow(other.tree, other);
+  EXPECT_TRUE(collider_vs_collider(c, other));
+  EXPECT_TRUE(collider_vs_collider(other, c));
+  EXPECT_EQ(collider_vs_collider(c, other), collider_vs_collider(without_tree(c), other));
 }
 
 // Centres whose spread leaves the cells of the codes no room (all in one point, a span past the

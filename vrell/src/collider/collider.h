@@ -52,11 +52,27 @@ struct Collider {
   MemberTree tree;
 };
 
+// Each bounded set's bounds rows (the member spheres themselves for kSphereRows) with its RowSet
+// (collider/member_tree.h), in that order, to `visit(set, rows)`: the one list of the nine that
+// every walk over them reads.
+template <class Visit>
+void for_each_bounds_table(const Collider& c, Visit&& visit) {
+  visit(kSphereRows, c.spheres);
+  visit(kCapsuleRows, c.capsules.bounds);
+  visit(kCuboidRows, c.cuboids.bounds);
+  visit(kCylinderRows, c.cylinders.bounds);
+  visit(kPolytopeRows, c.polytopes.bounds);
+  visit(kPolygonRows, c.polygons.bounds);
+  visit(kPointRows, c.points.bounds);
+  visit(kSegmentRows, c.segments.bounds);
+  visit(kCloudRows, c.pointclouds.bounds);
+}
+
 // Some member set with bounds (or the spheres) has a row.
 inline bool collider_has_bounded_member(const Collider& c) {
-  return c.capsules.bounds.count != 0 || c.cuboids.bounds.count != 0 || c.cylinders.bounds.count != 0 ||
-         c.polygons.bounds.count != 0 || c.polytopes.bounds.count != 0 || c.points.bounds.count != 0 ||
-         c.spheres.count != 0 || c.segments.bounds.count != 0 || c.pointclouds.bounds.count != 0;
+  bool any = false;
+  for_each_bounds_table(c, [&](int, const SphereSoa& t) { any = any || t.count != 0; });
+  return any;
 }
 
 // Whether no bounds row of any set has a radius below 0 (RowsReach, shape_soa/rows_slack.h). The
@@ -70,19 +86,15 @@ inline bool collider_radii_nonnegative(const Collider& c) {
           c.pointclouds.slack.reach.radii_nonnegative) != 0;
 }
 
-// Every bounds row as (centre, radius): the rows of the sphere store, then the bounds of the
-// capsules, cuboids, cylinders, polytopes, polygons, points, segments and point clouds, each
-// table in row order.
+// Every bounds row as (centre, radius), the tables of for_each_bounds_table in turn, each in row
+// order.
 template <class Visit>
 void for_each_bounds_row(const Collider& c, Visit&& visit) {
-  const SphereSoa* tables[] = {&c.spheres,          &c.capsules.bounds, &c.cuboids.bounds,
-                               &c.cylinders.bounds, &c.polytopes.bounds, &c.polygons.bounds,
-                               &c.points.bounds,    &c.segments.bounds,  &c.pointclouds.bounds};
-  for (const SphereSoa* t : tables) {
-    const std::vector<float>& b = t->buffer;
-    for (std::uint64_t i = 0; i < t->count; ++i)
-      visit(Vec3f{b[i], b[t->stride + i], b[2 * t->stride + i]}, b[3 * t->stride + i]);
-  }
+  for_each_bounds_table(c, [&](int, const SphereSoa& t) {
+    const std::vector<float>& b = t.buffer;
+    for (std::uint64_t i = 0; i < t.count; ++i)
+      visit(Vec3f{b[i], b[t.stride + i], b[2 * t.stride + i]}, b[3 * t.stride + i]);
+  });
 }
 
 }  // namespace vrell

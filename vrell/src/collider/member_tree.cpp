@@ -185,7 +185,7 @@ class RegularRows {
 // |x| + |y| + |z| + r in f32, and a bound above the exact sum however it rounds (at most 3 units
 // of 2^-24 of it); the bound grows with the rounded sum, so that the largest sum of many rows gives
 // the bound of them all.
-float l1_sum(const Row& r) { return ((std::fabs(r.c.x) + std::fabs(r.c.y)) + std::fabs(r.c.z)) + r.r; }
+float l1_sum(const Row& r) { return magnitude<float>(r.c) + r.r; }
 float reach_above(float sum) { return sum * (1.0f + 0x1p-20f) + 0x1p-126f; }
 float reach_of(const Row& r) { return reach_above(l1_sum(r)); }
 
@@ -550,15 +550,7 @@ void make_node(MemberTree& t, const Sorted& s, std::size_t b, std::size_t e, std
 
 // The rows of every set, read from the stores' counts.
 void count_rows(const Collider& c, std::uint64_t (&n)[kRowSets]) {
-  n[kSphereRows] = c.spheres.count;
-  n[kCapsuleRows] = c.capsules.bounds.count;
-  n[kCuboidRows] = c.cuboids.bounds.count;
-  n[kCylinderRows] = c.cylinders.bounds.count;
-  n[kPolytopeRows] = c.polytopes.bounds.count;
-  n[kPolygonRows] = c.polygons.bounds.count;
-  n[kPointRows] = c.points.bounds.count;
-  n[kSegmentRows] = c.segments.bounds.count;
-  n[kCloudRows] = c.pointclouds.bounds.count;
+  for_each_bounds_table(c, [&](int s, const SphereSoa& t) { n[s] = t.count; });
 }
 
 // Whether sets of these many rows can be named by refs and reach kTreeRows.
@@ -613,18 +605,10 @@ void place_set(const Collider& c, int s, const Keeps& keeps, Placing& p) {
 }  // namespace
 
 const SphereSoa& set_rows(const Collider& c, int set) {
-  switch (set) {
-    case kSphereRows: return c.spheres;
-    case kCapsuleRows: return c.capsules.bounds;
-    case kCuboidRows: return c.cuboids.bounds;
-    case kCylinderRows: return c.cylinders.bounds;
-    case kPolytopeRows: return c.polytopes.bounds;
-    case kPolygonRows: return c.polygons.bounds;
-    case kPointRows: return c.points.bounds;
-    case kSegmentRows: return c.segments.bounds;
-    case kCloudRows: return c.pointclouds.bounds;
-  }
-  lanewright::internal_fault("no such row set");
+  const SphereSoa* rows = nullptr;
+  for_each_bounds_table(c, [&](int s, const SphereSoa& t) { rows = s == set ? &t : rows; });
+  if (!rows) lanewright::internal_fault("no such row set");
+  return *rows;
 }
 
 MemberTree member_tree_of(const Collider& c) {

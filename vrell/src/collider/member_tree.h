@@ -18,6 +18,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -28,7 +29,7 @@ namespace vrell {
 
 struct Collider;
 
-// The bounded member sets, in the order of for_each_bounds_row (collider/collider.h).
+// The bounded member sets, whose rows for_each_bounds_table (collider/collider.h) names by these.
 enum RowSet : int {
   kSphereRows,
   kCapsuleRows,
@@ -87,12 +88,19 @@ struct MemberTree {
   bool built = false;  // the tree covers the rows `counts` names (none below kTreeRows)
 };
 
+// |x| + |y| + |z| of v in the precision of T, summed left to right: the magnitude by which every
+// margin of the tree's boxes and walks grows.
+template <class T>
+inline T magnitude(Vec3f v) {
+  return (std::fabs(T(v.x)) + std::fabs(T(v.y))) + std::fabs(T(v.z));
+}
+
 // What a held row's box adds to its radius r at centre c: 2^-15 of r, for what the tests of its
 // member reach past its row (a cylinder whose rdv is near its axis's by 2^-17 of the axis, a box
 // whose axes are orthonormal to 2^-16, the rounding of its item sphere, kItemSphereSlack), and
 // 2^-19 of |c| + r for the rounding of the box and of the walks' tests near it, in f32.
 inline float held_radius(Vec3f c, float r) {
-  const float l1 = ((__builtin_fabsf(c.x) + __builtin_fabsf(c.y)) + __builtin_fabsf(c.z)) + r;
+  const float l1 = magnitude<float>(c) + r;
   return (r + r * 0x1p-15f) + l1 * 0x1p-19f;
 }
 
@@ -100,7 +108,7 @@ inline float held_radius(Vec3f c, float r) {
 // magnitude (its tests' rounding and slack, and the rounding of the box tests), so that a walk
 // passes every held row that the query's screens and tests can reach.
 inline float walk_reach(Vec3f c, float r) {
-  const double l1 = ((__builtin_fabs(double(c.x)) + __builtin_fabs(double(c.y))) + __builtin_fabs(double(c.z))) + r;
+  const double l1 = magnitude<double>(c) + r;
   return static_cast<float>((double(r) + double(r) * 0x1p-15) + l1 * 0x1p-19);
 }
 
@@ -109,7 +117,7 @@ inline float walk_reach(Vec3f c, float r) {
 // covers (held_radius).
 bool rdv_near_its_axis(float rdv, Vec3f dir);
 
-// The bounds rows of a set (the member spheres themselves for kSphereRows).
+// The bounds rows of a set, as for_each_bounds_table names them.
 const SphereSoa& set_rows(const Collider& c, int set);
 
 // The tree of the collider's rows as they are (none below kTreeRows rows, or with more rows in a

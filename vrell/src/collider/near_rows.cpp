@@ -100,8 +100,6 @@ const BoundedSet<Items>& gather_rows(const BoundedSet<Items>& set, RowScope scop
 
 bool finite(Vec3f v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-double l1(Vec3f v) { return (std::fabs(double(v.x)) + std::fabs(double(v.y))) + std::fabs(double(v.z)); }
-
 // The largest |x| + |y| + |z| over a box's corners, which bounds |c| + r of every row inside it.
 double box_magnitude(const Vec3f& lo, const Vec3f& hi) {
   return (std::max(std::fabs(double(lo.x)), std::fabs(double(hi.x))) +
@@ -304,7 +302,7 @@ NearRows near_half_space(const Collider& col, const Plane& plane) {
   const Vec3f n = plane.normal;
   const double len = std::sqrt((double(n.x) * n.x + double(n.y) * n.y) + double(n.z) * n.z);
   const double reach = tree.reach;
-  const double nl1 = l1(n);
+  const double nl1 = magnitude<double>(n);
   const double limit = plane.d + 0x1p-14 * std::fabs(double(plane.d)) +
                        (len < 1.0 ? (1.0 - len) * reach * (1.0 + 0x1p-14) : 0.0);
   return NearRows(tree, [n, nl1, limit](const TreeNode& node) {
@@ -323,7 +321,7 @@ NearRows near_path(const Collider& col, Vec3f origin, Vec3f dir, float s0) {
     return NearRows();
   const double ux = dir.x, uy = dir.y, uz = dir.z;
   const double inv = 1.0 / ((ux * ux + uy * uy) + uz * uz);
-  const double base = l1(origin);
+  const double base = magnitude<double>(origin);
   const bool ray = s0 == 0.0f;
   return NearRows(tree, [=](const TreeNode& node) {
     return each_lane(node, [&](const Vec3f& lo, const Vec3f& hi) {

@@ -99,8 +99,7 @@ namespace {
 float members_reach_past(const Collider& col, const Sphere& bound, const BoundSlack& slack) {
   if (!(slack.rate < INFINITY) || slack.offset != slack.offset) return NAN;
   const Vec3f c = bound.center;
-  const double m = (((std::fabs(double(c.x)) + std::fabs(double(c.y))) + std::fabs(double(c.z))) +
-                    std::fabs(double(bound.radius))) +
+  const double m = (magnitude<double>(c) + std::fabs(double(bound.radius))) +
                    (double(col.tree.reach) + slack.offset);
   const double past = (slack.rate + kItemSphereSlack.rate) * m * (1.0 + 0x1p-20);
   const float clouds = clouds_reach_past(col, bound, slack);

@@ -33,8 +33,7 @@ float clouds_reach_past(const Collider& col, const Sphere& bound, const BoundSla
   if (col.pointclouds.bounds.count == 0 || (query.rate == 0.0 && s.exact)) return 0.0f;
   if (!s.complete || !(s.most.rate < INFINITY) || !(query.rate < INFINITY)) return NAN;
   const Vec3f c = bound.center;
-  const double m = (((std::fabs(double(c.x)) + std::fabs(double(c.y))) + std::fabs(double(c.z))) +
-                    std::fabs(double(bound.radius))) +
+  const double m = (magnitude<double>(c) + std::fabs(double(bound.radius))) +
                    (double(col.tree.reach) + s.most.offset + query.offset);
   const double past = (s.most.rate + query.rate) * m * (1.0 + 0x1p-20);
   return past < 0x1p60 ? static_cast<float>(past) : NAN;
