@@ -26,7 +26,7 @@ bool sphere_touches_polygon(const ConvexPolygonRef& g, Vec3f c, float r) {
   const Vec2f p{dot(g.u_axis, d), dot(g.v_axis, d)};
   for (std::size_t k = 0; k < g.n_2d; ++k) {
     const Vec2f n = g.edge_normals_2d[k];
-    if (n.x * p.x + n.y * p.y > g.edge_offsets_2d[k] + 1e-6f)
+    if (g.flat || n.x * p.x + n.y * p.y > g.edge_offsets_2d[k] + 1e-6f)
       return r * r >= h * h + polygon_edge_dist_sq(g.vertices_2d, g.n_2d, p);
   }
   return r * r >= h * h;

@@ -64,7 +64,7 @@ bool sphere_vs_polygon(const Sphere& s, const ConvexPolygon& g) {
   const float r_sq = s.radius * s.radius;
   for (std::size_t i = 0; i < ref.n_2d; ++i) {
     const Vec2f n = ref.edge_normals_2d[i];
-    if (n.x * q.x + n.y * q.y > ref.edge_offsets_2d[i] + kEdgeSlack)
+    if (ref.flat || n.x * q.x + n.y * q.y > ref.edge_offsets_2d[i] + kEdgeSlack)
       return r_sq >= h * h + polygon_edge_dist_sq(ref.vertices_2d, ref.n_2d, q);
   }
   return r_sq >= h * h;
