@@ -94,8 +94,8 @@ def r_spheres_linear(x, y, z, r, q):
 
 
 def r_spheres_plane(x, y, z, r, q):
-    v = ((dot3(x, y, z, q[0], q[1], q[2]) - r) - q[3])
-    return bool(np.any(v <= ZERO)), int(np.count_nonzero(v == ZERO))
+    v = dot3(x, y, z, q[0], q[1], q[2]) - q[3]
+    return bool(np.any(v <= r)), int(np.count_nonzero(v == r))
 
 
 def box_excess(x, y, z, q):

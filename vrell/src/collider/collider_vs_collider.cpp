@@ -231,9 +231,12 @@ bool collider_bounds_touch_sphere(const Collider& col, const Sphere& s) {
 namespace {
 
 // Every member of other against self, where no tree picks them: one store-against-store operation
-// for two single-kind colliders of column-store kinds, else each member as a query of self.
+// for two single-kind colliders of column-store kinds, else each member as a query of self. A
+// collider with a member that is not finite has radius +infinity (grow_bounding_sphere): its
+// members ask one by one, so that such a member is decided by its own pair test as a query.
 bool every_member_vs(const Collider& self, const Collider& other) {
-  if (((self.mask | other.mask) & ~kColumnKinds) != 0 || multi_kind(self.mask) || multi_kind(other.mask))
+  if (((self.mask | other.mask) & ~kColumnKinds) != 0 || multi_kind(self.mask) || multi_kind(other.mask) ||
+      !(self.bounding_sphere.radius < kInf) || !(other.bounding_sphere.radius < kInf))
     return members_vs(self, other, NearRows(), true);
   return pairwise(self, other);
 }

@@ -26,14 +26,14 @@ GjkShape vertex_hull(const ConvexPolytope& p) { return gjk_point_set(p.vertices.
 
 }  // namespace
 
-bool polytope_vs_sphere_standalone(const ConvexPolytope& p, const Sphere& s) {
+bool polytope_vs_sphere(const ConvexPolytope& p, const Sphere& s) {
   if (!(s.radius * s.radius >= cuboid_point_dist_sq(p.obb, s.center))) return false;
   if (planes_separate_sphere_dispatch(p.planes.data(), p.planes.size(), s.center, s.radius)) return false;
   if (inside_planes(p, s.center)) return true;
   return gjk_intersects(vertex_hull(p), gjk_point(s.center, s.radius));
 }
 
-bool polytope_vs_cuboid_standalone(const ConvexPolytope& p, const Cuboid& b) {
+bool polytope_vs_cuboid(const ConvexPolytope& p, const Cuboid& b) {
   if (!cuboid_vs_cuboid(b, p.obb)) return false;
   if (planes_separate_cuboid_dispatch(p.planes.data(), p.planes.size(), b)) return false;
   if (inside_planes(p, b.center)) return true;
