@@ -1,7 +1,7 @@
 """One pair, one answer, however it is asked: the shapes' own pair test both ways, a collider of
 the member alone and among many others, before and after refine_bounding, its pickled copy and
 collides_other in both orders, for members with NaN or infinite values, zero-area polygons,
-zero-length axes and pairs pushed to the touch."""
+zero-length axes, the cylinder pairs of a walking robot's leg and pairs pushed to the touch."""
 import math
 import pickle
 
@@ -178,11 +178,42 @@ def test_a_zero_area_polygon_is_the_point_or_segment_it_is(zero):
     assert answered == {True, False}
 
 
+# The cylinders of a walking robot's leg, in float32 as stored: A and B overlap by 1.1e-5 (a ball
+# of 5.2e-6 lies inside both); C and the box D are 1e-5 apart.
+LEG_A = Cylinder((-0.09678437560796738, 0.41581982374191284, 0.150706484913826),
+                 (-0.01715388335287571, 0.28233012557029724, -0.08519179373979568), 0.017500000074505806)
+LEG_B = Cylinder((-0.0919530987739563, 0.15978780388832092, -0.091197170317173),
+                 (-0.0919530987739563, 0.2987182140350342, -0.07392465323209763), 0.05000000074505806)
+LEG_C = Cylinder((-0.23324264585971832, -0.2732541263103485, 0.16592228412628174),
+                 (0.015932884067296982, -0.2980117201805115, 0.03512806445360184), 0.017500000074505806)
+LEG_D = Cuboid((-0.14557142555713654, -0.3340367376804352, 0.3020583987236023),
+               [(0.6585718393325806, -0.37616848945617676, -0.6517517566680908),
+                (0.41437622904777527, 0.904237687587738, -0.10318222641944885),
+                (0.6281524300575256, -0.20211753249168396, 0.7513807415962219)],
+               (0.1180601716041565, 0.16390463709831238, 0.12473855912685394))
+
+
+def scaled_about_origin(cyl, f):
+    return Cylinder(t(f * np.array(list(cyl.p1))), t(f * np.array(list(cyl.p2))), f * cyl.radius)
+
+
 def every_form(a, b):
     ca, cb = Collider.from_any([a]), Collider.from_any([b])
     return {"a.collides(b)": a.collides(b), "b.collides(a)": b.collides(a), "[a].collides(b)": ca.collides(b),
             "[b].collides(a)": cb.collides(a), "[a].collides_other([b])": ca.collides_other(cb),
             "[b].collides_other([a])": cb.collides_other(ca)}
+
+
+@pytest.mark.parametrize("a, b, want", [
+    (LEG_A, LEG_B, True),
+    (scaled_about_origin(LEG_A, 10), scaled_about_origin(LEG_B, 10), True),
+    (LEG_C, LEG_D, None),
+], ids=["overlap of 1.1e-5", "the same scaled by 10 about the origin", "1e-5 apart"])
+def test_the_leg_cylinders_answer_alike_in_every_form(a, b, want):
+    got = every_form(a, b)
+    assert len(set(got.values())) == 1, got
+    if want is not None:
+        assert got["a.collides(b)"] is want
 
 
 SOLID_KINDS = ["sphere", "capsule", "cuboid", "cylinder", "polytope", "polygon", "segment"]

@@ -52,6 +52,24 @@ TEST(Gjk, CylindersStackedCapToCap) {
   EXPECT_FALSE(vrell::gjk_intersects(lower, vrell::gjk_cylinder({2.01f, 0, 0}, {2.01f, 0, 1}, 1)));
 }
 
+// Two cylinders of a walking robot's leg that overlap by 1.1e-5 (a ball of 5.2e-6 lies in both):
+// the iteration ends on a thin face 6.5e-7 from the origin, whose foot the triangle's own
+// coordinates placed 6.4e-5 away, so that a farther face was kept and the search cycled to its
+// last iteration and missed. Scaled by 10 about the origin the overlap holds a ball of 5.2e-5.
+TEST(Gjk, OverlappingCylindersEndingOnAThinFace) {
+  const Vec3f a1{-0.09678437560796738f, 0.41581982374191284f, 0.150706484913826f};
+  const Vec3f a2{-0.01715388335287571f, 0.28233012557029724f, -0.08519179373979568f};
+  const Vec3f b1{-0.0919530987739563f, 0.15978780388832092f, -0.091197170317173f};
+  const Vec3f b2{-0.0919530987739563f, 0.2987182140350342f, -0.07392465323209763f};
+  for (const float f : {1.0f, 10.0f}) {
+    const auto at = [f](Vec3f v) { return Vec3f{v.x * f, v.y * f, v.z * f}; };
+    const GjkShape a = vrell::gjk_cylinder(at(a1), at(a2), 0.0175f * f);
+    const GjkShape b = vrell::gjk_cylinder(at(b1), at(b2), 0.05f * f);
+    EXPECT_TRUE(vrell::gjk_intersects(a, b)) << "scaled by " << f;
+    EXPECT_TRUE(vrell::gjk_intersects(b, a)) << "scaled by " << f;
+  }
+}
+
 TEST(Gjk, APointAgainstATetrahedron) {
   const std::vector<Vec3f> tetra = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   const GjkShape t = vrell::gjk_point_set(tetra.data(), 4, 0);

@@ -85,7 +85,14 @@ Closest closest_to_origin(const Simplex& s) {
         const float u = (p2 * d12 - d22 * p1) / det;
         const float w = (p1 * d12 - d11 * p2) / det;
         if (!(u > 0.0f && w > 0.0f && u + w < 1.0f)) continue;
-        const Vec3f q = add(add(pi, scale(e1, u)), scale(e2, w));
+        // The origin's foot on the triangle's plane, along the normal: the sum pi + e1 u + e2 w
+        // cancels to its rounding on a thin triangle near the origin (sides 0.26 long, 0.004
+        // wide, 6.5e-7 from the origin, came out 6.4e-5 away), which left the closer face
+        // unchosen and the iteration cycling past the tolerance.
+        const Vec3f n = cross(e1, e2);
+        const float nn = glen2(n);
+        if (!(nn > 0.0f)) continue;
+        const Vec3f q = scale(n, gdot(pi, n) / nn);
         const float qq = glen2(q);
         if (qq < best) best = qq, c = {q, {i, j, k, 0}, 3};
       }
