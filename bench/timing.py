@@ -44,14 +44,16 @@ def in_turns(command, envs, rounds):
     """Each row's least value over `rounds` rounds of `command` (a script and its arguments, which
     prints a JSON object of row: value) run with this interpreter in turns, in each round once in
     each environment of `envs` (side: environment), so that every side sees the same state of the
-    machine; a dict of side: {row: value}."""
+    machine; a dict of side: {row: value}. A value that is not a number (what a run found) is
+    kept as the last round gives it."""
     best = {side: {} for side in envs}
     for _ in range(rounds):
         for side, env in envs.items():
             out = subprocess.run([sys.executable, *command], env=env, capture_output=True, text=True,
                                  check=True).stdout
             for name, value in json.loads(out).items():
-                best[side][name] = min(best[side].get(name, float("inf")), value)
+                number = isinstance(value, (int, float))
+                best[side][name] = min(best[side].get(name, float("inf")), value) if number else value
     return best
 
 

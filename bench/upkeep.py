@@ -1,8 +1,13 @@
 """What a collider's changes cost, per call in microseconds, in one run: its five whole-collider
 maps (`translated`, `rotated_mat`, `rotated_quat`, `transformed`, `scaled`), building it
 (`from_any` of its members), one `add` to it (onto a copy made outside the timing), and its
-memory (the growth of the process's resident set while copies of it are held, as many as take about
-200 MB, up to a thousand, divided by their number).
+memory (the C heap's growth while ten copies of it are held, over ten).
+
+Its memory at HELD_SIZES members besides, each size in a fresh child interpreter: the bytes a
+member of the collider that `from_any` makes (the heap's growth while it is held, less what stays
+after it is freed, over the member count), and what the process still holds on the heap once the
+collider is freed (beside the heap before it was made; the members' Python objects live
+throughout).
 
 The colliders hold N mixed members spread in a cube whose edge grows with the cube root of N, in
 equal shares spheres, capsules, cuboids, cylinders and segments, and one member in fifty a convex
@@ -14,8 +19,9 @@ With `--against DIR...`, each DIR a folder holding another build of the module, 
 child interpreters in turns, round by round, this build and each DIR, and the table gives each and
 its ratio to this build's.
 
-UPKEEP_SIZES (default 100,1000,10000,100000) sets the member counts. Run with the interpreter the
-test setup builds (`make bench-upkeep`).
+UPKEEP_SIZES (default 100,1000,10000,100000) sets the member counts, HELD_SIZES (default
+10000,100000,1000000) those of the memory rows. Run with the interpreter the test setup builds
+(`make bench-upkeep`).
 """
 import json
 import os
@@ -28,6 +34,7 @@ import numpy as np
 import timing
 
 SIZES = tuple(int(x) for x in os.environ.get("UPKEEP_SIZES", "100,1000,10000,100000").split(","))
+HELD_SIZES = tuple(int(x) for x in os.environ.get("HELD_SIZES", "10000,100000,1000000").split(","))
 LOOP = 1000
 REPEATS = 5
 ROUNDS = 3
@@ -138,6 +145,24 @@ def memory(c):
     return grown / 10
 
 
+def held(n):
+    """The memory rows of a collider of n members, in a fresh interpreter: bytes a member and what
+    stays on the heap after it is freed."""
+    import gc
+    import kelvanor as k
+
+    shapes = members(k, n)
+    gc.collect()
+    before = heap_bytes()
+    c = k.Collider.from_any(shapes)
+    held_with = heap_bytes()
+    del c
+    gc.collect()
+    after = heap_bytes()
+    return {f"{n:,} members: bytes a member": (held_with - after) / n,
+            f"{n:,} members: MB held after free": (after - before) / 1e6}
+
+
 def measure(row):
     name, call, *direct = row
     return call() if direct else timing.per_call(call, LOOP, REPEATS)
@@ -149,25 +174,38 @@ def child():
     print(json.dumps({row[0]: measure(row) for row in rows(k)}))
 
 
+def print_rows(best, sides):
+    names = list(best["this build"])
+    print(f"{'row':44} " + " ".join(f"{s[-20:]:>20}" for s in sides) + "".join(f"  {'ratio':>7}" for _ in sides[1:]))
+    for name in names:
+        mine = best[sides[0]][name]
+        cells = " ".join(f"{best[s][name]:>20,.2f}" for s in sides)
+        ratios = "".join(f"  {mine / best[s][name]:7.2f}" if best[s][name] else f"  {'-':>7}" for s in sides[1:])
+        print(f"{name:44} {cells}{ratios}")
+
+
 def main():
     print(f"Python {sys.version.split()[0]}, GIL {'on' if getattr(sys, '_is_gil_enabled', lambda: True)() else 'off'}")
     envs = timing.builds(sys.argv[1:])
     here = os.path.dirname(os.path.abspath(__file__))
     best = timing.in_turns([os.path.join(here, "upkeep.py"), "--child"], envs, ROUNDS)
-    names = list(best["this build"])
     sides = list(envs)
     print(f"microseconds per call (bytes per copy on the bytes rows): the least of {ROUNDS} rounds"
           + (" in turns" if len(envs) > 1 else ""))
-    print(f"{'row':44} " + " ".join(f"{s[-20:]:>20}" for s in sides) + "".join(f"  {'ratio':>7}" for _ in sides[1:]))
-    for name in names:
-        mine = best[sides[0]][name]
-        cells = " ".join(f"{best[s][name]:>20,.2f}" for s in sides)
-        ratios = "".join(f"  {mine / best[s][name]:7.2f}" for s in sides[1:])
-        print(f"{name:44} {cells}{ratios}")
+    print_rows(best, sides)
+    memory_rows = {side: {} for side in sides}
+    for n in HELD_SIZES:
+        for side, rows in timing.in_turns([os.path.join(here, "upkeep.py"), "--held", str(n)], envs, 1).items():
+            memory_rows[side].update(rows)
+    print()
+    print("memory of the collider from_any makes, each size in a fresh interpreter")
+    print_rows(memory_rows, sides)
 
 
 if __name__ == "__main__":
     if sys.argv[1:] == ["--child"]:
         child()
+    elif sys.argv[1:2] == ["--held"]:
+        print(json.dumps(held(int(sys.argv[2]))))
     else:
         main()

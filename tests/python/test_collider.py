@@ -1,11 +1,14 @@
 """Collider: construction, adds and merges, the converter, member getters, pickle states and the
 whole-collider transforms (each member against a NumPy f64 reference of its own map)."""
 import pickle
+import re
+import textwrap
 import threading
 
 import numpy as np
 import pytest
 
+from conftest import ADDRESS_SPACE_CAP, needs_failing_allocation
 from kelvanor import (Affine3, Capsule, Collider, ConvexPolygon, ConvexPolytope, Cuboid, Cylinder, Line, LineSegment,
                       Mat3, Plane, Pointcloud, Quat, Ray, Sphere, SphereCollection, Vec3)
 
@@ -87,6 +90,55 @@ def test_merges_copy_and_include_changes_in_place():
     assert len(c.spheres()) == 1 and len(c.capsules()) == 1 and c.mask() == 0x089
 
 
+# A collider of 262 144 spheres, whose sphere store is full: the next sphere asks for a store of
+# twice the rows (8.4 MB), which an address space capped 4 MiB above what the child maps refuses,
+# as it refuses the copies that a merge, a motion and a state read back make. Each writer raises
+# MemoryError saying what it could not allocate; the collider is as it was, and with the cap
+# lifted takes the same add.
+REFUSED_WRITERS = ADDRESS_SPACE_CAP + textwrap.dedent("""
+    import kelvanor as k
+    near, far = k.Sphere((0.5, 1.0, 2.0), 1.0), k.Sphere((50.0, 0.0, 0.0), 1.0)
+    c = k.Collider.from_any([near] * (1 << 18))
+    state = c.__getnewargs_ex__()[1]["__pickle_state__"]
+    for name, call in [("add", lambda: c.add(far)), ("include", lambda: c.include([far])),
+                       ("merge", lambda: c.merge([far])), ("translated", lambda: c.translated((1.0, 0.0, 0.0))),
+                       ("scaled", lambda: c.scaled(2.0)), ("swept", lambda: c.try_stretch_d((1.0, 0.0, 0.0))),
+                       ("state", lambda: k.Collider(__pickle_state__=state))]:
+        cap(4 << 20)
+        try:
+            call()
+            print(name, "returned")
+        except MemoryError as e:
+            print(name, e)
+        finally:
+            lift()
+    print(c.__getnewargs_ex__()[1]["__pickle_state__"] == state, c.collides(far), c.collides(near))
+    c.add(far)
+    print(c.collides(far), len(c.spheres()))
+""")
+
+LEFT = r", with (\d+\.\d MB|\d+ bytes) left under this process's address-space limit"
+
+
+@needs_failing_allocation
+def test_a_refused_writer_says_what_it_could_not_allocate(run_python):
+    lines = run_python(REFUSED_WRITERS, env={"MALLOC_MMAP_THRESHOLD_": str(128 << 10)}).strip().split("\n")
+    store = "an allocation of 8.4 MB for 524288 spheres was refused" + LEFT + "; the collider is as it was"
+    expected = [
+        "add cannot add the shape to the collider: " + store,
+        "include cannot include the members in the collider: " + store,
+        "merge cannot make the merged collider: an allocation toward the copy of the collider was refused" + LEFT,
+        "translated cannot make the moved collider: an allocation toward its moved members was refused" + LEFT,
+        "scaled cannot make the scaled collider: an allocation toward its scaled members was refused" + LEFT,
+        r"swept cannot make the swept collider: an allocation of \d+\.\d MB for \d+ capsules was refused" + LEFT,
+        "state cannot read the collider back from its state: an allocation toward its members was refused" + LEFT,
+    ]
+    assert len(lines) == len(expected) + 2, lines
+    for line, pattern in zip(lines, expected):
+        assert re.fullmatch(pattern, line), line
+    assert lines[-2:] == ["True False True", "True 262145"]
+
+
 class Accessors:
     def __init__(self, **results):
         for name, value in results.items():
@@ -144,6 +196,123 @@ def test_converter_refuses(obj, text):
     with pytest.raises(TypeError, match=text.replace("(", r"\(").replace(")", r"\)")) as e:
         Collider.from_any(obj)
     assert e.value.__notes__ == ["while processing 'obstacles'"]
+
+
+ITEM = Capsule((0, 0, 0), (0, 0, 1), 0.5)
+OFFERED = Capsule((5, 0, 0), (6, 0, 0), 0.25)
+
+
+class BallList(list):
+    """A list that is also a sphere by its attributes."""
+    center, radius = (1, 2, 3), 0.5
+
+
+class Indexable:
+    """Items by __getitem__ alone (no __iter__), and an accessor beside them."""
+    def __getitem__(self, i):
+        if i:
+            raise IndexError(i)
+        return ITEM
+
+    def capsules(self):
+        return [OFFERED]
+
+
+class Unlisted:
+    """__iter__ = None: not iterable, though the class names it; read by its accessor."""
+    __iter__ = None
+
+    def capsules(self):
+        return [OFFERED]
+
+
+@pytest.mark.parametrize("obj, spheres, capsules", [
+    ([ITEM], [], [ITEM]),
+    ((ITEM,), [], [ITEM]),
+    (BallList([ITEM]), [Sphere((1, 2, 3), 0.5)], []),  # a subclass is read as a shape first
+    (Indexable(), [], [ITEM]),
+    (Unlisted(), [], [OFFERED]),
+])
+def test_converter_reads_what_an_argument_offers_first(obj, spheres, capsules):
+    c = Collider.from_any(obj)
+    s = c.spheres()
+    assert [repr(s[i]) for i in range(len(s))] == [repr(x) for x in spheres]
+    assert [repr(x) for x in c.capsules()] == [repr(x) for x in capsules]
+
+
+def test_converter_reads_a_list_its_items_change_as_its_iterator_does():
+    """A list is read up to its length at each step: an item whose reading appends to it or cuts
+    it short gives the items after it as they then are."""
+    class Changing:
+        radius = 0.5
+
+        def __init__(self, change):
+            self.change = change
+
+        @property
+        def center(self):
+            self.change()
+            return (0, 0, 0)
+
+    grown = []
+    grown.append(Changing(lambda: grown.append(Sphere((5, 0, 0), 1))))
+    cut = []
+    cut += [Changing(lambda: cut.__delitem__(slice(1, None))), Sphere((5, 0, 0), 1), Sphere((6, 0, 0), 1)]
+    assert len(Collider.from_any(grown).spheres()) == 2 and len(grown) == 2
+    assert len(Collider.from_any(cut).spheres()) == 1 and len(cut) == 1
+
+
+class Looked:
+    """Answers the names in `values` from its class's __getattr__ (none lies in the instance's
+    dict under its name) and raises `raises[name]` from the look-up of that name."""
+    def __init__(self, values, raises=()):
+        self.values, self.raises = values, dict(raises)
+
+    def __getattr__(self, name):
+        if name in self.raises:
+            raise self.raises[name]
+        try:
+            return self.values[name]
+        except KeyError:
+            raise AttributeError(name) from None
+
+
+class Intercepted(Looked):
+    """The same from __getattribute__, which every look-up passes through."""
+    def __getattribute__(self, name):
+        values, raises = object.__getattribute__(self, "values"), object.__getattribute__(self, "raises")
+        if name in raises:
+            raise raises[name]
+        if name in values:
+            return values[name]
+        return object.__getattribute__(self, name)
+
+
+BALL = {"center": (1, 2, 3), "radius": 0.5}
+ENDS = {"p1": (0, 0, 0), "p2": (0, 0, 1), "radius": 0.5}
+
+
+@pytest.mark.parametrize("cls", [Looked, Intercepted])
+def test_converter_reads_objects_whose_class_answers_their_look_ups(cls):
+    """A shape or an accessor that the class's own look-up answers reads as one in the instance;
+    another Exception raised by a look-up is that reading failing (the next kind, or an accessor
+    left out), and what is no Exception ends the call."""
+    def read(c):
+        s = c.spheres()
+        return [repr(s[i]) for i in range(len(s))], [repr(x) for x in c.capsules()]
+
+    sphere, capsule = [repr(Sphere((1, 2, 3), 0.5))], [repr(ITEM)]
+    assert read(Collider.from_any([cls(BALL)])) == (sphere, [])
+    assert read(Collider.from_any([cls(ENDS, {"center": ValueError("no")})])) == ([], capsule)
+    assert read(Collider.from_any(cls({"capsules": lambda: [ITEM]}))) == ([], capsule)
+    assert read(Collider.from_any(cls({"capsules": lambda: [ITEM]}, {"cuboids": ValueError("no")}))) == ([], capsule)
+    assert Sphere((1, 2, 3.9), 0.5).collides(cls(BALL)) is True
+    assert Sphere((1, 2, 4.1), 0.5).collides(cls(BALL)) is False
+    for call in (lambda o: Collider.from_any([o]), lambda o: Sphere((0, 0, 0), 1).collides(o)):
+        with pytest.raises(KeyboardInterrupt):
+            call(cls(ENDS, {"center": KeyboardInterrupt()}))
+    with pytest.raises(KeyboardInterrupt):
+        Collider.from_any(cls({"capsules": lambda: [ITEM]}, {"cuboids": KeyboardInterrupt()}))
 
 
 class Indexed:
@@ -554,6 +723,79 @@ def test_motions_move_every_member(name, move, A, t):
     # The cloud's points stay; its pose moves with the collider.
     box = out.pointclouds()[0].aabb()
     assert box.center != c.pointclouds()[0].aabb().center or name == "rotated_quat"
+
+
+def several_of_each_kind(spheres=40):
+    """Several members of every kind, added one by one, so that every store has room to spare."""
+    square = [[0, 0], [1, 0], [1, 1], [0, 1]]
+    cube = [((1, 0, 0), 1.0), ((-1, 0, 0), 1.0), ((0, 1, 0), 1.0), ((0, -1, 0), 1.0), ((0, 0, 1), 1.0),
+            ((0, 0, -1), 1.0)]
+    corners = [(x, y, z) for x in (-1, 1) for y in (-1, 1) for z in (-1, 1)]
+    out = [Sphere((0.1 * i, 1.5, -0.25 * (i % 3)), 0.05 + 0.01 * (i % 4)) for i in range(spheres)]
+    out += [Capsule((0.3 * i, 0, 0), (0.3 * i + 0.2, 0.1, 0.5), 0.1) for i in range(5)]
+    out += [Cylinder((-1, 0.5 * i, 0), (-1, 0.5 * i, 1.0 + i), 0.2) for i in range(3)]
+    out += [Cuboid((1, 1, i), ((0.6, 0.8, 0), (-0.8, 0.6, 0), (0, 0, 1)), (0.5, 1, 2)) for i in range(3)]
+    out += [ConvexPolygon((2, -1, 1.0 + i), (0, 0.6, 0.8), square) for i in range(2)]
+    out += [ConvexPolytope(cube, corners).translated((4.0 + i, 0, 1.5)) for i in range(2)]
+    out += [LineSegment((0, 0, 0.5 * i), (1, 2, 2)) for i in range(3)]
+    out += [Pointcloud([(0, 0, 0), (1, 2, 3), (-1, 0, 2)], point_radius=0.1).translated((1.0 + i, 0, 0))
+            for i in range(2)]
+    return Collider.from_any(out)
+
+
+ROTATION = np.array([[0.36, -0.8, 0.48], [0.48, 0.6, 0.64], [-0.8, 0.0, 0.6]])  # columns orthonormal
+UNIT_Q = (0.1, 0.2, 0.3, float(np.sqrt(1 - 0.14)))
+
+
+def mat(m):
+    return Mat3.from_cols(*map(tuple, np.asarray(m).T))
+
+
+# Each motion of the collider, and the same of one member by its own class.
+OWN_MOTIONS = {
+    "translated": lambda x: x.translated(Vec3(*T)),
+    "rotated_mat by a rotation": lambda x: x.rotated_mat(mat(ROTATION)),
+    "rotated_mat by a stretch": lambda x: x.rotated_mat(mat(M)),
+    "rotated_quat by a unit quaternion": lambda x: x.rotated_quat(Quat(*UNIT_Q)),
+    "rotated_quat by another": lambda x: x.rotated_quat(Quat(*Q)),
+    "transformed rigidly": lambda x: x.transformed(Affine3.from_mat3_translation(mat(ROTATION), Vec3(*T))),
+    "transformed by a stretch": lambda x: x.transformed(Affine3.from_mat3_translation(mat(M), Vec3(*T))),
+}
+OWN_SOURCES = {
+    "stores with room to spare": several_of_each_kind,
+    "stores of their members alone": lambda: pickle.loads(pickle.dumps(several_of_each_kind())),
+    "with a member tree": lambda: several_of_each_kind(spheres=80),
+}
+
+
+@pytest.mark.parametrize("source", OWN_SOURCES)
+@pytest.mark.parametrize("motion", OWN_MOTIONS)
+def test_motions_move_each_member_as_its_own_class_does(motion, source):
+    """Every member of a moved collider is, to the bit (its state), the member as its own class
+    moves it, whatever room the source's stores had; the member spheres move by the map's matrix,
+    which for a quaternion is its rotation matrix (or its map of the unit vectors), within
+    rounding of the sphere's own motion. What the collider derives from them is what its pickled
+    copy derives."""
+    move = OWN_MOTIONS[motion]
+    c = OWN_SOURCES[source]()
+    before = pickle.dumps(c)
+    out = move(c)
+    assert type(out) is Collider and out.mask() == c.mask() and pickle.dumps(c) == before
+    for name in GETTERS:
+        assert [pickle.dumps(m) for m in getattr(out, name)()] == \
+            [pickle.dumps(move(m)) for m in getattr(c, name)()], name
+    spheres, source_spheres = out.spheres(), c.spheres()
+    moved = [move(source_spheres[i]) for i in range(len(source_spheres))]
+    assert len(spheres) == len(moved)
+    for got, want in zip([spheres[i] for i in range(len(spheres))], moved):
+        if "quat" in motion:
+            assert got.abs_diff_eq(want, 1e-5) and got.radius == want.radius
+        else:
+            assert repr(got) == repr(want)
+    copy = pickle.loads(pickle.dumps(out))
+    assert repr(out.broadphase()) == repr(copy.broadphase())
+    for probe in [Sphere(tuple(vec(s.center)), 0.01) for s in moved[::7]] + [Sphere((0.7, 0.75, 0.2), 0.2)]:
+        assert out.collides(probe) == copy.collides(probe)
 
 
 def test_translations_compose_for_point_clouds():

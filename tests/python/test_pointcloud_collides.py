@@ -197,6 +197,54 @@ def test_poses_from_every_motion_method():
     assert min(answers.values()) > 30, answers
 
 
+def hull(rng, corners):
+    """A convex hull of `corners` random points on an ellipsoid about a random centre (SciPy's
+    facets as the planes), and its signed distance."""
+    d = rng.normal(size=(corners, 3))
+    pts = f32(d / np.linalg.norm(d, axis=1, keepdims=True) * rng.uniform(0.3, 1.0, 3) + rng.uniform(-1, 1, 3))
+    h = ConvexHull(pts)
+    body = k.ConvexPolytope([(tup(e[:3]), float(-e[3])) for e in h.equations], pts[h.vertices].tolist())
+
+    def distance(p):
+        """The largest plane excess (below the distance outside), made exact where it is small."""
+        out = (p @ h.equations[:, :3].T + h.equations[:, 3]).max(axis=1)
+        close = (out > 0) & (out < 0.2)
+        out[close] = polytope_distance(p[close], h.equations, pts[h.vertices])
+        return out
+    return body, len(h.equations), distance
+
+
+@pytest.mark.parametrize("kind", ["capsule", "cylinder", "cuboid", "polytope"])
+def test_one_point_near_a_shape_decides_among_thousands(kind):
+    """Clouds of 2 000 points about a shape (a polytope of 100 to 400 planes) of which none touches
+    it, or exactly one, first, last or at a random place in the cloud: every path of the cloud and
+    of its collider answers as the float64 brute force, the one point found wherever it lies."""
+    rng = np.random.default_rng(3301 + ["capsule", "cylinder", "cuboid", "polytope"].index(kind))
+    hits = 0
+    for trial in range(24):
+        if kind == "polytope":
+            shape, planes, distance = hull(rng, int(rng.integers(60, 200)))
+            assert planes >= 100
+        else:
+            shape, distance = random_shape(kind, rng)
+        radius = float(f32(rng.choice([0.0, 0.01, 0.05])))
+        points = f32(rng.uniform(-2.5, 2.5, (20000, 3)))
+        gap = distance(points) - radius
+        far = points[gap > 4 * MARGIN][:2000 - trial % 2]
+        if trial % 2:
+            near = points[(gap < -MARGIN) & (gap > -0.05)]
+            at = {1: 0, 3: len(far)}.get(trial, int(rng.integers(0, len(far) + 1)))
+            far = np.insert(far, at, near[0], axis=0)
+        cloud = k.Pointcloud.from_numpy(far, point_radius=radius, r_range=(0.0, 0.1))
+        want = trial % 2 == 1
+        collider, member = k.Collider.from_any([cloud]), k.Collider.from_any([shape])
+        assert cloud.collides(shape) is want and shape.collides(cloud) is want, (kind, trial)
+        assert collider.collides(shape) is want, (kind, trial)
+        assert member.collides_other(collider) is want and collider.collides_other(member) is want, (kind, trial)
+        hits += want
+    assert hits == 12
+
+
 @pytest.mark.parametrize("r_range", [(0.0, INF), (0.0, 0.5)])
 def test_the_first_examples(r_range):
     one = k.Pointcloud([[0, 0, 0]], r_range)

@@ -1,6 +1,7 @@
 """The walks over a caller's items (list arguments, the lists and sequences a duck's accessors
 and attributes give, pickle states given as lists): a walk that fails part-way leaves the
 references of what it walked as they were."""
+import re
 import textwrap
 
 from conftest import ADDRESS_SPACE_CAP, needs_failing_allocation
@@ -8,7 +9,8 @@ from conftest import ADDRESS_SPACE_CAP, needs_failing_allocation
 # Each walk is given a sequence of some four million items (sixteen million for the state's
 # bytes), all the same object, whose copy outgrows an address space capped 4 MiB above what the
 # child maps, so the walk fails with the allocator's MemoryError (no text) a few hundred thousand
-# items in. The sequence and its item keep the references they had before the call. The heap's
+# items in; a walk that reads into a collider, with the MemoryError of the collider's converter,
+# which says what it was making. The sequence and its item keep the references they had before the call. The heap's
 # large blocks are mapped and unmapped as they come and go (a fixed threshold, which glibc
 # would otherwise raise to the size of a block freed), so no walk finds room that one before it
 # left mapped.
@@ -84,4 +86,10 @@ WALKS = ADDRESS_SPACE_CAP + textwrap.dedent("""
 def test_a_walk_refused_by_memory_error_keeps_every_reference(run_python):
     lines = run_python(WALKS, env={"MALLOC_MMAP_THRESHOLD_": str(128 << 10)}).strip().split("\n")
     assert len(lines) == 15, lines
-    assert [line for line in lines if not line.endswith(" | MemoryError '' | kept")] == []
+    into_a_collider = [line for line in lines if line.startswith("Collider.") and not line.startswith("Collider.add")]
+    assert len(into_a_collider) == 5, lines
+    assert [line for line in lines if line not in into_a_collider and not line.endswith(" | MemoryError '' | kept")] == []
+    refused = (r'\S.* \| MemoryError "cannot make a collider of it: an allocation (of \d+\.\d MB for \d+ spheres|toward '
+               r"the collider's members) was refused, with (\d+\.\d MB|\d+ bytes) left under this process's address-space "
+               r'limit" \| kept')
+    assert [line for line in into_a_collider if not re.fullmatch(refused, line)] == []

@@ -47,17 +47,19 @@ bool read_f64_sequence(PyObject* obj, std::size_t n, double* out, Mode mode) {
     return read_items(obj, n, out, mode);
 }
 
+// The interpreter's optional look-up (public from 3.13, the same function under its older name
+// before): where the type looks attributes up the generic way, a missing one is told without an
+// AttributeError being made; one raised by the object's own code (a __getattr__ or
+// __getattribute__ of its class) is cleared, and any other error stays set.
 PyObject* get_attribute(PyObject* obj, PyObject* name, Mode mode) {
     if (mode == Mode::report) return PyObject_GetAttr(obj, name);
-#if PY_VERSION_HEX >= 0x030D0000
     PyObject* value = nullptr;
+#if PY_VERSION_HEX >= 0x030D0000
     PyObject_GetOptionalAttr(obj, name, &value);
-    return value;
 #else
-    PyObject* value = PyObject_GetAttr(obj, name);
-    if (!value && PyErr_ExceptionMatches(PyExc_AttributeError)) PyErr_Clear();
-    return value;
+    _PyObject_LookupAttr(obj, name, &value);
 #endif
+    return value;
 }
 
 bool read_f64_attributes(PyObject* obj, std::size_t n, InternedName* const* names, double* out, Mode mode) {

@@ -5,6 +5,9 @@
 #include "frame/immortal.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -34,6 +37,22 @@ struct TypeTables {
     std::vector<PyGetSetDef> getters;
     std::vector<PyMemberDef> members;
 };
+
+// Every type's tables, held for the process as its type objects are (never destroyed, not even
+// at exit, where a thread left running may still look a method up): reachable from here, not only
+// from the type objects in the interpreter's own arenas.
+std::mutex kept_tables_mutex;
+std::vector<TypeTables*>* const kept_tables = new std::vector<TypeTables*>;
+
+void keep_tables(std::unique_ptr<TypeTables> tables) noexcept {
+    std::lock_guard<std::mutex> g(kept_tables_mutex);
+    try {
+        kept_tables->push_back(tables.get());
+    } catch (const std::bad_alloc&) {
+        // Held then by the type object alone, as they are in any case.
+    }
+    tables.release();
+}
 
 PyTypeObject* create_type(const ClassDef& cls, TypeTables& tables) {
     std::vector<PyType_Slot> slots;
@@ -104,7 +123,7 @@ PyTypeObject* store_type(ClassDef& cls) {
     // Immortal before any other thread can see it. A type that loses the race below stays
     // unused for the process, with its tables.
     make_immortal(reinterpret_cast<PyObject*>(fresh));
-    tables.release();  // lives as long as the type object, which is never torn down
+    keep_tables(std::move(tables));  // as long as the type object, which is never torn down
     PyTypeObject* expected = nullptr;
     if (!cls.cell.type.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) {
         Py_DECREF(fresh);

@@ -186,17 +186,24 @@ void dealloc_plain(PyObject* self);
 // A new instance of exactly the class, its record computed by `compute()` only once the instance
 // is allocated, straight into it. An operator's result then never lives across the allocator
 // call, which keeps no floating-point register: the operands are read again from their objects
-// instead of the result being spilled to the stack and copied back. The record is constructed in
-// full, so the instance memory is not cleared first (records are also valid when all-zero, so an
-// instance made by object.__new__ is safe too).
+// instead of the result being spilled to the stack and copied back, and a large record is never
+// moved. The record is constructed in full, so the instance memory is not cleared first (records
+// are also valid when all-zero, so an instance made by object.__new__ is safe too). The memory
+// becomes an object only once its record is made: a compute that throws leaves no object behind,
+// only the memory, which is freed.
 template <class F>
 PyObject* new_instance_with(ClassDef& cls, F&& compute) {
     using R = std::remove_cvref_t<std::invoke_result_t<F&>>;
     PyTypeObject* tp = published_type(cls);
     PyObject* obj = static_cast<PyObject*>(PyObject_Malloc(static_cast<std::size_t>(tp->tp_basicsize)));
     if (!obj) return PyErr_NoMemory();
+    try {
+        new (&record_of<R>(obj, cls)) R(compute());
+    } catch (...) {
+        PyObject_Free(obj);
+        throw;
+    }
     PyObject_Init(obj, tp);
-    new (&record_of<R>(obj, cls)) R(compute());
     return obj;
 }
 

@@ -17,6 +17,7 @@
 #include "math_wrappers/mat3.h"
 #include "math_wrappers/quat.h"
 #include "math_wrappers/vec3.h"
+#include "pointcloud/memory_room.h"
 #include "pickle_state/collider_state.h"
 #include "pickle_state/state_arg.h"
 #include "shape_soa/capsule_soa.h"
@@ -46,6 +47,46 @@ namespace {
 
 using Record = ColliderRecord;
 using vrell::Collider;
+
+// --- refused allocations ----------------------------------------------------------------------
+
+// What a writer says when an allocation it asked for is refused: what it was doing, what it was
+// making where the refusal does not name it, and whether it writes the collider in place (which
+// it then leaves as it was).
+struct Writer {
+    const char* doing;
+    const char* makes;
+    bool in_place;
+};
+
+constexpr Writer kAdding{"cannot add the shape to the collider", "the collider's copy of the shape", true};
+constexpr Writer kIncluding{"cannot include the members in the collider", "the collider's new members", true};
+constexpr Writer kMerging{"cannot make the merged collider", "the copy of the collider", false};
+constexpr Writer kConverting{"cannot make a collider of it", "the collider's members", false};
+constexpr Writer kMoving{"cannot make the moved collider", "its moved members", false};
+constexpr Writer kScaling{"cannot make the scaled collider", "its scaled members", false};
+constexpr Writer kSweeping{"cannot make the swept collider", "its swept members", false};
+constexpr Writer kReading{"cannot read the collider back from its state", "its members", false};
+
+// "{doing}: {refused}, with {room left}", and "; the collider is as it was" for a writer in place.
+std::string refused_text(const Writer& w, const std::exception& refused) {
+    const auto* room = dynamic_cast<const vrell::RoomRefused*>(&refused);
+    std::string text = std::string(w.doing) + ": " +
+                       (room ? vrell::room_refused_text(*room)
+                             : std::string("an allocation toward ") + w.makes + " was refused") +
+                       ", with " + vrell::room_text(vrell::memory_room());
+    return w.in_place ? text + "; the collider is as it was" : text;
+}
+
+// The writer's result; a refused allocation raises MemoryError with refused_text.
+template <class Write>
+decltype(auto) writing(const Writer& w, Write&& write) {
+    try {
+        return write();
+    } catch (const std::bad_alloc& refused) {
+        raise(PyExc_MemoryError, refused_text(w, refused));
+    }
+}
 
 // --- the converter ------------------------------------------------------------------------------
 
@@ -86,12 +127,13 @@ void add_sphere_rows(Collider& c, const vrell::SphereSoa& s) {
             c, {{s.buffer[i], s.buffer[s.stride + i], s.buffer[2 * s.stride + i]}, s.buffer[3 * s.stride + i]});
 }
 
-PyObject* call_accessor(PyObject* obj, const char* name) {
-    PyObject* method_name = PyUnicode_FromString(name);
-    if (!method_name) return nullptr;
-    PyObject* result = PyObject_CallMethodNoArgs(obj, method_name);
-    Py_DECREF(method_name);
-    return result;
+// obj.Name(): nullptr with nothing set where the object has no such attribute (told without an
+// AttributeError made for it), nullptr with the error set where the look-up or the call fails.
+template <Str Name>
+PyObject* call_accessor(PyObject* obj) {
+    PyObject* name = interned<Name>.get();
+    const Ref method{name ? get_attribute(obj, name, Mode::quiet) : nullptr};
+    return method ? PyObject_CallNoArgs(method.get()) : nullptr;
 }
 
 // Every item of a non-str sequence read by `extract`, in iteration order (the signal handlers run
@@ -145,9 +187,9 @@ void raise_not_shapes(const char* name) {
 // The strict accessor `name`: true when it answered and its items were added; false with
 // nothing set when the call failed; false with the TypeError set when the result is no list of
 // the kind.
-template <class R, bool (*Extract)(PyObject*, R&, Mode)>
-bool read_accessor(PyObject* obj, const char* name, Collider& c, bool& failed) {
-    Ref result{call_accessor(obj, name)};
+template <Str Name, class R, bool (*Extract)(PyObject*, R&, Mode)>
+bool read_accessor(PyObject* obj, Collider& c, bool& failed) {
+    Ref result{call_accessor<Name>(obj)};
     if (!result) {
         failed = !discard_unfit();
         return false;
@@ -156,7 +198,7 @@ bool read_accessor(PyObject* obj, const char* name, Collider& c, bool& failed) {
     const bool ok = read_list<R, Extract>(result.get(), items);
     result.reset();
     if (!ok) {
-        raise_not_shapes(name);
+        raise_not_shapes(Name.v);
         failed = true;
         return false;
     }
@@ -168,7 +210,7 @@ bool read_accessor(PyObject* obj, const char* name, Collider& c, bool& failed) {
 // rows; else a list of spheres, all or nothing; else __len__ and __getitem__, skipping the items
 // that do not read, up to the first IndexError (the signal handlers run every so many indices).
 bool read_spheres_accessor(PyObject* obj, Collider& c, bool& failed) {
-    const Ref result{call_accessor(obj, "spheres")};
+    const Ref result{call_accessor<"spheres">(obj)};
     if (!result) {
         failed = !discard_unfit();
         return false;
@@ -192,15 +234,15 @@ bool read_spheres_accessor(PyObject* obj, Collider& c, bool& failed) {
     }
     if (!discard_unfit()) return done(false);
     U64 n{};
-    if (const Ref len{call_accessor(result.get(), "__len__")}; !len || !Arg<U64>::get(len.get(), n))
+    if (const Ref len{call_accessor<"__len__">(result.get())}; !len || !Arg<U64>::get(len.get(), n))
         return done(discard_unfit());
-    const Ref getitem{PyUnicode_FromString("__getitem__")};
+    PyObject* getitem = interned<"__getitem__">.get();
     if (!getitem) return done(false);
     ItemWalk walk;
     for (std::uint64_t i = 0; i < n.v; ++i) {
         if (!walk_on(walk)) return done(false);
         const Ref index{PyLong_FromUnsignedLongLong(i)};
-        const Ref item{index ? PyObject_CallMethodOneArg(result.get(), getitem.get(), index.get()) : nullptr};
+        const Ref item{index ? PyObject_CallMethodOneArg(result.get(), getitem, index.get()) : nullptr};
         if (!item && PyErr_ExceptionMatches(PyExc_IndexError)) {
             PyErr_Clear();  // the sequence ended before its length
             break;
@@ -219,17 +261,17 @@ bool read_accessors(PyObject* obj, Collider& c) {
         return !failed;
     };
     if (!step(read_spheres_accessor(obj, c, failed)) ||
-        !step(read_accessor<vrell::Capsule, &extract_capsule>(obj, "capsules", c, failed)) ||
-        !step(read_accessor<vrell::Cuboid, &extract_cuboid>(obj, "cuboids", c, failed)) ||
-        !step(read_accessor<vrell::Cylinder, &extract_cylinder>(obj, "cylinders", c, failed)) ||
-        !step(read_accessor<vrell::Plane, &extract_plane>(obj, "planes", c, failed)) ||
-        !step(read_accessor<vrell::ConvexPolytope, &extract_convex_polytope>(obj, "polytopes", c, failed)) ||
-        !step(read_accessor<vrell::ConvexPolygon, &extract_convex_polygon>(obj, "polygons", c, failed)) ||
-        !step(read_accessor<vrell::Line, &extract_line>(obj, "lines", c, failed)) ||
-        !step(read_accessor<vrell::Ray, &extract_ray>(obj, "rays", c, failed)) ||
-        !step(read_accessor<vrell::LineSegment, &extract_line_segment>(obj, "segments", c, failed)))
+        !step(read_accessor<"capsules", vrell::Capsule, &extract_capsule>(obj, c, failed)) ||
+        !step(read_accessor<"cuboids", vrell::Cuboid, &extract_cuboid>(obj, c, failed)) ||
+        !step(read_accessor<"cylinders", vrell::Cylinder, &extract_cylinder>(obj, c, failed)) ||
+        !step(read_accessor<"planes", vrell::Plane, &extract_plane>(obj, c, failed)) ||
+        !step(read_accessor<"polytopes", vrell::ConvexPolytope, &extract_convex_polytope>(obj, c, failed)) ||
+        !step(read_accessor<"polygons", vrell::ConvexPolygon, &extract_convex_polygon>(obj, c, failed)) ||
+        !step(read_accessor<"lines", vrell::Line, &extract_line>(obj, c, failed)) ||
+        !step(read_accessor<"rays", vrell::Ray, &extract_ray>(obj, c, failed)) ||
+        !step(read_accessor<"segments", vrell::LineSegment, &extract_line_segment>(obj, c, failed)))
         return false;
-    const bool clouds = read_accessor<vrell::Pointcloud, &extract_pointcloud>(obj, "pointclouds", c, failed);
+    const bool clouds = read_accessor<"pointclouds", vrell::Pointcloud, &extract_pointcloud>(obj, c, failed);
     if (failed) return false;
     if (clouds || answered) return true;
     PyObject* name = PyType_GetName(Py_TYPE(obj));
@@ -242,10 +284,27 @@ bool read_accessors(PyObject* obj, Collider& c) {
     return false;
 }
 
-// The items of an iterable in order (the signal handlers run every so many items).
-bool read_iterable(PyObject* it, Collider& c) {
+// The item of an exact list or tuple at `i`, which moves on, as the sequence's iterator reads
+// it: a list's length is asked anew each time (the items' own code may change it); nullptr at
+// the end.
+PyObject* next_listed(PyObject* seq, Py_ssize_t& i) {
+    if (PyTuple_CheckExact(seq)) return i < PyTuple_GET_SIZE(seq) ? Py_NewRef(PyTuple_GET_ITEM(seq, i++)) : nullptr;
+    if (i >= PyList_GET_SIZE(seq)) return nullptr;
+#if PY_VERSION_HEX >= 0x030D0000
+    PyObject* item = PyList_GetItemRef(seq, i++);
+    if (!item) PyErr_Clear();  // another thread shortened the list meanwhile: its end
+    return item;
+#else
+    return Py_NewRef(PyList_GET_ITEM(seq, i++));
+#endif
+}
+
+// The items next() gives, in order, up to the first nullptr (the signal handlers run every so
+// many items).
+template <class Next>
+bool read_items(Next&& next, Collider& c) {
     ItemWalk walk;
-    while (const Ref item{PyIter_Next(it)}) {
+    while (const Ref item{next()}) {
         bool ok = true;
         if (is_exact(item.get(), collider_class)) {
             Collider copy;
@@ -266,29 +325,53 @@ bool read_iterable(PyObject* it, Collider& c) {
     return !PyErr_Occurred();
 }
 
+// The members of what stands for a collider. The exact classes come first: a Collider, a shape
+// (extract_shape tries its classes first), a list or a tuple, none of which has an attribute a
+// shape is read by, read item by item in place. Anything else is read as a shape by its
+// attributes, else iterated, else read by its accessors.
+bool read_members(PyObject* obj, Collider& c) {
+    if (is_exact(obj, collider_class)) return copy_collider(obj, c);
+    if (obj == Py_None) return true;
+    if (PyList_CheckExact(obj) || PyTuple_CheckExact(obj)) {
+        Py_ssize_t i = 0;
+        return read_items([&] { return next_listed(obj, i); }, c);
+    }
+    ShapeArg shape;
+    if (extract_shape(obj, shape)) {
+        vrell::collider_add_shape(c, vrell::copy_of(shape.get()));
+        return true;
+    }
+    if (!discard_unfit()) return false;
+    // iter() of an object whose type offers neither __iter__ nor a sequence's items can only raise
+    // its TypeError: the accessors are read without making it.
+    if (!Py_TYPE(obj)->tp_iter && !PySequence_Check(obj)) return read_accessors(obj, c);
+    const Ref it{PyObject_GetIter(obj)};
+    if (it) return read_items([&] { return PyIter_Next(it.get()); }, c);
+    return discard_unfit() && read_accessors(obj, c);
+}
+
+}  // namespace
+
+namespace {
+
+// The members go straight into `out`, the caller's new record, which a failed reading leaves to
+// be dropped.
+bool collider_of(PyObject* obj, ColliderRecord& out) {
+    Collider& c = out.collider;
+    if (!read_members(obj, c)) return false;
+    vrell::member_tree_grow(c.tree, c);
+    return true;
+}
+
 }  // namespace
 
 bool extract_collider(PyObject* obj, ColliderRecord& out) {
-    Collider c;
-    if (is_exact(obj, collider_class)) {
-        if (!copy_collider(obj, c)) return false;
-    } else if (obj != Py_None) {
-        ShapeArg shape;
-        if (extract_shape(obj, shape)) {
-            vrell::collider_add_shape(c, vrell::copy_of(shape.get()));
-        } else {
-            if (!discard_unfit()) return false;
-            if (const Ref it{PyObject_GetIter(obj)}) {
-                if (!read_iterable(it.get(), c)) return false;
-            } else {
-                if (!discard_unfit()) return false;
-                if (!read_accessors(obj, c)) return false;
-            }
-        }
+    try {
+        return collider_of(obj, out);
+    } catch (const std::bad_alloc& refused) {
+        PyErr_SetString(PyExc_MemoryError, refused_text(kConverting, refused).c_str());
+        return false;
     }
-    vrell::member_tree_grow(c.tree, c);
-    out.collider = std::move(c);
-    return true;
 }
 
 // collides_other's argument: a collider, or a lone Pointcloud read where it lies as a Pointcloud
@@ -327,8 +410,10 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         StateBytes bytes;
         if (!state_arg_bytes(bound[0], bytes)) return nullptr;
         std::optional<kelvanor::pickle::DecodeError> error;
-        if (!run_with_signals([&](lanewright::PollMeter& meter) {
-                error = kelvanor::pickle::decode_collider_state(bytes, c, meter);
+        if (!writing(kReading, [&] {
+                return run_with_signals([&](lanewright::PollMeter& meter) {
+                    error = kelvanor::pickle::decode_collider_state(bytes, c, meter);
+                });
             }))
             return nullptr;
         if (error) {
@@ -342,24 +427,23 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* add(Record& c, const vrell::AnyShapeRef& shape) {
-    vrell::collider_add_shape(c.collider, vrell::copy_of(shape));
-    vrell::member_tree_grow(c.collider.tree, c.collider);
+    writing(kAdding, [&] { vrell::collider_add(c.collider, vrell::copy_of(shape)); });
     Py_RETURN_NONE;
 }
 
 // The argument of include, merge, with_any and from_any is kept: each gets a converted copy of
 // its own (by value), moved on, not copied again.
 PyObject* include(Record& c, Record other) {
-    vrell::collider_merge(c.collider, std::move(other.collider));
-    vrell::member_tree_grow(c.collider.tree, c.collider);
+    writing(kIncluding, [&] { vrell::collider_include(c.collider, std::move(other.collider)); });
     Py_RETURN_NONE;
 }
 
 Record merge(const Record& c, Record other) {
-    Record out{c.collider, {}};
-    vrell::collider_merge(out.collider, std::move(other.collider));
-    vrell::member_tree_grow(out.collider.tree, out.collider);
-    return out;
+    return writing(kMerging, [&] {
+        Record out{c.collider, {}};
+        vrell::collider_include(out.collider, std::move(other.collider));
+        return out;
+    });
 }
 
 Record from_any(Record obstacles) { return Record{std::move(obstacles.collider), {}}; }
@@ -479,32 +563,45 @@ PyObject* refine_bounding(Record& c) {
 
 // Member point clouds scale as Pointcloud.scaled does, and a factor it refuses is refused here.
 Record scaled(const Record& c, double factor) {
-    auto made = with_signals([&](lanewright::PollMeter& meter) {
-        return vrell::collider_scaled(c.collider, static_cast<float>(factor), meter);
+    auto made = writing(kScaling, [&] {
+        return with_signals([&](lanewright::PollMeter& meter) {
+            return vrell::collider_scaled(c.collider, static_cast<float>(factor), meter);
+        });
     });
     if (auto* failure = std::get_if<vrell::CaptFailure>(&made)) raise_build_failure(*failure);
     return Record{std::move(std::get<Collider>(made)), {}};
 }
 // The collider swept along the translation, or None when it holds a point cloud.
 PyObject* try_stretch_d(const Record& c, const vmath::Vec3& translation) {
-    std::optional<Collider> swept = with_signals([&](lanewright::PollMeter& meter) {
-        return vrell::collider_stretch(c.collider, vrell::narrow(translation), meter);
+    std::optional<Collider> swept = writing(kSweeping, [&] {
+        return with_signals([&](lanewright::PollMeter& meter) {
+            return vrell::collider_stretch(c.collider, vrell::narrow(translation), meter);
+        });
     });
     if (!swept) Py_RETURN_NONE;
     return to_python(Record{std::move(*swept), {}});
 }
 
-Record translated(const Record& c, const vmath::Vec3& offset) {
-    return Record{vrell::collider_translated(c.collider, vrell::narrow(offset)), {}};
+// The motions make the moved collider straight in the new object's record.
+PyObject* translated(const Record& c, const vmath::Vec3& offset) {
+    return to_python_computed([&] {
+        return writing(kMoving, [&] { return Record{vrell::collider_translated(c.collider, vrell::narrow(offset)), {}}; });
+    });
 }
-Record rotated_mat(const Record& c, const vmath::Mat3& mat) {
-    return Record{vrell::collider_rotated(c.collider, vrell::narrow(mat)), {}};
+PyObject* rotated_mat(const Record& c, const vmath::Mat3& mat) {
+    return to_python_computed([&] {
+        return writing(kMoving, [&] { return Record{vrell::collider_rotated(c.collider, vrell::narrow(mat)), {}}; });
+    });
 }
-Record rotated_quat(const Record& c, const vmath::Quat& quat) {
-    return Record{vrell::collider_rotated(c.collider, vrell::narrow(quat)), {}};
+PyObject* rotated_quat(const Record& c, const vmath::Quat& quat) {
+    return to_python_computed([&] {
+        return writing(kMoving, [&] { return Record{vrell::collider_rotated(c.collider, vrell::narrow(quat)), {}}; });
+    });
 }
-Record transformed(const Record& c, const vmath::Affine3& mat) {
-    return Record{vrell::collider_transformed(c.collider, vrell::narrow(mat)), {}};
+PyObject* transformed(const Record& c, const vmath::Affine3& mat) {
+    return to_python_computed([&] {
+        return writing(kMoving, [&] { return Record{vrell::collider_transformed(c.collider, vrell::narrow(mat)), {}}; });
+    });
 }
 
 const PyType_Slot slots[] = {

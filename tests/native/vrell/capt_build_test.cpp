@@ -472,13 +472,13 @@ TEST(CaptBuild, TheRoomIsAskedAfterTheRowRefusals) {
   many[7] = {0.0f, nan, 0.0f};
   EXPECT_EQ(std::get<CaptFailure>(build_in_room(many, 0.0f, inf, 0)).error, CaptError::NonFinite);
 
-  const std::vector<Vec3f> wide(std::size_t{1} << 21, Vec3f{0.5f, 0.5f, 0.5f});
+  const std::vector<Vec3f> wide(std::size_t{1} << 22, Vec3f{0.5f, 0.5f, 0.5f});
   const auto refused = build_in_room(wide, 0.0f, 0.01f, 1 << 20);
   ASSERT_TRUE(std::holds_alternative<CaptFailure>(refused));
   const CaptFailure& f = std::get<CaptFailure>(refused);
   EXPECT_EQ(f.error, CaptError::OutOfMemory);
   EXPECT_TRUE(f.bytes_at_least);
-  EXPECT_GT(f.bytes_needed, wide.size() * 2 * sizeof(Vec3f));  // the padded points, twice over
+  EXPECT_GT(f.bytes_needed, wide.size() * sizeof(Vec3f));  // the padded points by axis and more
   EXPECT_EQ(f.room.bytes, 1u << 20);
 }
 
@@ -600,7 +600,7 @@ vrell::MemoryRoom room_taken_at_the_check() {
 // capped 256 MiB above its size, reads the room first in its counting walk, where the rows
 // counted pass kCaptUncheckedBytes while the walk keeps its blocks for the writing one, and that
 // read leaves no room for the blocks' next growth: exit 0 when the failure says what the build
-// held (more than its points, padded and by axis) and asked for beside the room read again (the
+// held (more than its padded points by axis) and asked for beside the room read again (the
 // limit's), and claims no need against that room; 3 for the allocator's bare failure, 1
 // otherwise.
 [[noreturn]] void build_in_a_room_taken_while_counting(const std::vector<Vec3f>& points) {
@@ -612,7 +612,7 @@ vrell::MemoryRoom room_taken_at_the_check() {
     const auto* f = std::get_if<CaptFailure>(&built);
     const std::string text = f ? vrell::capt_failure_message(*f) : "";
     const bool told = f != nullptr && f->error == CaptError::OutOfMemory && f->refused && room_reads == 2 &&
-                      f->bytes_asked > 0 && f->bytes_held > points.size() * 2 * sizeof(Vec3f) &&
+                      f->bytes_asked > 0 && f->bytes_held > points.size() * sizeof(Vec3f) &&
                       f->room.address_space && f->r_min == 0.0f && f->r_max == 0.2f &&
                       text.starts_with("cannot build the point search tree: an allocation of ") &&
                       text.find(" it held was refused, with ") != std::string::npos &&

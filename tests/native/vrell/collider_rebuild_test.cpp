@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "collider/adds.h"
+#include "collider/member_tree.h"
 #include "collider/rebuild.h"
 #include "collider/transforms.h"
 #include "geom/affine_inverse.h"
@@ -17,6 +18,7 @@
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
 #include "shape_soa/member_sets.h"
+#include "soa/column_buffer.h"
 #include "soa/transforms/column_transforms.h"
 #include "soa/sphere_columns.h"
 #include "vrell_test_util.h"
@@ -341,6 +343,125 @@ TEST(ColliderTransforms, MapsDeriveWhatAStateReadBackDerives) {
     EXPECT_EQ(out.pointclouds.slack.most.offset, want.pointclouds.slack.most.offset);
     EXPECT_EQ(out.polytopes.reach.magnitude, want.polytopes.reach.magnitude);
     expect_sphere(out.bounding_sphere, want.bounding_sphere.center, want.bounding_sphere.radius);
+  }
+}
+
+// Several members of every bounded kind, added one by one, so that each store has room to spare
+// (5 capsules in a store of 8 rows, 40 spheres in one of 128), and `extra` spheres more: 63 rows
+// and no tree with none, a tree from 1 on.
+Collider several_of_each_kind(int extra) {
+  Collider c;
+  for (int i = 0; i < 40 + extra; ++i)
+    collider_add_sphere(c, {{0.1f * i, 1.5f, -0.25f * (i % 3)}, 0.05f + 0.01f * (i % 4)});
+  for (int i = 0; i < 5; ++i)
+    collider_add_capsule(c, derive_capsule_fields<CapsuleKind>({0.3f * i, 0, 0}, {0.3f * i + 0.2f, 0.1f, 0.5f}, 0.1f));
+  for (int i = 0; i < 3; ++i)
+    collider_add_cylinder(c, derive_capsule_fields<CylinderKind>({-1, 0.5f * i, 0}, {-1, 0.5f * i, 1.0f + i}, 0.2f));
+  collider_add_cuboid(c, {{1, 1, 1}, {{0.6f, 0.8f, 0}, {-0.8f, 0.6f, 0}, {0, 0, 1}}, {0.5f, 1, 2}, false});
+  collider_add_cuboid(c, {{2, -1, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0.25f, 0.5f, 0.75f}, true});
+  collider_add_cuboid(c, {{-2, 3, 1}, {{0, 0.6f, 0.8f}, {1, 0, 0}, {0, 0.8f, -0.6f}}, {1, 0.5f, 0.25f}, false});
+  for (int i = 0; i < 2; ++i) {
+    collider_add_polygon(c,
+                         convex_polygon_new({2, -1, 1.0f + i}, {0, 0.6f, 0.8f}, {{0, 0}, {1, 0}, {1, 1.5f}, {-0.5f, 1}}));
+    ConvexPolytope cube;
+    for (int k = 0; k < 8; ++k)
+      cube.vertices.push_back({(k & 1 ? 4.5f : 3.5f) + i, k & 2 ? 0.5f : -0.5f, k & 4 ? 2.0f : 1.0f});
+    cube.obb = {{4.0f + i, 0, 1.5f}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0.5f, 0.5f, 0.5f}, true};
+    collider_add_polytope(c, cube);
+    collider_add_pointcloud(c,
+                            pointcloud_translated(cloud_of({{0, 0, 0}, {1, 2, 3}, {-1, 0, 2}}, 0.1f), {1.0f + i, 0, 0}));
+  }
+  for (int i = 0; i < 3; ++i) collider_add_segment(c, {{0, 0, 0.5f * i}, {1, 2, 2}});
+  // Bare points come only from a state.
+  c.points = point_list_set_from_records({{1, 1, 1}, {-2, 0.5f, 3}, {0, 0, 4}});
+  c.mask |= kMaskPoints;
+  for (Vec3f p : c.points.items) grow_bounding_sphere(c, {p, 0.0f});
+  c.tree = member_tree_of(c);
+  return c;
+}
+
+void expect_same_store(const std::vector<float>& got, const std::vector<float>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(same_bits(got[i], want[i])) << "value " << i;
+}
+
+// A motion makes every set as its builder makes it from the moved members, whatever room the
+// source's stores had: a capsule, cuboid or cylinder store of exactly its rows, bounds of a
+// multiple of 32 rows with zeros past the last, rows, reach and sphere to the bit those a state
+// read back derives, the member spheres moved by the column transform into a store of their own
+// size; the same collider from stores with room to spare and from stores of exactly their rows
+// moves to the same bits; a tree where there was one, from 64 rows on, and none below.
+TEST(ColliderTransforms, MotionsMakeEachSetAsItsBuilderWould) {
+  const Mat3f r{{0.36f, 0.48f, -0.8f}, {-0.8f, 0.6f, 0}, {0.48f, 0.64f, 0.6f}};
+  const Mat3f general{{1.2f, 0.3f, -0.4f}, {0.2f, 0.5f, 0.1f}, {-0.6f, 0.4f, 2.1f}};
+  const Quatf unit{0.1f, 0.2f, 0.3f, 0.92736185f}, two{0.4f, -0.8f, 1.2f, 1.2f};
+  const Vec3f t{1e3f, -2.5f, 0.125f};
+  struct Map {
+    std::string name;
+    std::function<Collider(const Collider&)> move;
+    std::function<void(SphereSoa&)> spheres;  // the column transform of the member spheres
+  };
+  const std::vector<Map> maps = {
+      {"translated", [&](const Collider& x) { return collider_translated(x, t); },
+       [&](SphereSoa& s) { translate_columns(s, t); }},
+      {"rotated by a rotation", [&](const Collider& x) { return collider_rotated(x, r); },
+       [&](SphereSoa& s) { rotate_columns(s, r); }},
+      {"rotated by a general matrix", [&](const Collider& x) { return collider_rotated(x, general); },
+       [&](SphereSoa& s) { rotate_columns(s, general); }},
+      {"rotated by a unit quaternion", [&](const Collider& x) { return collider_rotated(x, unit); },
+       [&](SphereSoa& s) { rotate_columns(s, quat_matrix(unit)); }},
+      {"rotated by |q| = 2", [&](const Collider& x) { return collider_rotated(x, two); }, nullptr},
+      {"transformed rigidly", [&](const Collider& x) { return collider_transformed(x, {r, t}); },
+       [&](SphereSoa& s) { transform_columns(s, {r, t}); }},
+      {"transformed generally", [&](const Collider& x) { return collider_transformed(x, {general, t}); },
+       [&](SphereSoa& s) { transform_columns(s, {general, t}); }},
+  };
+  for (int extra : {0, 1, 30}) {
+    const Collider roomy = several_of_each_kind(extra), exact = rebuilt_from_members(roomy);
+    ASSERT_GT(roomy.capsules.items.stride, roomy.capsules.items.count);
+    ASSERT_GT(roomy.spheres.stride, roomy.spheres.count);
+    ASSERT_EQ(exact.capsules.items.stride, exact.capsules.items.count);
+    ASSERT_EQ(roomy.tree.built, extra > 0);
+    for (const Map& map : maps) {
+      SCOPED_TRACE(map.name + " with " + std::to_string(extra) + " spheres more");
+      const Collider out = map.move(roomy), from_exact = map.move(exact);
+      const Collider want = rebuilt_from_members(out);
+      EXPECT_EQ(out.mask, roomy.mask);
+      for (const CapsuleSoa* s : {&out.capsules.items, &out.cylinders.items}) EXPECT_EQ(s->stride, s->count);
+      EXPECT_EQ(out.cuboids.items.stride, out.cuboids.items.count);
+      expect_same_store(out.capsules.items.buffer, from_exact.capsules.items.buffer);
+      expect_same_store(out.cuboids.items.buffer, from_exact.cuboids.items.buffer);
+      expect_same_store(out.cylinders.items.buffer, from_exact.cylinders.items.buffer);
+      const std::pair<const SphereSoa*, const SphereSoa*> bounds[] = {
+          {&out.capsules.bounds, &want.capsules.bounds},   {&out.cuboids.bounds, &want.cuboids.bounds},
+          {&out.cylinders.bounds, &want.cylinders.bounds}, {&out.polytopes.bounds, &want.polytopes.bounds},
+          {&out.polygons.bounds, &want.polygons.bounds},   {&out.points.bounds, &want.points.bounds},
+          {&out.segments.bounds, &want.segments.bounds},   {&out.pointclouds.bounds, &want.pointclouds.bounds}};
+      for (const auto& [g, w] : bounds) {
+        EXPECT_EQ(g->stride, round_up_32(g->count));
+        expect_same_store(g->buffer, w->buffer);  // the rows, and zeros past them
+      }
+      EXPECT_EQ(out.spheres.stride, round_up_32(out.spheres.count));
+      expect_same_rows(out.spheres, from_exact.spheres);
+      if (map.spheres) {
+        SphereSoa moved = roomy.spheres;
+        map.spheres(moved);
+        expect_same_rows(out.spheres, moved);
+      }
+      const std::pair<const RowsReach*, const RowsReach*> reaches[] = {
+          {&out.spheres_reach, &want.spheres_reach},     {&out.capsules.reach, &want.capsules.reach},
+          {&out.cuboids.reach, &want.cuboids.reach},     {&out.cylinders.reach, &want.cylinders.reach},
+          {&out.polytopes.reach, &want.polytopes.reach}, {&out.polygons.reach, &want.polygons.reach},
+          {&out.points.reach, &want.points.reach},       {&out.segments.reach, &want.segments.reach}};
+      for (const auto& [g, w] : reaches) {
+        EXPECT_EQ(g->magnitude, w->magnitude);
+        EXPECT_EQ(g->radii_nonnegative, w->radii_nonnegative);
+      }
+      expect_sphere(out.bounding_sphere, want.bounding_sphere.center, want.bounding_sphere.radius);
+      expect_sphere(from_exact.bounding_sphere, want.bounding_sphere.center, want.bounding_sphere.radius);
+      EXPECT_EQ(out.tree.built, extra > 0);
+      EXPECT_EQ(out.tree.built, member_tree_covers(out.tree, out));
+    }
   }
 }
 

@@ -465,24 +465,34 @@ void expect_sound(const Collider& c, const std::string& what) {
   const auto inside = [](Vec3f lo, Vec3f hi, Vec3f l2, Vec3f h2) {
     return lo.x <= l2.x && lo.y <= l2.y && lo.z <= l2.z && hi.x >= h2.x && hi.y >= h2.y && hi.z >= h2.z;
   };
-  for (const TreeNode& n : t.nodes) {
-    if (n.count == 0) {
-      for (std::uint32_t k = 0; k < 2; ++k)
-        EXPECT_TRUE(inside(n.lo, n.hi, t.nodes[n.first + k].lo, t.nodes[n.first + k].hi));
-      continue;
+  for (const TreeNode& n : t.nodes)
+    for (int k = 0; k < n.lanes; ++k) {
+      const Vec3f lo{n.lo[0][k], n.lo[1][k], n.lo[2][k]}, hi{n.hi[0][k], n.hi[1][k], n.hi[2][k]};
+      if (n.count[k] == 0) {
+        const TreeNode& c = t.nodes[n.child[k]];
+        for (int j = 0; j < c.lanes; ++j)
+          EXPECT_TRUE(inside(lo, hi, {c.lo[0][j], c.lo[1][j], c.lo[2][j]}, {c.hi[0][j], c.hi[1][j], c.hi[2][j]}));
+        continue;
+      }
+      for (std::uint32_t j = 0; j < n.count[k]; ++j) {
+        const RowRef r = t.refs[n.child[k] + j];
+        ++seen[ref_set(r)][ref_row(r)];
+        const SphereColumns rows = sphere_columns(set_rows(c, ref_set(r)));
+        const std::uint32_t i = ref_row(r);
+        const Vec3f rlo{rows.x[i] - rows.r[i], rows.y[i] - rows.r[i], rows.z[i] - rows.r[i]};
+        const Vec3f rhi{rows.x[i] + rows.r[i], rows.y[i] + rows.r[i], rows.z[i] + rows.r[i]};
+        EXPECT_TRUE(inside(lo, hi, rlo, rhi)) << "set " << ref_set(r) << " row " << i;
+      }
     }
-    for (std::uint32_t k = 0; k < n.count; ++k) {
-      const RowRef r = t.refs[n.first + k];
-      ++seen[ref_set(r)][ref_row(r)];
-      const SphereColumns rows = sphere_columns(set_rows(c, ref_set(r)));
-      const std::uint32_t i = ref_row(r);
-      const Vec3f lo{rows.x[i] - rows.r[i], rows.y[i] - rows.r[i], rows.z[i] - rows.r[i]};
-      const Vec3f hi{rows.x[i] + rows.r[i], rows.y[i] + rows.r[i], rows.z[i] + rows.r[i]};
-      EXPECT_TRUE(inside(n.lo, n.hi, lo, hi)) << "set " << ref_set(r) << " row " << i;
-    }
-  }
   for (int s = 0; s < kRowSets; ++s)
     for (std::size_t i = 0; i < seen[s].size(); ++i) EXPECT_EQ(seen[s][i], 1) << "set " << s << " row " << i;
+}
+
+// Two nodes alike bit for bit in every field.
+bool same_node(const TreeNode& x, const TreeNode& y) {
+  return std::memcmp(x.lo, y.lo, sizeof x.lo) == 0 && std::memcmp(x.hi, y.hi, sizeof x.hi) == 0 &&
+         std::memcmp(x.child, y.child, sizeof x.child) == 0 && std::memcmp(x.count, y.count, sizeof x.count) == 0 &&
+         x.lanes == y.lanes;
 }
 
 TEST(MemberTree, FollowsEveryWriterOfRows) {
@@ -548,9 +558,9 @@ TEST(MemberTree, OddSpreadsOfCentresStillPlaceEveryRow) {
   }
 }
 
-// Builds too large for the room a thread keeps share one spare room in the process, between builds
-// of other sizes and from two threads at once: every build makes the tree a build alone makes.
-TEST(MemberTree, LargeBuildsShareTheirRoomSoundly) {
+// Large builds between builds of other sizes and from two threads at once: every build makes the
+// tree a build alone makes.
+TEST(MemberTree, LargeBuildsFromTwoThreadsMakeTheTreesOfABuildAlone) {
   std::mt19937 rng(23);
   const auto spheres = [&](int n, float edge) {
     Collider c;
@@ -560,12 +570,8 @@ TEST(MemberTree, LargeBuildsShareTheirRoomSoundly) {
   const Collider small = spheres(1000, 5.0f), large = spheres(300000, 60.0f), larger = spheres(450000, 70.0f);
   const auto same = [](const MemberTree& a, const MemberTree& b) {
     if (a.nodes.size() != b.nodes.size() || a.refs != b.refs || a.loose != b.loose) return false;
-    for (std::size_t i = 0; i < a.nodes.size(); ++i) {
-      const TreeNode &x = a.nodes[i], &y = b.nodes[i];
-      if (std::memcmp(&x.lo, &y.lo, sizeof x.lo) != 0 || std::memcmp(&x.hi, &y.hi, sizeof x.hi) != 0 ||
-          x.first != y.first || x.count != y.count)
-        return false;
-    }
+    for (std::size_t i = 0; i < a.nodes.size(); ++i)
+      if (!same_node(a.nodes[i], b.nodes[i])) return false;
     return true;
   };
   const std::vector<const Collider*> order = {&large, &small, &larger, &large, &larger, &small};
@@ -573,7 +579,7 @@ TEST(MemberTree, LargeBuildsShareTheirRoomSoundly) {
   for (const Collider* c : order) alone.push_back(member_tree_of(*c));
   Collider held = large;
   held.tree = alone[0];
-  expect_sound(held, "a build past a thread's room");
+  expect_sound(held, "a large build");
   held = larger;
   held.tree = alone[2];
   expect_sound(held, "a larger one");
@@ -588,6 +594,100 @@ TEST(MemberTree, LargeBuildsShareTheirRoomSoundly) {
   for (int t = 0; t < 2; ++t)
     for (std::size_t k = 0; k < made[t].size(); ++k)
       EXPECT_TRUE(same(made[t][k], alone[k % order.size()])) << "thread " << t << ", build " << k;
+}
+
+// A member grazed along a world axis far from the origin, where f32 rounds by more than the gap, by
+// a query stepped one float at a time across the touch, through each walk of the tree: a ball (a
+// sphere), a half-space (a plane), a path (a line), a small collider's rows (collides_other both
+// ways) and two trees descended together. At every step the tree answers as the walk over every
+// row does, and each sweep crosses the touch (both answers occur). Without the rounding that the
+// tree's boxes hold their rows by (held_radius), or that a walk reaches past its query by
+// (walk_reach, the half-space's and the path's), some step leaves the member out.
+TEST(MemberTree, GrazesFarFromTheOriginAnswerAsTheWalkOverEveryRow) {
+  std::mt19937 rng(31);
+  const auto coord = [](Vec3f& v, int a) -> float& { return a == 0 ? v.x : a == 1 ? v.y : v.z; };
+  const auto at_axis = [](Vec3f v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; };
+  const auto along = [&](int a, float by) {
+    Vec3f e{0, 0, 0};
+    coord(e, a) = by;
+    return e;
+  };
+  int sweeps = 0;
+  for (const Vec3f target : {Vec3f{30000.3f, 1200.7f, -2500.1f}, Vec3f{-7000.9f, 45000.2f, 310.5f},
+                             Vec3f{613.37f, -98.1f, 120000.4f}}) {
+    const float rt = 0.37f, rq = 0.21f;
+    // The target and members below it on every axis, 2 to 40 away, so that the tree is deep and the
+    // target alone lies above each of its coordinates.
+    Collider c;
+    collider_add_sphere(c, {target, rt});
+    std::uniform_real_distribution<float> below(-40.0f, -2.0f);
+    while (c.spheres.count < 900) collider_add_sphere(c, {add(target, {below(rng), below(rng), below(rng)}), 0.3f});
+    member_tree_grow(c.tree, c);
+    ASSERT_TRUE(member_tree_walks(c.tree, c));
+    const Collider flat = without_tree(c);
+    for (int a = 0; a < 3; ++a)
+      for (const float side : {1.0f, -1.0f}) {
+        SCOPED_TRACE(testing::Message() << "target " << target.x << ", axis " << a << ", side " << side);
+        // `ask(on, at)` for the floats from 24 below `from` to 24 past it outward, through the tree
+        // and without it.
+        const auto sweep = [&](const char* walk, float from, auto&& ask) {
+          SCOPED_TRACE(walk);
+          bool seen[2] = {false, false};
+          float at = from;
+          for (int k = 0; k < 24; ++k) at = std::nextafter(at, -side * INFINITY);
+          for (int k = -24; k <= 24; ++k, at = std::nextafter(at, side * INFINITY)) {
+            const bool through = ask(c, at), every = ask(flat, at);
+            ASSERT_EQ(through, every) << "step " << k;
+            seen[every] = true;
+          }
+          EXPECT_TRUE(seen[0] && seen[1]) << "the sweep does not cross the touch";
+          ++sweeps;
+        };
+        const Vec3f touch = add(target, along(a, side * (rt + rq)));
+        sweep("a sphere", at_axis(touch, a), [&](const Collider& on, float x) {
+          Vec3f q = touch;
+          coord(q, a) = x;
+          return collider_vs_sphere({q, rq}, on);
+        });
+        if (side > 0)  // the half-space above d along the axis, its normal pointing down
+          sweep("a plane", at_axis(target, a) + rt, [&](const Collider& on, float d) {
+            return collider_vs_plane({along(a, -1.0f), -d}, on);
+          });
+        const int b = (a + 1) % 3;
+        const Vec3f passes = add(target, along(a, side * rt));
+        sweep("a line", at_axis(passes, a), [&](const Collider& on, float x) {
+          Vec3f o = passes;
+          coord(o, a) = x;
+          return collider_vs_line({o, along(b, 1.0f)}, on);
+        });
+        const auto small_at = [&](float x) {
+          Vec3f q = touch;
+          coord(q, a) = x;
+          Collider small;
+          collider_add_sphere(small, {q, rq});
+          return small;
+        };
+        sweep("a small collider's rows", at_axis(touch, a), [&](const Collider& on, float x) {
+          const Collider small = small_at(x);
+          const bool asks = collider_vs_collider(small, on), asked = collider_vs_collider(on, small);
+          EXPECT_EQ(asks, asked);
+          return asks;
+        });
+        sweep("two trees", at_axis(touch, a), [&](const Collider& on, float x) {
+          // The grazing sphere among others on the far side of it, away from every member of c.
+          Collider other = small_at(x);
+          for (int i = 0; i < 80; ++i) {
+            const Vec3f d = random_point(rng, 1.0f);
+            collider_add_sphere(other, {add(touch, add(along(a, side * 3.0f), d)), 0.2f});
+          }
+          if (on.tree.built) member_tree_grow(other.tree, other);
+          const bool asks = collider_vs_collider(other, on), asked = collider_vs_collider(on, other);
+          EXPECT_EQ(asks, asked);
+          return asks;
+        });
+      }
+  }
+  EXPECT_EQ(sweeps, 3 * (6 * 4 + 3));
 }
 
 // A small query in a large collider visits a few of its rows, not all.

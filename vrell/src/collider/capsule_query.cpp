@@ -64,13 +64,13 @@ bool cuboids_set(const Capsule& q, const Sphere& bound, const CuboidSet& set, Ro
   return false;
 }
 
-// The rows near the capsule, in a collider whose queries walk its tree: those its bound can reach,
-// and those the member spheres' kernel, which reads the axis segment itself (whatever the record's
-// z flag says), can reach; every row for a radius below 0 or not finite.
-NearRows near_capsule(const Collider& col, const Capsule& q, const Sphere& bound, float extra) {
-  if (!(q.radius >= 0.0f) || !(q.radius < kInf)) return NearRows();
+// The ball a capsule's walk of a tree reaches: its bound, grown to what the member spheres' kernel,
+// which reads the axis segment itself (whatever the record's z flag says), can reach; a radius of
+// NaN (every row) for a radius below 0 or not finite.
+Sphere capsule_reach(const Capsule& q, const Sphere& bound) {
+  if (!(q.radius >= 0.0f) || !(q.radius < kInf)) return {bound.center, NAN};
   const float reach = length(q.dir) * 0.5f + q.radius;
-  return rows_near_ball(col, {bound.center, reach > bound.radius ? reach : bound.radius}, extra);
+  return {bound.center, reach > bound.radius ? reach : bound.radius};
 }
 
 // The members against the capsule (`bound` its sphere) over the rows `near` gives, the clouds over
@@ -130,22 +130,22 @@ bool capsule_vs_rows(const Capsule& capsule, const Sphere& bound, const Collider
   return false;
 }
 
-// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// The walk of a collider whose tree serves the query, apart, so that the walk of one without a tree
 // sets up nothing of it.
-[[gnu::noinline]] bool capsule_in_tree(const Capsule& capsule, const Collider& col, const Sphere& bound) {
-  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
-  const NearRows near = near_capsule(col, capsule, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
-  return capsule_vs_rows(capsule, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+[[gnu::noinline]] bool capsule_in_tree(const Capsule& capsule, const Collider& col, const Sphere& bound,
+                                       const NearRows* picked) {
+  const QueryRows rows(col, capsule_reach(capsule, bound), bound, kItemSphereSlack, picked);
+  return capsule_vs_rows(capsule, bound, col, rows.near(), rows.clouds());
 }
 
 }  // namespace
 
-bool collider_vs_capsule(const Capsule& capsule, const Collider& col) {
+bool collider_vs_capsule(const Capsule& capsule, const Collider& col, const NearRows* picked) {
   if (col.mask == 0) return false;
   if (!held_by_item_sphere(capsule)) return odd_query_touches(capsule, col);
   const Sphere bound = item_bounding_sphere(capsule);
-  if (!member_tree_walks(col.tree, col)) return capsule_vs_rows(capsule, bound, col, EveryRow{}, kEveryRow);
-  return capsule_in_tree(capsule, col, bound);
+  if (!picked && !member_tree_walks(col.tree, col)) return capsule_vs_rows(capsule, bound, col, EveryRow{}, kEveryRow);
+  return capsule_in_tree(capsule, col, bound, picked);
 }
 
 }  // namespace vrell

@@ -79,52 +79,56 @@ bool pairwise(const Collider& self, const Collider& other) {
   return cylinder_pair(self.cylinders, other.cylinders);
 }
 
-// Every member of other, of the rows `near` gives, as a query against self; the whole-store pass
-// of the spheres first where `sphere_pass` (each sphere then asks self, so the pass decides no
-// pair anew: it finds a touching pair of spheres sooner where self walks every row).
-bool members_vs(const Collider& self, const Collider& other, const NearRows& near, bool sphere_pass) {
-  const ShapeKindMask m = other.mask;
+// Every member of other, of the rows `near` gives, as a query against self, over the rows of self
+// `picked` (near_rows.h) where given; the whole-store pass of the spheres first where `sphere_pass`
+// (each sphere then asks self, so the pass decides no pair anew: it finds a touching pair of
+// spheres sooner where self walks every row). The members without a bound (planes, lines and rays)
+// too where `unbounded`.
+bool members_vs(const Collider& self, const Collider& other, const NearRows& near, const NearRows* picked,
+                bool sphere_pass, bool unbounded = true) {
+  ShapeKindMask m = other.mask;
   if (m & kMaskSpheres) {
     const RowScope scope = near.of(kSphereRows);
     if (sphere_pass && spheres_vs_spheres_dispatch(self.spheres, other.spheres)) return true;
     if (other.spheres.count != 0) {
       const SphereColumns c = sphere_columns(other.spheres);
-      if (scope_rows(c.n, scope, [&](std::uint64_t j) { return collider_vs_sphere(sphere_row(c, j), self); }))
+      if (scope_rows(c.n, scope, [&](std::uint64_t j) { return collider_vs_sphere(sphere_row(c, j), self, picked); }))
         return true;
     }
   }
   if ((m & kMaskPoints) && scope_rows(other.points.items.size(), near.of(kPointRows), [&](std::uint64_t j) {
-        return collider_vs_point(other.points.items[j], self);
+        return collider_vs_point(other.points.items[j], self, picked);
       }))
     return true;
   if ((m & kMaskCapsules) && scope_rows(other.capsules.items.count, near.of(kCapsuleRows), [&](std::uint64_t j) {
-        return collider_vs_capsule(capsule_row(other.capsules.items, j), self);
+        return collider_vs_capsule(capsule_row(other.capsules.items, j), self, picked);
       }))
     return true;
   if ((m & kMaskCuboids) && scope_rows(other.cuboids.items.count, near.of(kCuboidRows), [&](std::uint64_t j) {
-        return collider_vs_cuboid(cuboid_soa_get(other.cuboids.items, j), self);
+        return collider_vs_cuboid(cuboid_soa_get(other.cuboids.items, j), self, picked);
       }))
     return true;
   if (m & kMaskCylinders) {
     const RowScope scope = near.of(kCylinderRows);
-    if (scope.every() ? cylinders_vs_collider(0, other.cylinders.items.count, self, other.cylinders.items)
-                      : scope_rows(other.cylinders.items.count, scope, [&](std::uint64_t j) {
-                          return collider_vs_cylinder(cylinder_row(other.cylinders.items, j), self);
-                        }))
+    if (scope.every() && !picked ? cylinders_vs_collider(0, other.cylinders.items.count, self, other.cylinders.items)
+                                 : scope_rows(other.cylinders.items.count, scope, [&](std::uint64_t j) {
+                                     return collider_vs_cylinder(cylinder_row(other.cylinders.items, j), self, picked);
+                                   }))
       return true;
   }
   if ((m & kMaskSegments) && scope_rows(other.segments.items.size(), near.of(kSegmentRows), [&](std::uint64_t j) {
-        return collider_vs_segment(other.segments.items[j], self);
+        return collider_vs_segment(other.segments.items[j], self, picked);
       }))
     return true;
   if ((m & kMaskPolygons) && scope_rows(other.polygons.items.size(), near.of(kPolygonRows), [&](std::uint64_t j) {
-        return collider_vs_polygon(other.polygons.items[j], self);
+        return collider_vs_polygon(other.polygons.items[j], self, picked);
       }))
     return true;
   if ((m & kMaskPolytopes) && scope_rows(other.polytopes.items.size(), near.of(kPolytopeRows), [&](std::uint64_t j) {
-        return collider_vs_polytope(other.polytopes.items[j], self);
+        return collider_vs_polytope(other.polytopes.items[j], self, picked);
       }))
     return true;
+  if (!unbounded) m &= ~kUnboundedKinds;
   if (m & kMaskPlanes)
     for (const Plane& p : other.planes)
       if (collider_vs_plane(p, self)) return true;
@@ -169,11 +173,11 @@ bool screens_monotonic(const Collider& a, const Collider& b) {
           collider_radii_nonnegative(b)) != 0;
 }
 
-// The slack that `col`'s sphere is grown by toward `other`, the other collider's sphere, for screens
-// that reject only where they are monotonic (screens_monotonic, which the caller asks): the largest
-// sum above, or, where the set's slack (RowsSlack) bounds every row's sum (no row left out, `other`
-// finite), the bound from its maxima (most_slack), which the screens pass wherever they pass the
-// largest sum.
+// The slack that `col`'s sphere is grown by toward `other`, the other collider's sphere, for
+// screens that reject only where they are monotonic (screens_monotonic, which the caller asks): the
+// largest sum above, or, where the set's slack (RowsSlack) bounds every row's sum (no row left out,
+// `other` finite), the bound from its maxima (most_slack), which the screens pass wherever they
+// pass the largest sum.
 float clouds_slack_of_set(const Collider& col, const Sphere& other) {
   const RowsSlack& slack = col.pointclouds.slack;
   const bool finite = std::isfinite(other.radius) && !std::isnan(other.center.x) && !std::isnan(other.center.y) &&
@@ -187,12 +191,13 @@ inline float clouds_slack(const Collider& col, const Sphere& other) {
   return (col.mask & kMaskPointclouds) ? clouds_slack_of_set(col, other) : 0.0f;
 }
 
-// How far the tests of a member of either collider can reach past its row toward a row of the
-// other: each side's item slack and its clouds' (shapes/bounding.h, pointcloud/bounds.h), over the
-// magnitudes of the two trees' rows, and 2^-15 of those for the rounding of the box tests and a
-// cylinder's rdv (walk_margin); NaN where a set's summary bounds no cloud row's slack.
+// How far the tests of a point cloud of either collider can reach past its row toward a row of the
+// other, beyond what the two rows' held boxes hold (held_radius, which covers every member's item
+// slack and the rounding of the box tests): each side's clouds' slack (pointcloud/bounds.h) over
+// the magnitudes of the two sides' rows; 0 without clouds of more than their rows' reach, NaN where
+// a set's summary bounds no cloud row's slack.
 float rows_reach_past(const Collider& self, const Collider& other) {
-  double rate = 2.0 * kItemSphereSlack.rate + 0x1p-15, offset = 0.0;
+  double rate = 0.0, offset = 0.0;
   for (const Collider* c : {&self, &other}) {
     const RowsSlack& s = c->pointclouds.slack;
     if (c->pointclouds.bounds.count == 0 || s.exact) continue;
@@ -200,6 +205,7 @@ float rows_reach_past(const Collider& self, const Collider& other) {
     rate += s.most.rate;
     offset += s.most.offset;
   }
+  if (rate == 0.0 && offset == 0.0) return 0.0f;
   const double past = rate * ((double(member_rows_reach(self)) + member_rows_reach(other)) + offset) * (1.0 + 0x1p-20);
   return past < 0x1p60 ? static_cast<float>(past) : NAN;
 }
@@ -237,7 +243,7 @@ namespace {
 bool every_member_vs(const Collider& self, const Collider& other) {
   if (((self.mask | other.mask) & ~kColumnKinds) != 0 || multi_kind(self.mask) || multi_kind(other.mask) ||
       !(self.bounding_sphere.radius < kInf) || !(other.bounding_sphere.radius < kInf))
-    return members_vs(self, other, NearRows(), true);
+    return members_vs(self, other, NearRows(), nullptr, true);
   return pairwise(self, other);
 }
 
@@ -246,17 +252,62 @@ bool every_member_vs(const Collider& self, const Collider& other) {
 // of each against the other's sphere. They reject only what they can bound: they are asked only
 // where they are monotonic (screens_monotonic, which the caller asks: with a radius below 0
 // anywhere a sum of radii no longer grows with distance), with a NaN slack they pass, and the
-// members decide. `a` is self's sphere as grown.
-inline bool screens_pass(const Collider& self, const Collider& other, Sphere& a) {
+// members decide. `a` is self's sphere as grown. Without `bounds` the member bounds are left out:
+// where a tree picks the members near the other, its walk rejects what they would.
+inline bool screens_pass(const Collider& self, const Collider& other, Sphere& a, bool bounds = true) {
   a = grown(self.bounding_sphere, clouds_slack(self, other.bounding_sphere));
   const Sphere b = grown(other.bounding_sphere, clouds_slack(other, self.bounding_sphere));
   if (a.radius != a.radius || b.radius != b.radius) return true;
   const Vec3f d = sub(a.center, b.center);
   const float s = a.radius + b.radius;
   if (!(s * s >= length_squared(d))) return false;
-  if (multi_kind(self.mask) || multi_kind(other.mask))
+  if (bounds && (multi_kind(self.mask) || multi_kind(other.mask)))
     return collider_bounds_touch_sphere(other, a) || collider_bounds_touch_sphere(self, b);
   return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The members of other near self, as the trees pick them: the two trees descended together where
+// both have one, else one tree walked for the rows of the side without one (a collider of fewer
+// than kTreeRows rows). Each member of other held in a tree asks self over the rows of self picked
+// near other (where self has a tree), a loose one over every row; false with nothing asked where no
+// member of either comes near the other. `handled` false where the trees pick nothing (a collider
+// too large to be walked for, or loose rows on self where only other has a tree).
+bool members_near(const Collider& self, const Collider& other, bool self_tree, bool other_tree, float margin,
+                  bool& handled) {
+  // A plane, a line or a ray keeps no row: no tree picks the members it reaches.
+  handled = ((self.mask | other.mask) & kUnboundedKinds) == 0;
+  if (!handled) return false;
+  if (self_tree && other_tree) {
+    PairRows near;
+    rows_near_each_other(self, other, margin, near);
+    // Other's loose rows ask over every row of self; the held ones over the rows picked for them.
+    NearRows loose{NearRows::Listed{}};
+    for (RowRef r : other.tree.loose) loose.add(r);
+    if (members_vs(self, other, loose, nullptr, false)) return true;
+    return !near.self.none() && members_vs(self, other, near.other, &near.self, false, false);
+  }
+  FewRows few;
+  if (other_tree) {
+    few_rows(self, margin, few);
+    if (!few.fits || few.loose_count != 0) return handled = false;
+    NearRows near{NearRows::Listed{}};
+    rows_near_few(other, few, near);
+    return members_vs(self, other, near, nullptr, false);
+  }
+  few_rows(other, margin, few);
+  if (!few.fits) return handled = false;
+  NearRows loose{NearRows::Listed{}};
+  for (std::size_t k = 0; k < few.loose_count; ++k) loose.add(few.loose[k]);
+  if (members_vs(self, other, loose, nullptr, false)) return true;
+  NearRows held{NearRows::Listed{}};
+  for (std::size_t k = 0; k < few.held_count; ++k) held.add(few.held[k]);
+  NearRows picked{NearRows::Listed{}};
+  rows_near_few(self, few, picked);
+  return !picked.none() && members_vs(self, other, held, &picked, false, false);
 }
 
 }  // namespace
@@ -265,30 +316,29 @@ bool collider_vs_collider(const Collider& self, const Collider& other) {
   if (self.mask == 0 || other.mask == 0) return false;
   // The screens reject only where they bound (screens_monotonic, asked once they have rejected, so
   // that two colliders they pass ask it only where a tree is used).
-  Sphere a;
-  if (!screens_pass(self, other, a) && screens_monotonic(self, other)) return false;
-  const bool self_tree = member_tree_walks(self.tree, self);
+  const bool self_walks = member_tree_walks(self.tree, self);
+  const bool self_tree = self_walks || (self.tree.built && member_tree_covers(self.tree, self));
   const bool other_tree = other.tree.built && member_tree_covers(other.tree, other);
-  if (!self_tree && !other_tree) return every_member_vs(self, other);
-  // Where the screens bound nothing, no tree picks the members of other either; where they bound,
+  Sphere a;
+  if (!screens_pass(self, other, a, !self_walks && !other_tree) && screens_monotonic(self, other)) return false;
+  if (!self_walks && !other_tree) return every_member_vs(self, other);
+  // Where the screens bound nothing, no tree picks the members of either side; where they bound,
   // they have passed.
-  if (!screens_monotonic(self, other)) return members_vs(self, other, NearRows(), false);
-  // With a tree that self's queries walk, or a tree on other, the members of other that can reach
-  // self ask it, each decided as the walk over every member decides it: where other has a tree and
-  // every row of self would be held in one, those whose rows come near a row of self (both grown by
-  // the most that their tests reach past them); else those whose rows reach self's sphere.
-  if (!other_tree) return members_vs(self, other, NearRows(), false);
-  if (std::isfinite(a.radius)) {
-    const float margin = rows_reach_past(self, other);
-    if (margin == margin) {
-      const NearRows near = near_rows_of(other, self, margin);
-      if (!near.of(kSphereRows).every()) return members_vs(self, other, near, false);
-    }
+  if (!screens_monotonic(self, other)) return members_vs(self, other, NearRows(), nullptr, false);
+  // Each member of other that can reach self asks it, decided as the walk over every member decides
+  // it: those whose rows come near a row of self (both as their trees hold them), each over the
+  // rows of self near other; else, where the trees cannot pick them, those of other's tree whose
+  // rows reach self's sphere, or every member of other.
+  const float margin = rows_reach_past(self, other);
+  if (margin == margin) {
+    bool handled;
+    const bool touch = members_near(self, other, self_tree, other_tree, margin, handled);
+    if (handled) return touch;
   }
+  if (!other_tree || !std::isfinite(a.radius)) return members_vs(self, other, NearRows(), nullptr, false);
   const float past = clouds_reach_past(other, a, kItemSphereSlack);
-  const float item = bound_slack(kItemSphereSlack, a, {{0, 0, 0}, other.tree.reach}) * 2.0f;
-  const NearRows near = past != past ? NearRows() : other_rows_near_ball(other, a, past + item);
-  return members_vs(self, other, near, false);
+  const NearRows near = past != past ? NearRows() : other_rows_near_ball(other, a, past);
+  return members_vs(self, other, near, nullptr, false);
 }
 
 bool collider_vs_pointcloud_alone(const Collider& self, const Pointcloud& cloud) {

@@ -116,23 +116,22 @@ bool cuboid_vs_rows(const Cuboid& cuboid, const Sphere& bound, const Collider& c
   return false;
 }
 
-// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// The walk of a collider whose tree serves the query, apart, so that the walk of one without a tree
 // sets up nothing of it.
-[[gnu::noinline]] bool cuboid_in_tree(const Cuboid& cuboid, const Collider& col, const Sphere& bound) {
-  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
-  const NearRows near =
-      rows_near_ball(col, box_reach(cuboid, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past);
-  return cuboid_vs_rows(cuboid, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+[[gnu::noinline]] bool cuboid_in_tree(const Cuboid& cuboid, const Collider& col, const Sphere& bound,
+                                      const NearRows* picked) {
+  const QueryRows rows(col, box_reach(cuboid), bound, kItemSphereSlack, picked);
+  return cuboid_vs_rows(cuboid, bound, col, rows.near(), rows.clouds());
 }
 
 }  // namespace
 
-bool collider_vs_cuboid(const Cuboid& cuboid, const Collider& col) {
+bool collider_vs_cuboid(const Cuboid& cuboid, const Collider& col, const NearRows* picked) {
   if (col.mask == 0) return false;
   if (!held_by_item_sphere(cuboid)) return odd_query_touches(cuboid, col);
   const Sphere bound = item_bounding_sphere(cuboid);
-  if (!member_tree_walks(col.tree, col)) return cuboid_vs_rows(cuboid, bound, col, EveryRow{}, kEveryRow);
-  return cuboid_in_tree(cuboid, col, bound);
+  if (!picked && !member_tree_walks(col.tree, col)) return cuboid_vs_rows(cuboid, bound, col, EveryRow{}, kEveryRow);
+  return cuboid_in_tree(cuboid, col, bound, picked);
 }
 
 }  // namespace vrell

@@ -96,22 +96,18 @@ bool reaches_plane(const Cylinder& q, const Plane& p, float len_sq) {
   return p.d >= m - q.radius * k;
 }
 
-// The rows near the cylinder, in a collider whose queries walk its tree: those its bound reaches,
-// and those the member spheres' kernel, which reads the axis through the stored rdv, can reach: the
-// ball of the axis's middle and half its length plus the radius while rdv is near the one its axis
-// derives (rdv_near_its_axis; a state edited by hand may hold another), else every sphere. Every
-// row for a radius below 0 or not finite.
-struct NearCylinder {
-  NearRows near;
-  bool spheres_near;
-};
-
-NearCylinder near_cylinder(const Collider& col, const Cylinder& q, const Sphere& bound, float extra) {
-  if (!(q.radius >= 0.0f) || !(q.radius < kInf)) return {NearRows(), false};
+// The ball a cylinder's walk of a tree reaches: its bound, grown to what the member spheres'
+// kernel, which reads the axis through the stored rdv, can reach (the ball of the axis's middle and
+// half its length plus the radius) while rdv is near the one its axis derives (rdv_near_its_axis;
+// a state edited by hand may hold another: every sphere then, spheres_near); a radius of NaN
+// (every row) for a radius below 0 or not finite.
+Sphere cylinder_reach(const Cylinder& q, const Sphere& bound) {
+  if (!(q.radius >= 0.0f) || !(q.radius < kInf)) return {bound.center, NAN};
   const float reach = length(q.dir) * 0.5f + q.radius;
-  return {rows_near_ball(col, {bound.center, reach > bound.radius ? reach : bound.radius}, extra),
-          rdv_near_its_axis(q.rdv, q.dir)};
+  return {bound.center, reach > bound.radius ? reach : bound.radius};
 }
+
+bool spheres_near(const Cylinder& q) { return q.radius >= 0.0f && q.radius < kInf && rdv_near_its_axis(q.rdv, q.dir); }
 
 }  // namespace
 
@@ -169,23 +165,23 @@ bool cylinder_vs_rows(const Cylinder& q, const Sphere& bound, const Collider& co
 
 // The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
 // sets up nothing of it.
-[[gnu::noinline]] bool cylinder_in_tree(const Cylinder& cylinder, const Collider& col, const Sphere& bound) {
-  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
-  const NearCylinder reach = near_cylinder(col, cylinder, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
-  const NearRows& near = reach.near;
-  return cylinder_vs_rows(cylinder, bound, col, near, reach.spheres_near ? near.of(kSphereRows) : kEveryRow,
-                          clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+[[gnu::noinline]] bool cylinder_in_tree(const Cylinder& cylinder, const Collider& col, const Sphere& bound,
+                                        const NearRows* picked) {
+  const QueryRows rows(col, cylinder_reach(cylinder, bound), bound, kItemSphereSlack, picked);
+  const NearRows& near = rows.near();
+  return cylinder_vs_rows(cylinder, bound, col, near, spheres_near(cylinder) ? near.of(kSphereRows) : kEveryRow,
+                          rows.clouds());
 }
 
 }  // namespace
 
-bool collider_vs_cylinder(const Cylinder& cylinder, const Collider& col) {
+bool collider_vs_cylinder(const Cylinder& cylinder, const Collider& col, const NearRows* picked) {
   if (col.mask == 0) return false;
   if (!held_by_item_sphere(cylinder)) return odd_query_touches(cylinder, col);
   const Sphere bound = item_bounding_sphere(cylinder);
-  if (!member_tree_walks(col.tree, col))
+  if (!picked && !member_tree_walks(col.tree, col))
     return cylinder_vs_rows(cylinder, bound, col, EveryRow{}, kEveryRow, kEveryRow);
-  return cylinder_in_tree(cylinder, col, bound);
+  return cylinder_in_tree(cylinder, col, bound, picked);
 }
 
 bool cylinders_vs_collider(std::uint64_t start, std::uint64_t end, const Collider& col, const CapsuleSoa& cylinders) {

@@ -9,11 +9,15 @@
 // a member whose tests stay inside its row (regular, member_tree.cpp); the rest (NaN, infinite
 // values, a radius below 0, whose row tests do not grow with distance, a box whose axes are not
 // orthonormal, a cylinder whose rdv is not near its axis's) are `loose`, and every query visits
-// them.
-// Leaves hold up to kLeafRows rows; an inner node's two children lie next to each other, after it. A row's box is its centre plus and minus its
-// radius; a node's box encloses the boxes below it.
+// them. A held row's box is its ball grown by what its member's tests and the rounding of the
+// walks can reach past it (held_radius), so that no walk adds a margin for the rows it meets.
+//
+// A node holds up to four children side by side, each coordinate of their four boxes in one row of
+// lanes, so that a walk tests the four at once: a child is another node, which lies after it in
+// `nodes`, or a leaf of up to kLeafRows rows in a slot of kLeafRows places in `refs`.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -47,41 +51,77 @@ constexpr int ref_set(RowRef r) { return int(r >> kRowBits); }
 constexpr std::uint32_t ref_row(RowRef r) { return r & kRowMask; }
 
 inline constexpr std::uint32_t kLeafRows = 8;
+inline constexpr int kLanes = 4;
+
+// Four values side by side, for the steps that treat a node's four lanes or a row's coordinates
+// alike (each lane as the scalar step would, in f32).
+using F32x4 = float __attribute__((vector_size(16)));
+using I32x4 = std::int32_t __attribute__((vector_size(16)));
 
 // Below this many rows a collider keeps no tree (kWalkRows, for when its own queries use it).
 inline constexpr std::uint64_t kTreeRows = 64;
 
-struct TreeNode {
-  Vec3f lo, hi;
-  std::uint32_t first = 0;  // a leaf's slot in `refs` (kLeafRows places); an inner node's first child
-  std::uint32_t count = 0;  // a leaf's rows, 1 .. kLeafRows; 0 for an inner node
+struct alignas(16) TreeNode {
+  float lo[3][kLanes];  // the children's boxes: lo[axis][lane], hi[axis][lane]; a lane past
+  float hi[3][kLanes];  // `lanes` holds the empty box (lo +infinity, hi -infinity)
+  std::uint32_t child[kLanes] = {};  // a node's place in `nodes`, or a leaf's slot in `refs`
+  std::uint8_t count[kLanes] = {};   // a leaf's rows, 1 .. kLeafRows; 0 for a node
+  std::uint8_t lanes = 0;            // the children, in lanes 0 .. lanes - 1
 };
 
 struct MemberTree {
-  std::vector<TreeNode> nodes;  // nodes[0] is the root; empty without a tree
+  MemberTree() = default;
+  MemberTree(const MemberTree& o);  // with room for one row more (member_tree.cpp)
+  MemberTree(MemberTree&&) noexcept = default;
+  MemberTree& operator=(const MemberTree& o);
+  MemberTree& operator=(MemberTree&&) noexcept = default;
+
+  std::vector<TreeNode> nodes;  // nodes[0] is the root; empty without a tree or a held row
   std::vector<RowRef> refs;
   std::vector<RowRef> loose;
   std::uint64_t counts[kRowSets] = {};  // the rows of each set the tree was made for
   std::uint64_t rows = 0;               // their sum
+  std::uint64_t built_rows = 0;         // the rows of its last whole build (member_tree_grow)
+  std::uint32_t built_nodes = 0;        // the nodes that build made, nodes[0 .. built_nodes - 1]
   float reach = 0.0f;  // no row in the tree has |x| + |y| + |z| + r above this
   bool built = false;  // the tree covers the rows `counts` names (none below kTreeRows)
 };
 
+// What a held row's box adds to its radius r at centre c: 2^-15 of r, for what the tests of its
+// member reach past its row (a cylinder whose rdv is near its axis's by 2^-17 of the axis, a box
+// whose axes are orthonormal to 2^-16, the rounding of its item sphere, kItemSphereSlack), and
+// 2^-19 of |c| + r for the rounding of the box and of the walks' tests near it, in f32.
+inline float held_radius(Vec3f c, float r) {
+  const float l1 = ((__builtin_fabsf(c.x) + __builtin_fabsf(c.y)) + __builtin_fabsf(c.z)) + r;
+  return (r + r * 0x1p-15f) + l1 * 0x1p-19f;
+}
+
+// What a walk grows the reach r of a query at c by: the same rates of the query's own size and
+// magnitude (its tests' rounding and slack, and the rounding of the box tests), so that a walk
+// passes every held row that the query's screens and tests can reach.
+inline float walk_reach(Vec3f c, float r) {
+  const double l1 = ((__builtin_fabs(double(c.x)) + __builtin_fabs(double(c.y))) + __builtin_fabs(double(c.z))) + r;
+  return static_cast<float>((double(r) + double(r) * 0x1p-15) + l1 * 0x1p-19);
+}
+
 // Whether a cylinder's rdv is its axis's within 2^-17 (a turn keeps the rdv while it rounds the
-// axis): its tests then reach past the axis's end by at most 2^-17 of the axis, which the margins
-// of every walk cover (walk_margin, collider/near_rows.h).
+// axis): its tests then reach past the axis's end by at most 2^-17 of the axis, which its held box
+// covers (held_radius).
 bool rdv_near_its_axis(float rdv, Vec3f dir);
 
 // The bounds rows of a set (the member spheres themselves for kSphereRows).
 const SphereSoa& set_rows(const Collider& c, int set);
 
 // The tree of the collider's rows as they are (none below kTreeRows rows, or with more rows in a
-// set than a RowRef can name).
+// set than a RowRef can name). Made whole before it is handed back: a failed allocation leaves
+// the caller's tree as it was.
 MemberTree member_tree_of(const Collider& c);
 
 // Rows have been appended to the collider's sets since the tree was made for them: the tree takes
-// them one by one, or a new one is made (for as many new rows as the tree held, for a tree that
-// covered no rows, and once the collider first reaches kTreeRows rows).
+// them one by one, or a new one is made (once the rows have grown to 1.5 times those of its last
+// whole build, for a tree that covered no rows, and once the collider first reaches kTreeRows
+// rows). Either completes or, where an allocation fails, leaves the tree as it was
+// (std::bad_alloc).
 void member_tree_grow(MemberTree& tree, const Collider& c);
 
 // The rows have changed but not their number (a motion): the same tree with every box made anew
@@ -90,9 +130,20 @@ void member_tree_grow(MemberTree& tree, const Collider& c);
 // regular or irregular.
 void member_tree_refit(MemberTree& tree, const Collider& c, bool shapes_kept = false);
 
-// Whether the tree would hold the row (rather than keep it loose), and the reach of the rows it
-// would hold: what a collider without a tree can be screened by.
-bool member_row_held(const Collider& c, RowRef ref);
+// The rows of a collider of fewer than kTreeRows rows, which has no tree, in the order of their sets
+// and rows: each one's values and whether a tree would hold it (rather than keep it loose), into
+// `out` (room for kTreeRows) and their count into `n`; false, and nothing written, for a collider of
+// kTreeRows rows or more.
+struct FewRow {
+  Vec3f c;
+  float r;
+  RowRef ref;
+  bool held;
+};
+bool member_rows_of_few(const Collider& c, FewRow* out, std::size_t& n);
+
+// The reach of the rows the tree holds, or would hold: what a collider without a tree can be
+// screened by.
 float member_rows_reach(const Collider& c);
 
 // Whether the tree was made for the collider's rows as they are in number; a query without a
@@ -101,8 +152,8 @@ bool member_tree_covers(const MemberTree& tree, const Collider& c);
 
 // From this many rows on a collider's own queries walk its tree; below, its sets whole, which
 // costs less there (a walk visits some tens of boxes, where the store kernels screen a few
-// hundred rows in as many instructions). From kTreeRows on the tree still picks the members of an
-// argument of collides_other that come near self, which saves a query of self for each.
+// hundred rows in as many instructions). From kTreeRows on the tree still picks the members of
+// either side of collides_other that come near the other, which saves a query of all of them.
 inline constexpr std::uint64_t kWalkRows = 768;
 
 // Whether the collider's own queries walk its tree: it covers the rows, kWalkRows of them or more.
@@ -110,31 +161,48 @@ inline bool member_tree_walks(const MemberTree& tree, const Collider& c) {
   return tree.built && tree.rows >= kWalkRows && member_tree_covers(tree, c);
 }
 
-// No path from the root to a leaf is longer than this: an add that would make one makes a new tree.
-inline constexpr int kTreeDepth = 64;
+// No path from the root to a leaf passes more nodes than this: an add that would make one makes a
+// new tree.
+inline constexpr int kTreeDepth = 48;
 
-// Every ref of a leaf whose box passes `near(lo, hi)`, and every loose ref, to `visit`.
-template <class Near, class Visit>
-void member_tree_walk(const MemberTree& tree, Near&& near, Visit&& visit) {
-  for (RowRef r : tree.loose) visit(r);
-  if (tree.nodes.empty()) return;
-  // Each node on the stack has passed `near`; a node's children are tested before they are taken.
+// The lanes of a node's children, a bit each.
+inline unsigned node_lanes(const TreeNode& n) { return (1u << n.lanes) - 1; }
+
+// The walk of the tree: from the root, each node's lanes that `near(node)` passes (a bit each; the
+// lanes past the node's children are left out whatever it gives), a node's down, a leaf's to
+// `leaf(node, lane)`, until one returns true; true where one did.
+template <class Near, class Leaf>
+bool member_tree_descend(const MemberTree& tree, Near&& near, Leaf&& leaf) {
+  if (tree.nodes.empty()) return false;
   const TreeNode* nodes = tree.nodes.data();
-  if (!near(nodes[0].lo, nodes[0].hi)) return;
-  std::uint32_t stack[kTreeDepth + 2];
+  std::uint32_t stack[(kLanes - 1) * kTreeDepth + 2];
   int top = 0;
   stack[top++] = 0;
   while (top > 0) {
-    const TreeNode& n = nodes[stack[--top]];
-    if (n.count != 0) {
-      for (std::uint32_t k = 0; k < n.count; ++k) visit(tree.refs[n.first + k]);
-      continue;
+    const std::uint32_t at = stack[--top];
+    const TreeNode& n = nodes[at];
+    for (unsigned pass = near(n) & node_lanes(n); pass != 0; pass &= pass - 1) {
+      const int k = std::countr_zero(pass);
+      if (n.count[k] == 0) stack[top++] = n.child[k];
+      else if (leaf(at, k)) return true;
     }
-    const TreeNode& a = nodes[n.first];
-    const TreeNode& b = nodes[n.first + 1];
-    if (near(b.lo, b.hi)) stack[top++] = n.first + 1;
-    if (near(a.lo, a.hi)) stack[top++] = n.first;
   }
+  return false;
+}
+
+// Every loose ref, and every ref of a leaf whose box the walk passes, to `visit`, until it returns
+// true; true where it did.
+template <class Near, class Visit>
+bool member_tree_walk(const MemberTree& tree, Near&& near, Visit&& visit) {
+  for (RowRef r : tree.loose)
+    if (visit(r)) return true;
+  const RowRef* refs = tree.refs.data();
+  return member_tree_descend(tree, near, [&](std::uint32_t at, int k) {
+    const TreeNode& n = tree.nodes[at];
+    for (std::uint32_t j = 0; j < n.count[k]; ++j)
+      if (visit(refs[n.child[k] + j])) return true;
+    return false;
+  });
 }
 
 }  // namespace vrell

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "collider/row_box.h"
+#include "collider/pointclouds.h"
 #include "geom/stretch.h"
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
@@ -25,14 +25,30 @@ thread_local Pool pool;
 }  // namespace
 
 NearRows::Lists* NearRows::lease() {
-  if (pool.depth == pool.lists.size())
+  if (pool.depth == pool.lists.size()) {
+    pool.lists.reserve(pool.depth + 1);
     pool.lists.push_back(std::make_unique<Lists>());
+  }
   Lists* l = pool.lists[pool.depth++].get();
   for (std::vector<std::uint32_t>& v : l->rows) v.clear();
   return l;
 }
 
 void NearRows::release() { --pool.depth; }
+
+bool NearRows::none() const {
+  if (!lists_) return false;
+  for (const std::vector<std::uint32_t>& v : lists_->rows)
+    if (!v.empty()) return false;
+  return true;
+}
+
+void NearRows::unique() {
+  for (std::vector<std::uint32_t>& v : lists_->rows) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+  }
+}
 
 SphereColumns NearRows::gathered(const SphereSoa& store, RowScope scope) const {
   const SphereColumns all = sphere_columns(store);
@@ -52,11 +68,6 @@ SphereColumns NearRows::gathered(const SphereSoa& store, RowScope scope) const {
 
 bool box_axes_orthonormal(const Vec3f (&axes)[3]) {
   return gram_excess(Mat3f{axes[0], axes[1], axes[2]}) <= 0x1p-16;
-}
-
-Sphere box_reach(const Cuboid& box, const MemberTree& tree) {
-  const float h = length(box.half_extents);
-  return {box.center, h + (h + tree.reach) * 0x1p-15f};
 }
 
 namespace {
@@ -87,6 +98,47 @@ const BoundedSet<Items>& gather_rows(const BoundedSet<Items>& set, RowScope scop
   return g;
 }
 
+bool finite(Vec3f v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+double l1(Vec3f v) { return (std::fabs(double(v.x)) + std::fabs(double(v.y))) + std::fabs(double(v.z)); }
+
+// The largest |x| + |y| + |z| over a box's corners, which bounds |c| + r of every row inside it.
+double box_magnitude(const Vec3f& lo, const Vec3f& hi) {
+  return (std::max(std::fabs(double(lo.x)), std::fabs(double(hi.x))) +
+          std::max(std::fabs(double(lo.y)), std::fabs(double(hi.y)))) +
+         std::max(std::fabs(double(lo.z)), std::fabs(double(hi.z)));
+}
+
+bool boxes_meet(const AxisBox& a, const AxisBox& b) {
+  return a.lo.x <= b.hi.x && b.lo.x <= a.hi.x && a.lo.y <= b.hi.y && b.lo.y <= a.hi.y && a.lo.z <= b.hi.z &&
+         b.lo.z <= a.hi.z;
+}
+
+AxisBox grown_box(const AxisBox& b, float m) {
+  return {{b.lo.x - m, b.lo.y - m, b.lo.z - m}, {b.hi.x + m, b.hi.y + m, b.hi.z + m}};
+}
+
+// The held boxes of a collider's rows, each set's columns checked once, when a row of it is first
+// read.
+class SetColumns {
+ public:
+  explicit SetColumns(const Collider& c) : c_(c) {}
+  AxisBox box(RowRef r) const {
+    const int s = ref_set(r);
+    if (s >= kRowSets) lanewright::internal_fault("index out of range");
+    if (!(read_ >> s & 1)) {
+      of_[s] = sphere_columns(set_rows(c_, s));
+      read_ |= 1u << s;
+    }
+    return held_row_box(of_[s], ref_row(r));
+  }
+
+ private:
+  const Collider& c_;
+  mutable SphereColumns of_[kRowSets];
+  mutable std::uint32_t read_ = 0;  // a bit for each set whose columns are in of_
+};
+
 }  // namespace
 
 const CapsuleSet& NearRows::gathered(const CapsuleSet& set, RowScope scope) const {
@@ -98,14 +150,11 @@ const CuboidSet& NearRows::gathered(const CuboidSet& set, RowScope scope) const 
 }
 
 NearRows rows_near_ball(const Collider& col, const Sphere& bound, float extra) {
-  const MemberTree& tree = col.tree;
   const Vec3f c = bound.center;
-  if (!(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z)) || !(bound.radius >= 0.0f) ||
-      !(extra >= 0.0f))
-    return NearRows();
-  const float r = (bound.radius + extra) + walk_margin(tree, c, bound.radius + extra);
+  if (!finite(c) || !(bound.radius >= 0.0f) || !(extra >= 0.0f)) return NearRows();
+  const float r = walk_reach(c, bound.radius + extra);
   if (!(r <= 0x1p60f)) return NearRows();
-  return NearRows(tree, BallReach{c, r * r});
+  return NearRows(col.tree, BallReach{c, r * r});
 }
 
 NearRows near_ball(const Collider& col, const Sphere& bound, float extra) {
@@ -116,105 +165,137 @@ NearRows other_rows_near_ball(const Collider& other, const Sphere& bound, float 
   return member_tree_covers(other.tree, other) ? rows_near_ball(other, bound, extra) : NearRows();
 }
 
-namespace {
+QueryRows::QueryRows(const Collider& col, const Sphere& reach, const Sphere& bound, const BoundSlack& slack,
+                     const NearRows* picked)
+    : QueryRows(col, reach, clouds_reach_past(col, bound, slack), picked) {}
 
-bool finite(Vec3f v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+QueryRows::QueryRows(const Collider& col, const Sphere& reach, float past, const NearRows* picked)
+    : own_(picked ? NearRows() : rows_near_ball(col, reach, past != past ? 0.0f : past)),
+      picked_(picked),
+      clouds_every_(past != past) {}
 
-double l1(Vec3f v) { return (std::fabs(double(v.x)) + std::fabs(double(v.y))) + std::fabs(double(v.z)); }
-
-}  // namespace
-
-namespace {
-
-bool boxes_meet(const AxisBox& a, const Vec3f& lo, const Vec3f& hi) {
-  return a.lo.x <= hi.x && lo.x <= a.hi.x && a.lo.y <= hi.y && lo.y <= a.hi.y && a.lo.z <= hi.z && lo.z <= a.hi.z;
-}
-
-AxisBox grown_box(const Vec3f& lo, const Vec3f& hi, float m) {
-  return {{lo.x - m, lo.y - m, lo.z - m}, {hi.x + m, hi.y + m, hi.z + m}};
-}
-
-// Whether some row of the tree (not its loose rows) has a box that meets `b`.
-bool some_row_meets(const MemberTree& tree, const SphereColumns (&sets)[kRowSets], const AxisBox& b) {
-  if (tree.nodes.empty()) return false;
-  std::uint32_t stack[kTreeDepth + 2];
-  int top = 0;
-  stack[top++] = 0;
-  while (top > 0) {
-    const TreeNode& n = tree.nodes[stack[--top]];
-    if (!boxes_meet(b, n.lo, n.hi)) continue;
-    if (n.count == 0) {
-      stack[top++] = n.first + 1;
-      stack[top++] = n.first;
+void few_rows(const Collider& c, float margin, FewRows& out) {
+  out.held_count = out.loose_count = 0;
+  FewRow rows[kTreeRows];
+  std::size_t n = 0;
+  out.fits = member_rows_of_few(c, rows, n);
+  Vec3f lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+  for (std::size_t k = 0; k < n; ++k) {
+    const FewRow& r = rows[k];
+    if (!r.held) {
+      out.loose[out.loose_count++] = r.ref;
       continue;
     }
-    for (std::uint32_t k = 0; k < n.count; ++k) {
-      const RowRef r = tree.refs[n.first + k];
-      const AxisBox row = row_box(sets[ref_set(r)], ref_row(r));
-      if (boxes_meet(b, row.lo, row.hi)) return true;
-    }
+    const float h = held_radius(r.c, r.r);
+    const AxisBox b = grown_box({{r.c.x - h, r.c.y - h, r.c.z - h}, {r.c.x + h, r.c.y + h, r.c.z + h}}, margin);
+    out.box[out.held_count] = b;
+    out.held[out.held_count++] = r.ref;
+    lo = {std::min(lo.x, b.lo.x), std::min(lo.y, b.lo.y), std::min(lo.z, b.lo.z)};
+    hi = {std::max(hi.x, b.hi.x), std::max(hi.y, b.hi.y), std::max(hi.z, b.hi.z)};
   }
-  return false;
+  out.all = {lo, hi};
 }
+
+void rows_near_few(const Collider& big, const FewRows& few, NearRows& near) {
+  for (RowRef r : big.tree.loose) near.add(r);
+  if (few.held_count == 0) return;
+  const SetColumns rows(big);
+  const RowRef* refs = big.tree.refs.data();
+  member_tree_descend(big.tree, BoxReach{few.all}, [&](std::uint32_t at, int k) {
+    const TreeNode& n = big.tree.nodes[at];
+    for (std::uint32_t j = 0; j < n.count[k]; ++j) {
+      const RowRef r = refs[n.child[k] + j];
+      const AxisBox b = rows.box(r);
+      if (!boxes_meet(b, few.all)) continue;
+      for (std::size_t f = 0; f < few.held_count; ++f)
+        if (boxes_meet(b, few.box[f])) {
+          near.add(r);
+          break;
+        }
+    }
+    return false;
+  });
+}
+
+namespace {
+
+// One side of a pair of trees in the descent: child `lane` of node `at`, or every child of it
+// (lane -1).
+struct Side {
+  std::uint32_t at;
+  int lane;
+};
+
+struct Pair {
+  Side self, other;
+};
+
+unsigned side_lanes(const TreeNode& n, int lane) { return lane < 0 ? node_lanes(n) : 1u << lane; }
+
+AxisBox lane_box_of(const TreeNode& n, int k) {
+  return {{n.lo[0][k], n.lo[1][k], n.lo[2][k]}, {n.hi[0][k], n.hi[1][k], n.hi[2][k]}};
+}
+
+float box_size(const AxisBox& b) { return ((b.hi.x - b.lo.x) + (b.hi.y - b.lo.y)) + (b.hi.z - b.lo.z); }
 
 }  // namespace
 
-NearRows near_rows_of(const Collider& other, const Collider& self, float margin) {
-  if (!member_tree_covers(other.tree, other) || !(margin >= 0.0f)) return NearRows();
-  SphereColumns self_rows[kRowSets], other_rows[kRowSets];
-  for (int s = 0; s < kRowSets; ++s) {
-    self_rows[s] = sphere_columns(set_rows(self, s));
-    other_rows[s] = sphere_columns(set_rows(other, s));
-  }
-  const MemberTree& t = other.tree;
-  if (member_tree_covers(self.tree, self)) {
-    if (!self.tree.loose.empty()) return NearRows();
-    return NearRows(NearRows::Filled{}, [&](auto&& take) {
-      for (RowRef r : t.loose) take(r);
-      if (t.nodes.empty()) return;
-      // Down other's tree while its boxes meet a row of self; a leaf's rows each by their own box.
-      std::uint32_t stack[kTreeDepth + 2];
-      int top = 0;
-      stack[top++] = 0;
-      while (top > 0) {
-        const TreeNode& n = t.nodes[stack[--top]];
-        if (!some_row_meets(self.tree, self_rows, grown_box(n.lo, n.hi, margin))) continue;
-        if (n.count == 0) {
-          stack[top++] = n.first + 1;
-          stack[top++] = n.first;
-          continue;
-        }
-        for (std::uint32_t k = 0; k < n.count; ++k) {
-          const RowRef r = t.refs[n.first + k];
-          const AxisBox row = row_box(other_rows[ref_set(r)], ref_row(r));
-          if (some_row_meets(self.tree, self_rows, grown_box(row.lo, row.hi, margin))) take(r);
+void rows_near_each_other(const Collider& self, const Collider& other, float margin, PairRows& out) {
+  const MemberTree &a = self.tree, &b = other.tree;
+  for (RowRef r : a.loose) out.self.add(r);
+  for (RowRef r : b.loose) out.other.add(r);
+  // A loose row of either side may reach any row of the other: the other's every row.
+  const bool every_self = !b.loose.empty(), every_other = !a.loose.empty();
+  if (every_self)
+    for (int s = 0; s < kRowSets; ++s)
+      for (std::uint64_t i = 0; i < set_rows(self, s).count; ++i) out.self.add(row_ref(s, i));
+  if (every_other)
+    for (int s = 0; s < kRowSets; ++s)
+      for (std::uint64_t i = 0; i < set_rows(other, s).count; ++i) out.other.add(row_ref(s, i));
+  if (!a.nodes.empty() && !b.nodes.empty() && !(every_self && every_other)) {
+    const SetColumns self_rows(self), other_rows(other);
+    // The pairs of sides whose boxes meet, self's grown by the margin: each lane of self's side
+    // against the four of other's at once; where either child is a node, the larger (or the one
+    // node) is taken apart, the other kept, so that each pair of children is met once.
+    std::vector<Pair> stack;
+    stack.reserve(64);
+    stack.push_back({{0, -1}, {0, -1}});
+    while (!stack.empty()) {
+      const Pair p = stack.back();
+      stack.pop_back();
+      const TreeNode &x = a.nodes[p.self.at], &y = b.nodes[p.other.at];
+      const unsigned ys = side_lanes(y, p.other.lane);
+      for (unsigned xs = side_lanes(x, p.self.lane); xs != 0; xs &= xs - 1) {
+        const int i = std::countr_zero(xs);
+        const AxisBox xb = grown_box(lane_box_of(x, i), margin);
+        for (unsigned meet = BoxReach{xb}(y) & ys; meet != 0; meet &= meet - 1) {
+          const int j = std::countr_zero(meet);
+          const bool x_leaf = x.count[i] != 0, y_leaf = y.count[j] != 0;
+          if (!x_leaf && (y_leaf || box_size(xb) >= box_size(lane_box_of(y, j)))) {
+            stack.push_back({{x.child[i], -1}, {p.other.at, j}});
+            continue;
+          }
+          if (!y_leaf) {
+            stack.push_back({{p.self.at, i}, {y.child[j], -1}});
+            continue;
+          }
+          // Two leaves: their rows by their own boxes.
+          for (std::uint32_t u = 0; u < x.count[i]; ++u) {
+            const RowRef rs = a.refs[x.child[i] + u];
+            const AxisBox bs = grown_box(self_rows.box(rs), margin);
+            for (std::uint32_t v = 0; v < y.count[j]; ++v) {
+              const RowRef ro = b.refs[y.child[j] + v];
+              if (!boxes_meet(bs, other_rows.box(ro))) continue;
+              if (!every_self) out.self.add(rs);
+              if (!every_other) out.other.add(ro);
+            }
+          }
         }
       }
-    });
-  }
-  // Self without a tree: each of its rows down other's tree, the rows found once each.
-  for (int s = 0; s < kRowSets; ++s)
-    for (std::size_t i = 0; i < self_rows[s].n; ++i)
-      if (!member_row_held(self, row_ref(s, i))) return NearRows();
-  std::vector<RowRef> found(t.loose);
-  for (int s = 0; s < kRowSets; ++s)
-    for (std::size_t i = 0; i < self_rows[s].n; ++i) {
-      const AxisBox b = row_box(self_rows[s], i);
-      const AxisBox near = grown_box(b.lo, b.hi, margin);
-      member_tree_walk(t, [&](const Vec3f& lo, const Vec3f& hi) { return boxes_meet(near, lo, hi); }, [&](RowRef r) {
-        if (ref_set(r) < kRowSets && ref_row(r) < other_rows[ref_set(r)].n) {
-          const AxisBox row = row_box(other_rows[ref_set(r)], ref_row(r));
-          if (boxes_meet(near, row.lo, row.hi)) found.push_back(r);
-        } else {
-          found.push_back(r);
-        }
-      });
     }
-  std::sort(found.begin(), found.end());
-  found.erase(std::unique(found.begin(), found.end()), found.end());
-  return NearRows(NearRows::Filled{}, [&](auto&& take) {
-    for (RowRef r : found) take(r);
-  });
+  }
+  out.self.unique();
+  out.other.unique();
 }
 
 NearRows near_half_space(const Collider& col, const Plane& plane) {
@@ -223,13 +304,16 @@ NearRows near_half_space(const Collider& col, const Plane& plane) {
   const Vec3f n = plane.normal;
   const double len = std::sqrt((double(n.x) * n.x + double(n.y) * n.y) + double(n.z) * n.z);
   const double reach = tree.reach;
-  const double limit = plane.d + 0x1p-14 * (l1(n) * reach + std::fabs(double(plane.d))) +
+  const double nl1 = l1(n);
+  const double limit = plane.d + 0x1p-14 * std::fabs(double(plane.d)) +
                        (len < 1.0 ? (1.0 - len) * reach * (1.0 + 0x1p-14) : 0.0);
-  return NearRows(tree, [n, limit](const Vec3f& lo, const Vec3f& hi) {
-    const double least = ((n.x >= 0.0f ? double(n.x) * lo.x : double(n.x) * hi.x) +
-                          (n.y >= 0.0f ? double(n.y) * lo.y : double(n.y) * hi.y)) +
-                         (n.z >= 0.0f ? double(n.z) * lo.z : double(n.z) * hi.z);
-    return least <= limit;
+  return NearRows(tree, [n, nl1, limit](const TreeNode& node) {
+    return each_lane(node, [&](const Vec3f& lo, const Vec3f& hi) {
+      const double least = ((n.x >= 0.0f ? double(n.x) * lo.x : double(n.x) * hi.x) +
+                            (n.y >= 0.0f ? double(n.y) * lo.y : double(n.y) * hi.y)) +
+                           (n.z >= 0.0f ? double(n.z) * lo.z : double(n.z) * hi.z);
+      return least <= limit + 0x1p-14 * nl1 * box_magnitude(lo, hi);
+    });
   });
 }
 
@@ -239,17 +323,19 @@ NearRows near_path(const Collider& col, Vec3f origin, Vec3f dir, float s0) {
     return NearRows();
   const double ux = dir.x, uy = dir.y, uz = dir.z;
   const double inv = 1.0 / ((ux * ux + uy * uy) + uz * uz);
-  const double margin = 0x1p-12 * (l1(origin) + double(tree.reach));
+  const double base = l1(origin);
   const bool ray = s0 == 0.0f;
-  return NearRows(tree, [=](const Vec3f& lo, const Vec3f& hi) {
-    const double bx = (double(lo.x) + hi.x) * 0.5, by = (double(lo.y) + hi.y) * 0.5, bz = (double(lo.z) + hi.z) * 0.5;
-    const double hx = (double(hi.x) - lo.x) * 0.5, hy = (double(hi.y) - lo.y) * 0.5, hz = (double(hi.z) - lo.z) * 0.5;
-    const double dx = bx - origin.x, dy = by - origin.y, dz = bz - origin.z;
-    double t = ((dx * ux + dy * uy) + dz * uz) * inv;
-    if (ray && t < 0.0) t = 0.0;
-    const double ex = dx - ux * t, ey = dy - uy * t, ez = dz - uz * t;
-    const double reach = std::sqrt((hx * hx + hy * hy) + hz * hz) + margin;
-    return (ex * ex + ey * ey) + ez * ez <= reach * reach;
+  return NearRows(tree, [=](const TreeNode& node) {
+    return each_lane(node, [&](const Vec3f& lo, const Vec3f& hi) {
+      const double bx = (double(lo.x) + hi.x) * 0.5, by = (double(lo.y) + hi.y) * 0.5, bz = (double(lo.z) + hi.z) * 0.5;
+      const double hx = (double(hi.x) - lo.x) * 0.5, hy = (double(hi.y) - lo.y) * 0.5, hz = (double(hi.z) - lo.z) * 0.5;
+      const double dx = bx - origin.x, dy = by - origin.y, dz = bz - origin.z;
+      double t = ((dx * ux + dy * uy) + dz * uz) * inv;
+      if (ray && t < 0.0) t = 0.0;
+      const double ex = dx - ux * t, ey = dy - uy * t, ez = dz - uz * t;
+      const double reach = std::sqrt((hx * hx + hy * hy) + hz * hz) + 0x1p-12 * (base + box_magnitude(lo, hi));
+      return (ex * ex + ey * ey) + ez * ez <= reach * reach;
+    });
   });
 }
 

@@ -13,8 +13,10 @@
 
 #include "collider/collider.h"
 #include "collider/member_tree.h"
+#include "collider/row_box.h"
 #include "geom/vec3f.h"
 #include "shape_soa/row_scope.h"
+#include "shapes/bounding.h"
 #include "shapes/records.h"
 #include "soa/sphere_columns.h"
 
@@ -26,17 +28,19 @@ class NearRows {
  public:
   // Every row of every set.
   NearRows() = default;
-  // The rows of the tree's leaves whose boxes pass near(lo, hi), and its loose rows.
+  // The rows of the tree's leaves whose boxes pass `near` (member_tree_walk), and its loose rows.
   template <class Near>
   NearRows(const MemberTree& tree, Near&& near) : lists_(lease()) {
-    member_tree_walk(tree, near, [&](RowRef r) { lists_->rows[ref_set(r)].push_back(ref_row(r)); });
+    member_tree_walk(tree, near, [&](RowRef r) {
+      lists_->rows[ref_set(r)].push_back(ref_row(r));
+      return false;
+    });
   }
-  // The rows that fill(take) hands to take(ref), each once.
-  struct Filled {};
-  template <class Fill>
-  NearRows(Filled, Fill&& fill) : lists_(lease()) {
-    fill([&](RowRef r) { lists_->rows[ref_set(r)].push_back(ref_row(r)); });
-  }
+  // No rows yet: those add() lists, each once after unique() (in row order).
+  struct Listed {};
+  explicit NearRows(Listed) : lists_(lease()) {}
+  void add(RowRef r) { lists_->rows[ref_set(r)].push_back(ref_row(r)); }
+  void unique();
   NearRows(const NearRows&) = delete;
   NearRows& operator=(const NearRows&) = delete;
   ~NearRows() {
@@ -51,6 +55,9 @@ class NearRows {
     const std::vector<std::uint32_t>& v = lists_->rows[set];
     return {v.data(), v.size()};
   }
+
+  // No row of any set.
+  bool none() const;
 
   // The rows of `scope` of a sphere store gathered into columns of their own (the store's own
   // columns for every row), for a whole-set kernel to read as it reads the store; they stand until
@@ -87,68 +94,160 @@ struct EveryRow {
   static const CuboidSet& gathered(const CuboidSet& set, RowScope) { return set; }
 };
 
-// What the tree walk adds to a query's reach: its box tests and the rows' boxes are rounded in f32,
-// each by a few units of 2^-24 of the magnitudes involved, and the tests of a cylinder whose rdv is
-// near its axis's (rdv_near_its_axis) reach past its row by at most 2^-17 of its axis, at most
-// 2^-16 of the tree's reach; a reach grown by 2^-15 of those magnitudes passes every box that holds
-// a row the exact screens pass.
-inline float walk_margin(const MemberTree& tree, Vec3f c, float r) {
-  const double m = ((std::fabs(double(c.x)) + std::fabs(double(c.y))) + std::fabs(double(c.z))) + r + tree.reach;
-  return static_cast<float>(m * 0x1p-15);
+// A node's four boxes, a coordinate's four lanes side by side, and tests of them all at once, each
+// lane as its scalar test decides it; a lane's bit set where it passes.
+struct NodeLanes {
+  F32x4 lo[3], hi[3];
+};
+
+inline NodeLanes node_lanes_of(const TreeNode& n) {
+  NodeLanes l;
+  for (int a = 0; a < 3; ++a) {
+    __builtin_memcpy(&l.lo[a], n.lo[a], sizeof(F32x4));
+    __builtin_memcpy(&l.hi[a], n.hi[a], sizeof(F32x4));
+  }
+  return l;
 }
 
-// The ball (c, r) against a box: the squared distance from c to the box, f32, against r^2; c and
-// the boxes finite (the tree holds finite rows only).
+inline unsigned lane_bits(I32x4 passes) {
+#if defined(__SSE__)
+  return unsigned(__builtin_ia32_movmskps(reinterpret_cast<F32x4>(passes)));
+#else
+  const I32x4 bits = passes & I32x4{1, 2, 4, 8};
+  return unsigned((bits[0] | bits[1]) | (bits[2] | bits[3]));
+#endif
+}
+
+// The ball (c, r) against the boxes: the squared distance from c to a box, f32, against r^2; c and
+// the boxes finite (the tree holds finite rows only), a lane without a box never passing.
 struct BallReach {
   Vec3f c;
   float r2;
 
-  static float gap(float lo, float hi, float c) { return std::max(std::max(lo - c, c - hi), 0.0f); }
-  bool operator()(const Vec3f& lo, const Vec3f& hi) const {
-    const float dx = gap(lo.x, hi.x, c.x), dy = gap(lo.y, hi.y, c.y), dz = gap(lo.z, hi.z, c.z);
-    return (dx * dx + dy * dy) + dz * dz <= r2;
+  static F32x4 gap(F32x4 lo, F32x4 hi, float c) {
+    const F32x4 below = lo - c, above = c - hi, zero = {0, 0, 0, 0};
+    const F32x4 far = below > above ? below : above;
+    return far > zero ? far : zero;
+  }
+
+  unsigned operator()(const TreeNode& n) const {
+    const NodeLanes l = node_lanes_of(n);
+    const F32x4 dx = gap(l.lo[0], l.hi[0], c.x), dy = gap(l.lo[1], l.hi[1], c.y), dz = gap(l.lo[2], l.hi[2], c.z);
+    return lane_bits((dx * dx + dy * dy) + dz * dz <= r2);
   }
 };
+
+// The boxes that meet the box b (each side's lo at most the other's hi on every axis).
+struct BoxReach {
+  AxisBox b;
+
+  unsigned operator()(const TreeNode& n) const {
+    const NodeLanes l = node_lanes_of(n);
+    const float lo[3] = {b.lo.x, b.lo.y, b.lo.z}, hi[3] = {b.hi.x, b.hi.y, b.hi.z};
+    I32x4 meet = (l.lo[0] <= hi[0]) & (lo[0] <= l.hi[0]);
+    meet &= (l.lo[1] <= hi[1]) & (lo[1] <= l.hi[1]);
+    meet &= (l.lo[2] <= hi[2]) & (lo[2] <= l.hi[2]);
+    return lane_bits(meet);
+  }
+};
+
+// Each lane of a node whose box (lo, hi) passes the scalar test `near`.
+template <class Near>
+unsigned each_lane(const TreeNode& n, Near&& near) {
+  unsigned pass = 0;
+  for (int k = 0; k < n.lanes; ++k)
+    if (near(Vec3f{n.lo[0][k], n.lo[1][k], n.lo[2][k]}, Vec3f{n.hi[0][k], n.hi[1][k], n.hi[2][k]})) pass |= 1u << k;
+  return pass;
+}
+
+// A held row's box as the tree holds it (held_radius), from the row of the columns.
+inline AxisBox held_row_box(const SphereColumns& c, std::size_t i) {
+  if (i >= c.n) lanewright::internal_fault("index out of range");
+  const float h = held_radius({c.x[i], c.y[i], c.z[i]}, c.r[i]);
+  return {{c.x[i] - h, c.y[i] - h, c.z[i] - h}, {c.x[i] + h, c.y[i] + h, c.z[i] + h}};
+}
 
 // Whether a box's three axes are orthonormal up to the rounding of f32 maps (every singular value s
 // with |s^2 - 1| at most 2^-16), so that the box kernels, which project onto the axes as stored,
 // reach no farther than box_reach.
 bool box_axes_orthonormal(const Vec3f (&axes)[3]);
 
-// The ball of a box: its centre and |half_extents|, grown by 2^-15 of |half_extents| plus the
-// tree's reach, which covers what axes that far from orthonormal add to the reach of a row.
-Sphere box_reach(const Cuboid& box, const MemberTree& tree);
+// The ball of a box: its centre and |half_extents|, its item sphere; the walk's own growth
+// (walk_reach) covers what axes orthonormal to 2^-16 add to its reach and to a row's.
+inline Sphere box_reach(const Cuboid& box) { return {box.center, length(box.half_extents)}; }
 
 // The rows whose boxes reach the half-space dot(n, x) <= d of a plane query, whose members' tests
 // reach their rows' balls: the least of dot(n, x) over a box, f64, against d grown by 2^-14 of the
-// magnitudes and, for a normal shorter than 1, by the tree's reach times 1 - |n| (a member's
-// radius counts along n in units of |n|). Every row for a plane not finite.
+// magnitudes of the plane and of the box and, for a normal shorter than 1, by the tree's reach
+// times 1 - |n| (a member's radius counts along n in units of |n|). Every row for a plane not
+// finite.
 NearRows near_half_space(const Collider& col, const Plane& plane);
 
 // The rows whose boxes' balls come near the path origin + s dir, s >= s0 (-inf for a line, 0 for
-// a ray), within 2^-12 of the magnitudes: every row for a path not finite or whose direction the
-// members' tests take as the point at its origin (|dir|^2 at most 2^-23).
+// a ray), within 2^-12 of the magnitudes of the origin and of the box: every row for a path not
+// finite or whose direction the members' tests take as the point at its origin (|dir|^2 at most
+// 2^-23).
 NearRows near_path(const Collider& col, Vec3f origin, Vec3f dir, float s0);
 
-// The rows of `other`'s tree whose boxes come within `margin` of the box of some row of `self`, and
-// other's loose rows: a member of other whose row lies farther from every row of self than its
-// tests and theirs can reach past them touches no member of self. Self's rows through its tree, or
-// one by one where it has none (a row that a tree would not hold, loose, then makes it every row);
-// every row where other has no tree covering its rows or self has loose rows.
-NearRows near_rows_of(const Collider& other, const Collider& self, float margin);
-
-// The rows near the ball `bound` grown by `extra` (the most any set's screen grows it by), or every
-// row for a collider whose own queries do not walk its tree (member_tree_walks) and for a bound
-// that is not finite, has a radius below 0 or reaches too far for the squares in f32.
+// The rows near the ball `bound` grown by `extra` (the most any set's screen grows it by) and by
+// the walk's own growth (walk_reach), or every row for a collider whose own queries do not walk
+// its tree (member_tree_walks) and for a bound that is not finite, has a radius below 0 or reaches
+// too far for the squares in f32.
 NearRows near_ball(const Collider& col, const Sphere& bound, float extra);
 
-// The rows of the collider's tree near the ball, as near_ball and other_rows_near_ball find them,
-// for a tree that covers the collider's rows (member_tree_covers), which the caller has asked: the
-// collider's own query once it has asked member_tree_walks.
+// The rows of the collider's tree near the ball, as near_ball finds them, for a tree that covers
+// the collider's rows (member_tree_covers), which the caller has asked.
 NearRows rows_near_ball(const Collider& col, const Sphere& bound, float extra);
 
 // The same for the argument of collides_other, whose tree picks its members near self wherever it
 // covers its rows.
 NearRows other_rows_near_ball(const Collider& other, const Sphere& bound, float extra);
+
+// The rows one query of the collider visits where its tree serves it, and its clouds' scope: those
+// `picked` lists where collides_other has picked them (the rows near every member of the other
+// side, each of which asks with them), else the rows of the tree near the query's `reach` grown
+// by how far the clouds' screens reach past it toward a row (clouds_reach_past, of the query's
+// `bound` and `slack`); the clouds over those rows, or every cloud where that reach has no bound.
+class QueryRows {
+ public:
+  QueryRows(const Collider& col, const Sphere& reach, const Sphere& bound, const BoundSlack& slack,
+            const NearRows* picked);
+  const NearRows& near() const { return picked_ ? *picked_ : own_; }
+  RowScope clouds() const { return clouds_every_ ? kEveryRow : near().of(kCloudRows); }
+
+ private:
+  QueryRows(const Collider& col, const Sphere& reach, float past, const NearRows* picked);
+  NearRows own_;
+  const NearRows* picked_;
+  bool clouds_every_;
+};
+
+// The rows of a collider too small for a tree (fewer than kTreeRows): each held row's box as a tree
+// would hold it, grown by `margin`, the box around them all, and the loose rows apart; `held`
+// false where the collider has too many rows.
+struct FewRows {
+  AxisBox box[kTreeRows];
+  AxisBox all;
+  RowRef held[kTreeRows], loose[kTreeRows];
+  std::size_t held_count = 0, loose_count = 0;
+  bool fits = false;
+};
+void few_rows(const Collider& c, float margin, FewRows& out);
+
+// The rows of `big`'s tree whose boxes meet the box of some held row of `few` (a collider without a
+// tree), and big's loose rows, into `near` (NearRows::Listed): one walk for the box around few's
+// rows, each row found then against few's boxes. A member of either whose row lies farther from
+// every row of the other than their tests can reach past them (the held boxes, grown by the margin
+// of their clouds) touches none of them.
+void rows_near_few(const Collider& big, const FewRows& few, NearRows& near);
+
+// The same for two trees, descended together over the pairs of their nodes whose boxes meet, each
+// pair once: the rows of each side whose boxes meet one of the other's (grown by `margin`), and
+// each side's loose rows; the other's every row where a side has loose rows (a loose row may reach
+// any). Both trees cover their colliders' rows.
+struct PairRows {
+  NearRows self{NearRows::Listed{}}, other{NearRows::Listed{}};
+};
+void rows_near_each_other(const Collider& self, const Collider& other, float margin, PairRows& out);
 
 }  // namespace vrell

@@ -71,21 +71,20 @@ bool point_vs_rows(Vec3f p, const Sphere& bound, const Collider& col, const Near
   return false;
 }
 
-// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// The walk of a collider whose tree serves the query, apart, so that the walk of one without a tree
 // sets up nothing of it.
-[[gnu::noinline]] bool point_in_tree(Vec3f p, const Collider& col, const Sphere& bound) {
-  const float clouds_past = clouds_reach_past(col, bound, BoundSlack{});
-  const NearRows near = rows_near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
-  return point_vs_rows(p, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+[[gnu::noinline]] bool point_in_tree(Vec3f p, const Collider& col, const Sphere& bound, const NearRows* picked) {
+  const QueryRows rows(col, bound, bound, BoundSlack{}, picked);
+  return point_vs_rows(p, bound, col, rows.near(), rows.clouds());
 }
 
 }  // namespace
 
-bool collider_vs_point(Vec3f p, const Collider& col) {
+bool collider_vs_point(Vec3f p, const Collider& col, const NearRows* picked) {
   if (col.mask == 0) return false;
   const Sphere bound{p, 0.0f};
-  if (!member_tree_walks(col.tree, col)) return point_vs_rows(p, bound, col, EveryRow{}, kEveryRow);
-  return point_in_tree(p, col, bound);
+  if (!picked && !member_tree_walks(col.tree, col)) return point_vs_rows(p, bound, col, EveryRow{}, kEveryRow);
+  return point_in_tree(p, col, bound, picked);
 }
 
 bool collider_vs_pointcloud(const Pointcloud& cloud, const Collider& col) {

@@ -94,22 +94,23 @@ bool polygon_vs_rows(const ConvexPolygon& polygon, const Sphere& bound, const Co
   return false;
 }
 
-// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// The walk of a collider whose tree serves the query, apart, so that the walk of one without a tree
 // sets up nothing of it.
-[[gnu::noinline]] bool polygon_in_tree(const ConvexPolygon& polygon, const Collider& col, const Sphere& bound) {
-  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
-  const NearRows near = rows_near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
-  return polygon_vs_rows(polygon, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+[[gnu::noinline]] bool polygon_in_tree(const ConvexPolygon& polygon, const Collider& col, const Sphere& bound,
+                                       const NearRows* picked) {
+  const QueryRows rows(col, bound, bound, kItemSphereSlack, picked);
+  return polygon_vs_rows(polygon, bound, col, rows.near(), rows.clouds());
 }
 
 }  // namespace
 
-bool collider_vs_polygon(const ConvexPolygon& polygon, const Collider& col) {
+bool collider_vs_polygon(const ConvexPolygon& polygon, const Collider& col, const NearRows* picked) {
   if (col.mask == 0) return false;
   if (!held_by_item_sphere(polygon)) return odd_query_touches(polygon, col);
   const Sphere bound = item_bounding_sphere(polygon);
-  if (!member_tree_walks(col.tree, col)) return polygon_vs_rows(polygon, bound, col, EveryRow{}, kEveryRow);
-  return polygon_in_tree(polygon, col, bound);
+  if (!picked && !member_tree_walks(col.tree, col))
+    return polygon_vs_rows(polygon, bound, col, EveryRow{}, kEveryRow);
+  return polygon_in_tree(polygon, col, bound, picked);
 }
 
 }  // namespace vrell

@@ -137,23 +137,23 @@ bool polytope_vs_rows(const ConvexPolytope& polytope, const Sphere& bound, const
   return false;
 }
 
-// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// The walk of a collider whose tree serves the query, apart, so that the walk of one without a tree
 // sets up nothing of it.
-[[gnu::noinline]] bool polytope_in_tree(const ConvexPolytope& polytope, const Collider& col, const Sphere& bound) {
-  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
-  const NearRows near =
-      rows_near_ball(col, box_reach(polytope.obb, col.tree), clouds_past != clouds_past ? 0.0f : clouds_past);
-  return polytope_vs_rows(polytope, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+[[gnu::noinline]] bool polytope_in_tree(const ConvexPolytope& polytope, const Collider& col, const Sphere& bound,
+                                        const NearRows* picked) {
+  const QueryRows rows(col, box_reach(polytope.obb), bound, kItemSphereSlack, picked);
+  return polytope_vs_rows(polytope, bound, col, rows.near(), rows.clouds());
 }
 
 }  // namespace
 
-bool collider_vs_polytope(const ConvexPolytope& polytope, const Collider& col) {
+bool collider_vs_polytope(const ConvexPolytope& polytope, const Collider& col, const NearRows* picked) {
   if (col.mask == 0) return false;
   if (!held_by_item_sphere(polytope)) return odd_query_touches(polytope, col);
   const Sphere bound = item_bounding_sphere(polytope);
-  if (!member_tree_walks(col.tree, col)) return polytope_vs_rows(polytope, bound, col, EveryRow{}, kEveryRow);
-  return polytope_in_tree(polytope, col, bound);
+  if (!picked && !member_tree_walks(col.tree, col))
+    return polytope_vs_rows(polytope, bound, col, EveryRow{}, kEveryRow);
+  return polytope_in_tree(polytope, col, bound, picked);
 }
 
 }  // namespace vrell

@@ -16,27 +16,33 @@
 
 namespace vrell {
 
-bool collider_vs_sphere(const Sphere& sphere, const Collider& collider);
-bool collider_vs_capsule(const Capsule& capsule, const Collider& collider);
-bool collider_vs_cuboid(const Cuboid& cuboid, const Collider& collider);
-bool collider_vs_cylinder(const Cylinder& cylinder, const Collider& collider);
-bool collider_vs_polytope(const ConvexPolytope& polytope, const Collider& collider);
-bool collider_vs_polygon(const ConvexPolygon& polygon, const Collider& collider);
+class NearRows;
+
+// `picked`: the rows of the collider that collides_other has picked for every member of the other
+// side near it (collider/near_rows.h), which a member held in a tree of its own asks in place of
+// the rows its own walk would find; none for a query of its own.
+bool collider_vs_sphere(const Sphere& sphere, const Collider& collider, const NearRows* picked = nullptr);
+bool collider_vs_capsule(const Capsule& capsule, const Collider& collider, const NearRows* picked = nullptr);
+bool collider_vs_cuboid(const Cuboid& cuboid, const Collider& collider, const NearRows* picked = nullptr);
+bool collider_vs_cylinder(const Cylinder& cylinder, const Collider& collider, const NearRows* picked = nullptr);
+bool collider_vs_polytope(const ConvexPolytope& polytope, const Collider& collider, const NearRows* picked = nullptr);
+bool collider_vs_polygon(const ConvexPolygon& polygon, const Collider& collider, const NearRows* picked = nullptr);
 bool collider_vs_line(const Line& line, const Collider& collider);
 bool collider_vs_ray(const Ray& ray, const Collider& collider);
-bool collider_vs_segment(const LineSegment& segment, const Collider& collider);
+bool collider_vs_segment(const LineSegment& segment, const Collider& collider, const NearRows* picked = nullptr);
 bool collider_vs_plane(const Plane& plane, const Collider& collider);
 
 // A bare point of another collider, as the sphere (p, 0): it touches spheres, equal points,
 // capsules, boxes, cylinders, polytopes and point clouds, never segments, polygons, planes,
 // lines or rays.
-bool collider_vs_point(Vec3f point, const Collider& collider);
+bool collider_vs_point(Vec3f point, const Collider& collider, const NearRows* picked = nullptr);
 
 // Some point of the cloud, as a sphere of the cloud's point radius, touches some member. Each
 // member set's rows are compared with the cloud's row grown by the two slacks (walk_with_slack,
 // collider/query_steps.h: first all at once by the most those can be). The row is the one a
 // point-cloud set keeps for the cloud (another collider's), which bounds it as every set's rows
-// bound their clouds; without one, the cloud's own (member_bounding_sphere), a pass over its points.
+// bound their clouds; without one, the cloud's own (member_bounding_sphere), a pass over its
+// points.
 bool collider_vs_pointcloud(const Pointcloud& cloud, const Sphere& row, const Collider& collider);
 bool collider_vs_pointcloud(const Pointcloud& cloud, const Collider& collider);
 

@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "collider/adds.h"
 #include "pointcloud/bounds.h"
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
@@ -13,23 +12,13 @@ namespace vrell {
 
 namespace {
 
-struct Fold {
-  Sphere sphere{{0, 0, 0}, 0.0f};
-  bool started = false;
-
-  void add(const Sphere& item) {
-    grow_sphere(sphere, started, item);
-    started = true;
-  }
-};
-
 template <class Items>
-void fold_list(Fold& fold, const Items& items) {
+void fold_list(SphereFold& fold, const Items& items) {
   for (const auto& item : items) fold.add(member_bounding_sphere(item));
 }
 
 template <class Kind>
-void fold_axis_rows(Fold& fold, const CapsuleSoa& store) {
+void fold_axis_rows(SphereFold& fold, const CapsuleSoa& store) {
   for (std::uint64_t i = 0; i < store.count; ++i) fold.add(member_bounding_sphere(capsule_soa_get<Kind>(store, i)));
 }
 
@@ -55,7 +44,7 @@ ShapeKindMask collider_mask_of_sets(const Collider& c) {
 Sphere collider_sphere_of_sets(const Collider& c) {
   if (!c.planes.empty() || !c.lines.empty() || !c.rays.empty())
     return {{0, 0, 0}, std::numeric_limits<float>::infinity()};
-  Fold fold;
+  SphereFold fold;
   if (c.spheres.count != 0) {
     const SphereColumns s = sphere_columns(c.spheres);
     for (std::size_t i = 0; i < s.n; ++i) fold.add({{s.x[i], s.y[i], s.z[i]}, s.r[i]});
@@ -75,7 +64,7 @@ Sphere collider_sphere_of_sets(const Collider& c) {
 Sphere collider_sphere_of_rows(const Collider& c) {
   if (!c.planes.empty() || !c.lines.empty() || !c.rays.empty())
     return {{0, 0, 0}, std::numeric_limits<float>::infinity()};
-  Fold fold;
+  SphereFold fold;
   for_each_bounds_row(c, [&](Vec3f center, float radius) { fold.add({center, radius}); });
   return fold.sphere;
 }

@@ -2,9 +2,22 @@
 // the kind mask, the bounding sphere and the member tree.
 #pragma once
 
+#include "collider/adds.h"
 #include "collider/collider.h"
 
 namespace vrell {
+
+// The fold of the collider's sphere over member spheres or rows: the first becomes the sphere as
+// it is, each later one grows it (grow_sphere). No sphere: the zero sphere.
+struct SphereFold {
+  Sphere sphere{{0, 0, 0}, 0.0f};
+  bool started = false;
+
+  [[gnu::always_inline]] void add(const Sphere& item) {
+    grow_sphere(sphere, started, item);
+    started = true;
+  }
+};
 
 // The bit of every non-empty member set.
 ShapeKindMask collider_mask_of_sets(const Collider& collider);

@@ -71,22 +71,23 @@ bool segment_vs_rows(const LineSegment& segment, const Sphere& bound, const Coll
   return false;
 }
 
-// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// The walk of a collider whose tree serves the query, apart, so that the walk of one without a tree
 // sets up nothing of it.
-[[gnu::noinline]] bool segment_in_tree(const LineSegment& segment, const Collider& col, const Sphere& bound) {
-  const float clouds_past = clouds_reach_past(col, bound, kItemSphereSlack);
-  const NearRows near = rows_near_ball(col, bound, clouds_past != clouds_past ? 0.0f : clouds_past);
-  return segment_vs_rows(segment, bound, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+[[gnu::noinline]] bool segment_in_tree(const LineSegment& segment, const Collider& col, const Sphere& bound,
+                                       const NearRows* picked) {
+  const QueryRows rows(col, bound, bound, kItemSphereSlack, picked);
+  return segment_vs_rows(segment, bound, col, rows.near(), rows.clouds());
 }
 
 }  // namespace
 
-bool collider_vs_segment(const LineSegment& segment, const Collider& col) {
+bool collider_vs_segment(const LineSegment& segment, const Collider& col, const NearRows* picked) {
   if (col.mask == 0) return false;
   if (!held_by_item_sphere(segment)) return odd_query_touches(segment, col);
   const Sphere bound = item_bounding_sphere(segment);
-  if (!member_tree_walks(col.tree, col)) return segment_vs_rows(segment, bound, col, EveryRow{}, kEveryRow);
-  return segment_in_tree(segment, col, bound);
+  if (!picked && !member_tree_walks(col.tree, col))
+    return segment_vs_rows(segment, bound, col, EveryRow{}, kEveryRow);
+  return segment_in_tree(segment, col, bound, picked);
 }
 
 }  // namespace vrell

@@ -111,21 +111,20 @@ bool sphere_vs_rows(const Sphere& sphere, const Collider& col, const Near& near,
   return false;
 }
 
-// The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree
+// The walk of a collider whose tree serves the query, apart, so that the walk of one without a tree
 // sets up nothing of it.
-[[gnu::noinline]] bool sphere_in_tree(const Sphere& sphere, const Collider& col) {
-  const float clouds_past = clouds_reach_past(col, sphere, BoundSlack{});
-  const NearRows near = rows_near_ball(col, sphere, clouds_past != clouds_past ? 0.0f : clouds_past);
-  return sphere_vs_rows(sphere, col, near, clouds_past != clouds_past ? kEveryRow : near.of(kCloudRows));
+[[gnu::noinline]] bool sphere_in_tree(const Sphere& sphere, const Collider& col, const NearRows* picked) {
+  const QueryRows rows(col, sphere, sphere, BoundSlack{}, picked);
+  return sphere_vs_rows(sphere, col, rows.near(), rows.clouds());
 }
 
 }  // namespace
 
-bool collider_vs_sphere(const Sphere& sphere, const Collider& col) {
+bool collider_vs_sphere(const Sphere& sphere, const Collider& col, const NearRows* picked) {
   if (col.mask == 0) return false;
   if (!held_by_item_sphere(sphere)) return odd_query_touches(sphere, col);
-  if (!member_tree_walks(col.tree, col)) return sphere_vs_rows(sphere, col, EveryRow{}, kEveryRow);
-  return sphere_in_tree(sphere, col);
+  if (!picked && !member_tree_walks(col.tree, col)) return sphere_vs_rows(sphere, col, EveryRow{}, kEveryRow);
+  return sphere_in_tree(sphere, col, picked);
 }
 
 }  // namespace vrell

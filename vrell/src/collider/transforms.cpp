@@ -1,5 +1,7 @@
 #include "collider/transforms.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -16,7 +18,10 @@
 #include "shape_soa/cuboid_soa.h"
 #include "shape_soa/member_sets.h"
 #include "shape_soa/rows_slack.h"
+#include "shapes/bounding.h"
 #include "shapes/transform.h"
+#include "soa/column_buffer.h"
+#include "soa/sphere_columns.h"
 #include "soa/transforms/column_transforms.h"
 
 namespace vrell {
@@ -67,8 +72,6 @@ Mat3f quat_turn_matrix(const Quatf& q) { return {rotate(q, {1, 0, 0}), rotate(q,
 struct QuatTurn {
   static constexpr bool kKeepsShapes = false;
   Quatf q;
-  Mat3f r = quat_matrix(q);
-  Mat3f spheres_map = stretch_bound(q) == 1.0f ? r : quat_turn_matrix(q);
   Vec3f point(Vec3f p) const { return rotate(q, p); }
   Vec3f dir(Vec3f v) const { return rotate(q, v); }
   template <class R>
@@ -77,7 +80,9 @@ struct QuatTurn {
   }
   void polytope(ConvexPolytope& p) const { rotate_polytope_quat(p, q); }
   Pointcloud cloud(const Pointcloud& c) const { return pointcloud_rotated(c, q); }
-  void columns(SphereSoa& s) const { rotate_columns(s, spheres_map); }
+  void columns(SphereSoa& s) const {
+    rotate_columns(s, stretch_bound(q) == 1.0f ? quat_matrix(q) : quat_turn_matrix(q));
+  }
 };
 
 // x -> M x + t.
@@ -95,27 +100,136 @@ struct AffineMap {
   void columns(SphereSoa& s) const { transform_columns(s, a); }
 };
 
-// A capsule, cuboid or cylinder set built from the changed records of a store.
-template <class Kind, class Change>
-CapsuleSet rebuilt_axis_set(const CapsuleSoa& store, const Change& change) {
-  std::vector<AxisShape<Kind>> records = capsule_soa_records<Kind>(store);
-  for (AxisShape<Kind>& r : records) r = change(r);
-  return capsule_set_from_records(std::move(records));
+// x -> the member scaled about its own anchor (collider_scaled; its clouds, polygons and
+// polytopes apart).
+struct Scaling {
+  float f;
+  template <class R>
+  R record(const R& r) const {
+    return scaled(r, f);
+  }
+};
+
+// The bounds rows of a member set written in place, row i once for member i, each folded into the
+// set's reach and, when there is one, into the fold of the collider's sphere: the store is
+// allocated once at the size a set builder gives it (stride n rounded up to a multiple of 32, the
+// rows past n zero). The fold is kept here while the rows are written, where the stores of the
+// rows cannot alias it, and handed back at the end.
+class RowsOut {
+ public:
+  RowsOut(SphereSoa& rows, RowsReach& reach, SphereFold* fold, std::uint64_t n) : reach_(reach), out_(fold) {
+    const std::uint64_t stride = round_up_32(n);
+    rows = {std::vector<float>(column_buffer_size(4, stride), 0.0f), stride, n};
+    reach_ = {};
+    if (out_) fold_ = *out_;
+    stride_ = stride;
+    at_ = rows.buffer.data();
+  }
+  RowsOut(const RowsOut&) = delete;
+  RowsOut& operator=(const RowsOut&) = delete;
+  ~RowsOut() {
+    if (out_) *out_ = fold_;
+  }
+  [[gnu::always_inline]] void put(std::uint64_t i, const Sphere& row) {
+    at_[i] = row.center.x;
+    at_[stride_ + i] = row.center.y;
+    at_[2 * stride_ + i] = row.center.z;
+    at_[3 * stride_ + i] = row.radius;
+    add_row_reach(reach_, row);
+    if (out_) fold_.add(row);
+  }
+
+ private:
+  RowsReach& reach_;
+  SphereFold* out_;
+  SphereFold fold_;
+  std::uint64_t stride_ = 0;
+  float* at_ = nullptr;
+};
+
+// How the rows of a capsule, cylinder or cuboid store are records (shape_soa/capsule_soa.h,
+// shape_soa/cuboid_soa.h).
+template <class Kind>
+struct AxisRows {
+  static constexpr std::uint64_t kColumns = kCapsuleColumns;
+  static AxisShape<Kind> record(const float (&v)[kColumns]) { return capsule_of_row<Kind>(v); }
+  static void row(const AxisShape<Kind>& r, float (&v)[kColumns]) { capsule_row_of(r, v); }
+};
+struct CuboidRows {
+  static constexpr std::uint64_t kColumns = kCuboidColumns;
+  static Cuboid record(const float (&v)[kColumns]) { return cuboid_of_row(v); }
+  static void row(const Cuboid& r, float (&v)[kColumns]) { cuboid_row_of(r, v); }
+};
+
+// A column store set of the source's records moved, each row read, moved and written once with
+// its bounds row: the store of exactly n rows and its bounds as the set builders make them
+// (capsule_set_from_records, cuboid_set_from_records), without a list of records between.
+template <class Rows, class Store, class Map>
+void map_store_set(BoundedSet<Store>& out, const BoundedSet<Store>& source, const Map& map, SphereFold* fold) {
+  // The map's own copy, which the stores below cannot alias, so that what it derives from its
+  // values once (a quaternion's w^2 - |b|^2) stays in registers over the rows.
+  const Map m = map;
+  constexpr std::uint64_t k = Rows::kColumns;
+  const Store& from = source.items;
+  check_column_buffer(from.buffer, k, from.stride, from.count);
+  const std::uint64_t n = from.count;
+  out.items = {std::vector<float>(column_buffer_size(k, n), 0.0f), n, n};
+  RowsOut rows(out.bounds, out.reach, fold, n);
+  const float* in = from.buffer.data();
+  float* to = out.items.buffer.data();
+  for (std::uint64_t i = 0; i < n; ++i) {
+    float v[k];
+    for (std::uint64_t c = 0; c < k; ++c) v[c] = in[c * from.stride + i];
+    const auto moved = m.record(Rows::record(v));
+    Rows::row(moved, v);
+    for (std::uint64_t c = 0; c < k; ++c) to[c * n + i] = v[c];
+    rows.put(i, member_bounding_sphere(moved));
+  }
 }
 
-template <class Change>
-CuboidSet rebuilt_cuboid_set(const CuboidSoa& store, const Change& change) {
-  std::vector<Cuboid> records = cuboid_soa_records(store);
-  for (Cuboid& r : records) r = change(r);
-  return cuboid_set_from_records(std::move(records));
+// A list set of the source's items copied and moved in place, each with its bounds row.
+template <class Item, class Move>
+void map_list_set(BoundedSet<std::vector<Item>>& out, const BoundedSet<std::vector<Item>>& source, SphereFold* fold,
+                  Move&& move) {
+  out.items = source.items;
+  RowsOut rows(out.bounds, out.reach, fold, out.items.size());
+  for (std::size_t i = 0; i < out.items.size(); ++i) {
+    move(out.items[i]);
+    rows.put(i, member_bounding_sphere(out.items[i]));
+  }
 }
 
-// A copy of a list with every item changed in place.
-template <class Item, class Change>
-std::vector<Item> changed_items(const std::vector<Item>& items, const Change& change) {
-  std::vector<Item> out = items;
-  for (Item& item : out) change(item);
-  return out;
+// A plain list (planes, lines, rays) of the source's items moved.
+template <class Item, class Motion>
+void map_list(std::vector<Item>& out, const std::vector<Item>& source, const Motion& m) {
+  out = source;
+  for (Item& item : out) item = m.record(item);
+}
+
+// The rows of a store as they are, into the collider's sphere (and into a reach, when given).
+void fold_rows(const SphereSoa& rows, RowsReach* reach, SphereFold& fold) {
+  const SphereColumns r = sphere_columns(rows);
+  for (std::size_t i = 0; i < r.n; ++i) {
+    const Sphere row{{r.x[i], r.y[i], r.z[i]}, r.r[i]};
+    if (reach) add_row_reach(*reach, row);
+    fold.add(row);
+  }
+}
+
+// The member spheres: the source's live rows in a store of their own size (stride rounded up to
+// a multiple of 32), moved there by the motion's column transform, then read for their reach and
+// the collider's sphere.
+template <class Motion>
+void move_spheres(Collider& c, const SphereSoa& source, const Motion& m, SphereFold& fold) {
+  const SphereColumns from = sphere_columns(source);
+  const std::uint64_t stride = round_up_32(from.n);
+  c.spheres = {std::vector<float>(column_buffer_size(4, stride), 0.0f), stride, from.n};
+  float* to = c.spheres.buffer.data();
+  const float* const columns[4] = {from.x, from.y, from.z, from.r};
+  for (std::uint64_t k = 0; k < 4; ++k) std::copy_n(columns[k], from.n, to + k * stride);
+  m.columns(c.spheres);
+  c.spheres_reach = {};
+  fold_rows(c.spheres, &c.spheres_reach, fold);
 }
 
 template <class Motion>
@@ -131,72 +245,57 @@ void move_polygon(ConvexPolygon& g, const Motion& m) {
   }
 }
 
-// The changed clouds, each made once from its source (a cloud's change copies its tree).
-template <class Change>
-std::vector<Pointcloud> changed_clouds(const std::vector<Pointcloud>& clouds, const Change& change) {
+// The moved clouds, each made once from its source (a cloud's motion copies its tree), and their
+// rows and slack.
+template <class Motion>
+PointcloudSet moved_clouds(const std::vector<Pointcloud>& clouds, const Motion& m) {
   std::vector<Pointcloud> out;
   out.reserve(clouds.size());
-  for (const Pointcloud& cloud : clouds) out.push_back(change(cloud));
-  return out;
+  for (const Pointcloud& cloud : clouds) out.push_back(m.cloud(cloud));
+  return pointcloud_set_from_records(std::move(out));
 }
 
-// The set `make` gives when the motion visits it, else a copy of the source's.
-template <class Set, class Make>
-Set visited(bool visit, const Set& source, Make&& make) {
-  if (visit) return make();
-  return source;
-}
-
-// Each set whose bit is set is made from the source's moved members, its bounds derived from them;
-// a set whose bit is clear is copied as it is.
+// Each set whose bit is set is made from the source's moved members, its bounds rows derived from
+// them as they are written and folded into the sphere in the order of collider_sphere_of_rows; the
+// others hold no member (every writer of a set sets its bit) and stay empty, so that a small
+// collider's motion costs what moving its members costs, with one allocation for each store it
+// fills.
 template <class Motion>
 Collider moved(const Collider& source, const Motion& m) {
   const ShapeKindMask mask = source.mask;
-  const auto record = [&](const auto& r) { return m.record(r); };
-  const auto move_record = [&](auto& r) { r = m.record(r); };
   Collider c;
   c.mask = mask;
-  c.capsules = visited(mask & kMaskCapsules, source.capsules,
-                       [&] { return rebuilt_axis_set<CapsuleKind>(source.capsules.items, record); });
-  c.cuboids = visited(mask & kMaskCuboids, source.cuboids,
-                      [&] { return rebuilt_cuboid_set(source.cuboids.items, record); });
-  c.cylinders = visited(mask & kMaskCylinders, source.cylinders,
-                        [&] { return rebuilt_axis_set<CylinderKind>(source.cylinders.items, record); });
-  c.planes = visited(mask & kMaskPlanes, source.planes, [&] { return changed_items(source.planes, move_record); });
-  c.polygons = visited(mask & kMaskPolygons, source.polygons, [&] {
-    return polygon_set_from_records(changed_items(source.polygons.items, [&](ConvexPolygon& g) { move_polygon(g, m); }));
-  });
-  c.polytopes = visited(mask & kMaskPolytopes, source.polytopes, [&] {
-    return polytope_set_from_records(changed_items(source.polytopes.items, [&](ConvexPolytope& p) { m.polytope(p); }));
-  });
-  c.points = visited(mask & kMaskPoints, source.points, [&] {
-    return point_list_set_from_records(changed_items(source.points.items, [&](Vec3f& p) { p = m.point(p); }));
-  });
-  c.spheres = source.spheres;
-  c.spheres_reach = source.spheres_reach;
-  if (mask & kMaskSpheres) {
-    m.columns(c.spheres);
-    c.spheres_reach = rows_reach(c.spheres);
+  SphereFold fold;
+  if (mask & kMaskSpheres) move_spheres(c, source.spheres, m, fold);
+  if (mask & kMaskCapsules) map_store_set<AxisRows<CapsuleKind>>(c.capsules, source.capsules, m, &fold);
+  if (mask & kMaskCuboids) map_store_set<CuboidRows>(c.cuboids, source.cuboids, m, &fold);
+  if (mask & kMaskCylinders) map_store_set<AxisRows<CylinderKind>>(c.cylinders, source.cylinders, m, &fold);
+  if (mask & kMaskPolytopes)
+    map_list_set(c.polytopes, source.polytopes, &fold, [&](ConvexPolytope& p) { m.polytope(p); });
+  if (mask & kMaskPolygons)
+    map_list_set(c.polygons, source.polygons, &fold, [&](ConvexPolygon& g) { move_polygon(g, m); });
+  if (mask & kMaskPoints) map_list_set(c.points, source.points, &fold, [&](Vec3f& p) { p = m.point(p); });
+  if (mask & kMaskSegments) map_list_set(c.segments, source.segments, &fold, [&](LineSegment& g) { g = m.record(g); });
+  if (mask & kMaskPointclouds) {
+    c.pointclouds = moved_clouds(source.pointclouds.items, m);
+    fold_rows(c.pointclouds.bounds, nullptr, fold);
   }
-  c.lines = visited(mask & kMaskLines, source.lines, [&] { return changed_items(source.lines, move_record); });
-  c.rays = visited(mask & kMaskRays, source.rays, [&] { return changed_items(source.rays, move_record); });
-  c.segments = visited(mask & kMaskSegments, source.segments, [&] {
-    return segment_set_from_records(changed_items(source.segments.items, move_record));
-  });
-  c.pointclouds = visited(mask & kMaskPointclouds, source.pointclouds, [&] {
-    return pointcloud_set_from_records(
-        changed_clouds(source.pointclouds.items, [&](const Pointcloud& p) { return m.cloud(p); }));
-  });
-  // The sphere is folded again from the rows, as a decoded state folds it from its members (a cloud
-  // row of radius +infinity makes it infinite). Without a bounded member, or with a plane, a line or
-  // a ray, whose radius is +infinity whatever the rows, only its centre moves.
-  c.bounding_sphere = source.bounding_sphere;
-  if (collider_has_bounded_member(c) && c.planes.empty() && c.lines.empty() && c.rays.empty())
-    c.bounding_sphere = collider_sphere_of_rows(c);
+  if (mask & kMaskPlanes) map_list(c.planes, source.planes, m);
+  if (mask & kMaskLines) map_list(c.lines, source.lines, m);
+  if (mask & kMaskRays) map_list(c.rays, source.rays, m);
+  // The sphere is the fold of the rows, as a decoded state folds it from its members (a cloud row of
+  // radius +infinity makes it infinite). Without a bounded member, or with a plane, a line or a
+  // ray, whose radius is +infinity whatever the rows, only its centre moves.
+  if (fold.started && c.planes.empty() && c.lines.empty() && c.rays.empty())
+    c.bounding_sphere = fold.sphere;
   else
-    c.bounding_sphere.center = m.point(c.bounding_sphere.center);
-  c.tree = source.tree;
-  member_tree_refit(c.tree, c, Motion::kKeepsShapes);
+    c.bounding_sphere = {m.point(source.bounding_sphere.center), source.bounding_sphere.radius};
+  // A motion keeps the number of rows: a collider without a tree (fewer than kTreeRows rows) has
+  // none after it either, and a tree keeps its shape with its boxes made anew.
+  if (source.tree.built) {
+    c.tree = source.tree;
+    member_tree_refit(c.tree, c, Motion::kKeepsShapes);
+  }
   return c;
 }
 
@@ -215,33 +314,32 @@ std::variant<Collider, CaptFailure> collider_scaled(const Collider& source, floa
     if (auto* failure = std::get_if<CaptFailure>(&made)) return *failure;
     clouds.push_back(std::move(std::get<Pointcloud>(made)));
   }
-  const auto record = [&](const auto& r) { return scaled(r, f); };
-  const auto scale_record = [&](auto& r) { r = scaled(r, f); };
+  const Scaling s{f};
   Collider c;
   c.mask = source.mask;
   c.pointclouds = pointcloud_set_from_records(std::move(clouds));
-  c.capsules = rebuilt_axis_set<CapsuleKind>(source.capsules.items, record);
-  c.cuboids = rebuilt_cuboid_set(source.cuboids.items, record);
-  c.cylinders = rebuilt_axis_set<CylinderKind>(source.cylinders.items, record);
-  c.planes = changed_items(source.planes, scale_record);
-  c.polygons = polygon_set_from_records(changed_items(source.polygons.items, [&](ConvexPolygon& g) {
+  map_store_set<AxisRows<CapsuleKind>>(c.capsules, source.capsules, s, nullptr);
+  map_store_set<CuboidRows>(c.cuboids, source.cuboids, s, nullptr);
+  map_store_set<AxisRows<CylinderKind>>(c.cylinders, source.cylinders, s, nullptr);
+  map_list(c.planes, source.planes, s);
+  map_list_set(c.polygons, source.polygons, nullptr, [&](ConvexPolygon& g) {
     for (Vec2f& v : g.vertices_2d) v = {v.x * f, v.y * f};
     convex_polygon_update_edges(g);
     convex_polygon_update_vertices_3d(g);
-  }));
-  c.polytopes = polytope_set_from_records(changed_items(source.polytopes.items, [&](ConvexPolytope& p) {
+  });
+  map_list_set(c.polytopes, source.polytopes, nullptr, [&](ConvexPolytope& p) {
     for (Plane& plane : p.planes) plane.d = plane.d * f;
     for (Vec3f& v : p.vertices) v = scale(v, f);
     p.obb.center = scale(p.obb.center, f);
     p.obb.half_extents = scale(p.obb.half_extents, f);
-  }));
+  });
   c.points = source.points;
   c.spheres = source.spheres;
   scale_columns(c.spheres, f);
   c.spheres_reach = rows_reach(c.spheres);
-  c.lines = changed_items(source.lines, scale_record);
-  c.rays = changed_items(source.rays, scale_record);
-  c.segments = segment_set_from_records(changed_items(source.segments.items, scale_record));
+  map_list(c.lines, source.lines, s);
+  map_list(c.rays, source.rays, s);
+  map_list_set(c.segments, source.segments, nullptr, [&](LineSegment& g) { g = s.record(g); });
   c.bounding_sphere = collider_sphere_of_sets(c);
   c.tree = source.tree;
   member_tree_refit(c.tree, c);

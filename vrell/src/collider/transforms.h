@@ -17,7 +17,8 @@
 namespace vrell {
 
 // The four motions visit only the sets whose mask bit is set; the mask is kept. The member sets
-// with bounds are built again from their moved members (member_sets.h), and the bounding sphere is
+// with bounds are made as their set builders make them from the moved members (member_sets.h),
+// each row read, moved and written once with its bounds row, and the bounding sphere is
 // folded again from those rows (collider_sphere_of_rows), unless the collider has no bounded member
 // or a plane, a line or a ray makes its radius +infinity: then only its centre moves (by q itself
 // under the quaternion). A point cloud whose moved pose is not rigid has the row of radius

@@ -9,8 +9,6 @@ namespace vrell {
 
 namespace {
 
-constexpr double kRigidSlack = 0x1p-19;
-
 using Mat3d = std::array<std::array<double, 3>, 3>;
 
 Mat3d square(const Mat3d& a) {
@@ -39,22 +37,11 @@ Mat3d gram(const double (&c)[3][3]) {
   return g;
 }
 
-// Every entry of m^T m within 2^-19 of the identity's, the dot products in f32 (their rounding,
-// some 2^-22 for unit columns, is far below that slack); NaN and infinities fail.
-template <int n>
-bool keeps_lengths(const Vec3f (&columns)[n]) {
-  bool keeps = true;
-  for (int i = 0; i < n; ++i)
-    for (int j = i; j < n; ++j)
-      keeps = keeps & (std::fabs(dot(columns[i], columns[j]) - (i == j ? 1.0f : 0.0f)) <= float(kRigidSlack));
-  return keeps;
-}
-
 // The bound for the n columns (n = 2 or 3); two columns are read as the frame with a third,
 // orthonormal one.
 template <int n>
 float stretch_of_columns(const Vec3f (&columns)[n]) {
-  if (keeps_lengths(columns)) return 1.0f;
+  if (columns_keep_lengths(columns)) return 1.0f;
   double c[3][3]{};
   bool finite = true;
   for (int i = 0; i < n; ++i) {
@@ -89,14 +76,9 @@ float stretch_of_columns(const Vec3f (&columns)[n]) {
 
 }  // namespace
 
-float stretch_bound(const Mat3f& m) {
+float stretch_bound_of_stretching(const Mat3f& m) {
   const Vec3f columns[3] = {m.c0, m.c1, m.c2};
   return stretch_of_columns(columns);
-}
-
-bool keeps_lengths(const Mat3f& m) {
-  const Vec3f columns[3] = {m.c0, m.c1, m.c2};
-  return keeps_lengths(columns);
 }
 
 double gram_excess(const Mat3f& m) {

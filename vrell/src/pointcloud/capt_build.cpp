@@ -1,9 +1,12 @@
 // The search tree's build. The points are padded with (+inf, +inf, +inf) to a power of two L and
 // partitioned by median selection, the split axis cycling x, y, z with the depth; each leaf
-// holds one point of the padded array. The split value of a node is (m + u) * 0.5, m the
-// greatest coordinate of its lower half and u the coordinate of the first point of its upper
-// half. Padding is the greatest value on every axis, so the partitioned array holds the n real
-// points at positions 0 .. n - 1, and every subtree is a contiguous range of it.
+// holds one point of the padded array. The points are held by axis, three columns, and each
+// selection moves the rows of all three (select_rows), leaving them where the standard
+// library's nth_element over the points leaves them, ties included: the tree's layout is that
+// order. The split value of a node is (m + u) * 0.5, m the greatest coordinate of its lower half
+// and u the coordinate of the first point of its upper half. Padding is the greatest value on
+// every axis, so the partitioned array holds the n real points at positions 0 .. n - 1, and
+// every subtree is a contiguous range of it.
 //
 // A leaf affords its own point and the candidates that queries centred in its cell may reach:
 // going down, a child of node i with split t on axis k keeps the parent's candidates and adds
@@ -31,7 +34,7 @@
 //
 // Every step counts its work against the caller's poll (the copies, each node's selection,
 // each node's filters, each block), which is asked about once a millisecond between steps; the
-// longest step is the median selection at the root, some 10 ns a point. The builder owns
+// longest step is the median selection at the root, some 5 ns a point. The builder owns
 // everything it has made, and the tree is handed over only at the end, so a stop leaves nothing.
 #include <emmintrin.h>
 
@@ -54,6 +57,7 @@
 
 #include "pointcloud/capt.h"
 #include "pointcloud/capt_rows.h"
+#include "pointcloud/column_select.h"
 #include "pointcloud/points_aabb.h"
 #include "varying/dispatch.h"
 #include "varying/fault.h"
@@ -128,27 +132,6 @@ float farthest_corner_sq(const Box& cell, const Point& p) {
 template <bool AtLeast>
 bool passes(float q, float bound) {
   return AtLeast ? q >= bound : q <= bound;
-}
-
-// The bits of v[0 .. count) (count <= 64; v readable up to the next multiple of 16) at most lb
-// and at least ub.
-void compare_bits(const float* v, std::size_t count, float lb, float ub, std::uint64_t& at_most,
-                  std::uint64_t& at_least) {
-  const __m128 l = _mm_set1_ps(lb), u = _mm_set1_ps(ub);
-  std::uint64_t a = 0, b = 0;
-  for (std::size_t e = 0; e < count; e += 16) {
-    const __m128 v0 = _mm_loadu_ps(v + e), v1 = _mm_loadu_ps(v + e + 4);
-    const __m128 v2 = _mm_loadu_ps(v + e + 8), v3 = _mm_loadu_ps(v + e + 12);
-    const auto pack = [](__m128 m0, __m128 m1, __m128 m2, __m128 m3) {
-      const __m128i m01 = _mm_packs_epi32(_mm_castps_si128(m0), _mm_castps_si128(m1));
-      const __m128i m23 = _mm_packs_epi32(_mm_castps_si128(m2), _mm_castps_si128(m3));
-      return std::uint64_t(unsigned(_mm_movemask_epi8(_mm_packs_epi16(m01, m23))));
-    };
-    a |= pack(_mm_cmple_ps(v0, l), _mm_cmple_ps(v1, l), _mm_cmple_ps(v2, l), _mm_cmple_ps(v3, l)) << e;
-    b |= pack(_mm_cmpge_ps(v0, u), _mm_cmpge_ps(v1, u), _mm_cmpge_ps(v2, u), _mm_cmpge_ps(v3, u)) << e;
-  }
-  at_most = a & low_bits(count);
-  at_least = b & low_bits(count);
 }
 
 // An allocation of the builder that was refused: the bytes it asked for, and those the builder
@@ -272,15 +255,27 @@ Aabb rows_box(PointsAabb box, float* const (&out)[3], std::uint64_t start, std::
 struct RowKernels {
   CaptRows rows;
   PointsAabb box;
+  CaptBlockRows block;
 };
 
 RowKernels row_kernels() {
   switch (lanewright::current_isa_level()) {
-    case lanewright::IsaLevel::sse41: return {capt_rows_sse41, points_aabb_sse41};
-    case lanewright::IsaLevel::avx: return {capt_rows_avx, points_aabb_avx};
-    case lanewright::IsaLevel::avx2: return {capt_rows_avx2, points_aabb_avx2};
-    case lanewright::IsaLevel::avx512: return {capt_rows_avx512, points_aabb_avx512};
-    default: return {capt_rows_scalar, points_aabb_scalar};
+    case lanewright::IsaLevel::sse41: return {capt_rows_sse41, points_aabb_sse41, capt_block_rows_sse41};
+    case lanewright::IsaLevel::avx: return {capt_rows_avx, points_aabb_avx, capt_block_rows_avx};
+    case lanewright::IsaLevel::avx2: return {capt_rows_avx2, points_aabb_avx2, capt_block_rows_avx2};
+    case lanewright::IsaLevel::avx512: return {capt_rows_avx512, points_aabb_avx512, capt_block_rows_avx512};
+    default: return {capt_rows_scalar, points_aabb_scalar, capt_block_rows_scalar};
+  }
+}
+
+// The filters' instance of the processor's level.
+CaptFilterBits filter_bits_kernel() {
+  switch (lanewright::current_isa_level()) {
+    case lanewright::IsaLevel::sse41: return capt_filter_bits_sse41;
+    case lanewright::IsaLevel::avx: return capt_filter_bits_avx;
+    case lanewright::IsaLevel::avx2: return capt_filter_bits_avx2;
+    case lanewright::IsaLevel::avx512: return capt_filter_bits_avx512;
+    default: return capt_filter_bits_scalar;
   }
 }
 
@@ -384,36 +379,30 @@ class Builder {
         meter_(meter),
         room_(room) {
     holding([&] {
-      asking(leaves_ * sizeof(Point), [&] { points_.reserve(leaves_); });
+      // One column per axis, padded, with room for the four-lane reads past a range.
+      for (std::vector<float>& column : by_axis_)
+        asking((leaves_ + 16) * sizeof(float), [&] { column.assign(leaves_ + 16, kInf); });
       lanewright::poll_chunks(meter_, n_, kCopyUnits, [&](std::uint64_t begin, std::uint64_t end) {
-        for (std::uint64_t i = begin; i < end; ++i) points_.push_back({points[i].x, points[i].y, points[i].z});
+        for (std::uint64_t i = begin; i < end; ++i)
+          by_axis_[0][i] = points[i].x, by_axis_[1][i] = points[i].y, by_axis_[2][i] = points[i].z;
         return true;
       });
-      points_.resize(leaves_, kPadding);
       asking((leaves_ - 1) * sizeof(float), [&] { tests_.resize(leaves_ - 1); });
       if (leaves_ > kWholeMinimum)
         asking(leaves_ / kWholeMinimum * sizeof(Box), [&] { node_boxes_.resize(leaves_ / kWholeMinimum); });
       const std::size_t depths = 2 * (std::size_t(std::countr_zero(leaves_)) + 1);
       asking(depths * sizeof(List), [&] { lists_.resize(depths); });
       if (leaves_ > 1) partition(0, 0, 0, leaves_);
-      // One column per axis in array order, with room for the four-lane reads past a range.
-      for (int c = 0; c < 3; ++c) {
-        asking((leaves_ + 16) * sizeof(float), [&] { by_axis_[c].assign(leaves_ + 16, kInf); });
-        lanewright::poll_chunks(meter_, leaves_, kCopyUnits, [&](std::uint64_t begin, std::uint64_t end) {
-          for (std::uint64_t i = begin; i < end; ++i) by_axis_[c][i] = points_[i][c];
-          return true;
-        });
-      }
     });
   }
 
-  // The bytes that the constructor and the counting walk allocate before any list: the points
-  // (padded, and by axis), the split values, the subtree boxes, the list heads and the row
+  // The bytes that the constructor and the counting walk allocate before any list: the padded
+  // points by axis, the split values, the subtree boxes, the list heads and the row
   // offsets.
   static std::uint64_t counting_bytes(std::uint64_t n) {
     const std::uint64_t leaves = leaves_of(n), depths = 2 * (std::uint64_t(std::countr_zero(leaves)) + 1);
     const std::uint64_t boxes = leaves > kWholeMinimum ? leaves / kWholeMinimum : 0;
-    return leaves * sizeof(Point) + 3 * (leaves + 16) * sizeof(float) + (leaves - 1) * sizeof(float) +
+    return 3 * (leaves + 16) * sizeof(float) + (leaves - 1) * sizeof(float) +
            boxes * sizeof(Box) + depths * sizeof(List) + (leaves + 1) * sizeof(std::uint32_t);
   }
 
@@ -423,6 +412,8 @@ class Builder {
       asking((leaves_ + 1) * sizeof(std::uint32_t), [&] { starts_.assign(leaves_ + 1, 0); });
       total_ = 0;
       keeping_ = true;
+      // The lane instance serves whole blocks: a smaller tree reads no level.
+      if (leaves_ >= kBlock) filter_bits_fn_ = filter_bits_kernel();
       visit<false>(0, 0, 0, leaves_, kWholeSpace, lists_[0]);
     });
     return total_;
@@ -479,6 +470,8 @@ class Builder {
 
   std::uint64_t real_end(std::uint64_t end) const { return std::min<std::uint64_t>(end, n_); }
 
+  Point point(std::uint64_t i) const { return {by_axis_[0][i], by_axis_[1][i], by_axis_[2][i]}; }
+
   // Runs a step before the peak is known; an allocation refused in it is told what the builder
   // held then.
   template <class Step>
@@ -493,8 +486,8 @@ class Builder {
 
   // The bytes of every array the builder holds, as allocated.
   std::uint64_t held_bytes() const {
-    std::uint64_t bytes = bytes_of(points_) + bytes_of(tests_) + bytes_of(node_boxes_) + bytes_of(lists_) +
-                          bytes_of(starts_) + bytes_of(aabbs_) + entries_.bytes() + multi_bits_.bytes() +
+    std::uint64_t bytes = bytes_of(tests_) + bytes_of(node_boxes_) + bytes_of(lists_) + bytes_of(starts_) +
+                          bytes_of(aabbs_) + entries_.bytes() + multi_bits_.bytes() + multi_at_.bytes() +
                           filter_bits_.bytes() + node_bits_.bytes() + leaf_bits_.bytes() + kept_.bytes() +
                           kept_entries_.bytes() + kept_bits_.bytes();
     for (const std::vector<float>& column : by_axis_) bytes += bytes_of(column);
@@ -516,11 +509,12 @@ class Builder {
     lanewright::poll_spend(meter_, count * kSelectUnits);
     const unsigned k = depth % 3;
     const std::uint64_t mid = begin + count / 2;
-    std::nth_element(points_.begin() + begin, points_.begin() + mid, points_.begin() + end,
-                     [k](const Point& a, const Point& b) { return a[k] < b[k]; });
+    float* const columns[3] = {by_axis_[0].data(), by_axis_[1].data(), by_axis_[2].data()};
+    select_rows(columns, begin, mid, end, k);
+    const float* c = columns[k];
     float m = -kInf;
-    for (std::uint64_t i = begin; i < mid; ++i) m = points_[i][k] > m ? points_[i][k] : m;
-    const float u = points_[mid][k];
+    for (std::uint64_t i = begin; i < mid; ++i) m = c[i] > m ? c[i] : m;
+    const float u = c[mid];
     tests_[node] = (m + u) * 0.5f;
     partition(2 * node + 1, depth + 1, begin, mid);
     partition(2 * node + 2, depth + 1, mid, end);
@@ -539,7 +533,8 @@ class Builder {
     }
     Box box = {{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}};
     for (std::uint64_t i = begin; i < real_end(end); ++i)
-      for (int k = 0; k < 3; ++k) box.lo[k] = std::min(box.lo[k], points_[i][k]), box.hi[k] = std::max(box.hi[k], points_[i][k]);
+      for (int k = 0; k < 3; ++k)
+        box.lo[k] = std::min(box.lo[k], by_axis_[k][i]), box.hi[k] = std::max(box.hi[k], by_axis_[k][i]);
     return box;
   }
 
@@ -657,6 +652,7 @@ class Builder {
   // Appends an entry to the block's entries, with its coordinates (NaN for a subtree or a
   // padding run, whose bits are set from its box).
   void add_entry(std::uint32_t e, float x, float y, float z) {
+    if (e >= kSubtree) multi_at_.push(std::uint32_t(entries_.size));
     *entries_.room(1) = e;
     *coordinates_[0].room(1) = x, *coordinates_[1].room(1) = y, *coordinates_[2].room(1) = z;
     ++entries_.size, ++coordinates_[0].size, ++coordinates_[1].size, ++coordinates_[2].size;
@@ -680,6 +676,7 @@ class Builder {
   // Reads the block's list into entries_ and coordinates_, their kinds into multi_bits_.
   void read_entries(const std::uint32_t* list, std::size_t count, unsigned nodes) {
     entries_.size = 0;
+    multi_at_.size = 0;
     for (auto& c : coordinates_) c.size = 0;
     std::size_t i = 0;
     while (i < count) {
@@ -712,8 +709,8 @@ class Builder {
     multi_bits_.size = 0;
     std::fill_n(multi_bits_.room(words), words, 0);
     multi_bits_.size = words;
-    for (std::size_t j = 0; j < entries_.size; ++j)
-      if (entries_[j] >= kSubtree) multi_bits_[j / 64] |= std::uint64_t{1} << (j % 64);
+    for (std::size_t m = 0; m < multi_at_.size; ++m)
+      multi_bits_[multi_at_[m] / 64] |= std::uint64_t{1} << (multi_at_[m] % 64);
   }
 
   // The block's nodes and cells, its entries, then each filter's bits and each leaf's bits.
@@ -744,13 +741,15 @@ class Builder {
     // reach an upper child only when its lower sibling's cell is small.
     filter_bits_.size = 0;
     std::uint64_t* bits = filter_bits_.room(2 * std::size_t(nodes) * words);
+    CaptFilter filters[kBlock];
+    for (unsigned i = 0; i < nodes; ++i)
+      filters[i] = {coordinates_[nodes_[i].k].data(), nodes_[i].to_lower, nodes_[i].to_upper};
+    filter_bits_fn_(bits, filters, nodes, count);
     for (unsigned i = 0; i < nodes; ++i) {
       const BlockNode& w = nodes_[i];
       std::uint64_t* lower = bits + 2 * i * words;
       std::uint64_t* upper = lower + words;
       for (std::size_t wd = 0; wd < words; ++wd) {
-        compare_bits(coordinates_[w.k].data() + wd * 64, std::min<std::size_t>(64, count - wd * 64), w.to_lower,
-                     w.to_upper, lower[wd], upper[wd]);
         std::uint64_t multi = multi_bits_[wd];
         while (multi) {
           const unsigned at = unsigned(std::countr_zero(multi));
@@ -771,19 +770,13 @@ class Builder {
     // upper half's and those taken over), to the upper child the lower half's real points and,
     // of those taken over, the real ones unless the lower cell is small.
     const std::uint64_t real = begin >= n_ ? 0 : low_bits(n_ - begin);
-    std::uint64_t own_bits[kBlock][3];
+    std::uint64_t own_bits[kBlock][3], passing[2 * kBlock];
+    for (unsigned i = 0; i < nodes; ++i) filters[i].column = by_axis_[nodes_[i].k].data() + begin;
+    (size == kBlock ? filter_bits_fn_ : capt_filter_bits_scalar)(passing, filters, nodes, size);
     for (unsigned i = 0; i < nodes; ++i) {
-      const BlockNode& w = nodes_[i];
-      const float* v = by_axis_[w.k].data() + begin;
-      std::uint64_t lower = 0, upper = 0;
-      if (size >= 16) {
-        compare_bits(v, size, w.to_lower, w.to_upper, lower, upper);
-      } else {
-        for (std::uint64_t q = 0; q < size; ++q)
-          lower |= std::uint64_t(v[q] <= w.to_lower) << q, upper |= std::uint64_t(v[q] >= w.to_upper) << q;
-      }
-      own_bits[i][0] = lower;
-      own_bits[i][1] = upper & (w.lower_small ? ~std::uint64_t{0} : real);
+      const std::uint64_t upper = passing[2 * i + 1];
+      own_bits[i][0] = passing[2 * i];
+      own_bits[i][1] = upper & (nodes_[i].lower_small ? ~std::uint64_t{0} : real);
       own_bits[i][2] = upper & real;
     }
 
@@ -815,7 +808,7 @@ class Builder {
     leaf_bits_.size = 0;
     std::uint64_t* out = leaf_bits_.room(size * (words + 1));
     for (std::uint64_t l = 0; l < size; ++l, out += words + 1) {
-      const Point& p = points_[begin + l];
+      const Point p = point(begin + l);
       const bool alone = rmin2_ >= farthest_corner_sq(cells_[nodes + l], p);
       std::copy_n(entry_bits + (nodes + l) * words, words, out);
       out[words] = point_bits[nodes + l];
@@ -830,7 +823,7 @@ class Builder {
     for (std::uint64_t l = 0; l < b.size; ++l) {
       const std::uint64_t j = b.begin + l;
       std::uint64_t rows = 0;
-      if (std::isfinite(points_[j][0])) {
+      if (std::isfinite(by_axis_[0][j])) {
         const std::uint64_t* bits = b.leaf_bits + l * (b.words + 1);
         rows = 1 + std::uint64_t(std::popcount(bits[b.words]));
         for (std::size_t wd = 0; wd < b.words; ++wd) {
@@ -867,13 +860,32 @@ class Builder {
   // the entries' coordinates are those select() read, else they are read here.
   void write_block(const BlockView& b, bool selected) {
     if (!selected) read_entries(b.entries, b.count, 0);
+    std::uint64_t multi = 0;
+    for (std::size_t wd = 0; wd < b.words; ++wd) multi |= multi_bits_[wd];
+    if (multi == 0) {
+      // Entries that are all points: the block in one call, by the lane instance while the rows it
+      // may write past the block lie inside the columns.
+      const CaptBlock block{{writer_.out[0], writer_.out[1], writer_.out[2]},
+                            starts_.data() + b.begin,
+                            {coordinates_[0].data(), coordinates_[1].data(), coordinates_[2].data()},
+                            b.leaf_bits,
+                            b.words,
+                            {by_axis_[0].data() + b.begin, by_axis_[1].data() + b.begin, by_axis_[2].data() + b.begin},
+                            b.size,
+                            aabbs_.data() + b.begin};
+      const std::uint64_t end = starts_[b.begin + b.size];
+      const CaptBlockRows rows = end + kCaptRowsOverrun <= writer_.rows ? kernels_.block : capt_block_rows_scalar;
+      if (!rows(block)) lanewright::internal_fault("search tree leaf rows differ from their count");
+      writer_.cursor = end;
+      return;
+    }
     const float* const read[3] = {coordinates_[0].data(), coordinates_[1].data(), coordinates_[2].data()};
     const float* const own_points[3] = {by_axis_[0].data(), by_axis_[1].data(), by_axis_[2].data()};
     RowWriter w = writer_;
     const std::uint64_t levels = std::uint64_t(std::countr_zero(b.size));
     for (std::uint64_t l = 0; l < b.size; ++l) {
       const std::uint64_t j = b.begin + l;
-      const Point& p = points_[j];
+      const Point p = point(j);
       const std::uint64_t start = starts_[j], stop = starts_[j + 1];
       if (!std::isfinite(p[0])) {
         if (stop != start) lanewright::internal_fault("search tree leaf rows differ from their count");
@@ -947,8 +959,7 @@ class Builder {
   float r_max_;
   lanewright::PollMeter& meter_;
   RoomCheck& room_;
-  std::vector<Point> points_;
-  std::vector<float> by_axis_[3];  // the points by axis, in array order
+  std::vector<float> by_axis_[3];  // the padded points by axis, in array order
   std::vector<float> tests_;
   std::vector<Box> node_boxes_;  // box of the real points of every node of more than kWholeMinimum
   std::vector<List> lists_;      // the candidate list of the node being visited, by depth
@@ -962,6 +973,7 @@ class Builder {
   List entries_;
   Scratch<float> coordinates_[3];
   Scratch<std::uint64_t> multi_bits_;   // entries that are subtrees or padding runs
+  Scratch<std::uint32_t> multi_at_;     // and where they stand
   Scratch<std::uint64_t> filter_bits_;  // per node: lower child's words, upper child's words
   Scratch<std::uint64_t> node_bits_;    // per block node: the entries it takes
   Scratch<std::uint64_t> leaf_bits_;
@@ -975,6 +987,7 @@ class Builder {
 
   RowWriter writer_;
   RowKernels kernels_{};
+  CaptFilterBits filter_bits_fn_ = capt_filter_bits_scalar;
 };
 
 // The leaves j < n below a node (at `depth`, its first leaf `first`, of a tree of `leaves`)
@@ -1013,15 +1026,6 @@ std::string_view capt_error_debug(CaptError error) {
 
 namespace {
 
-// Bytes in decimal units, to a tenth of a megabyte or gigabyte.
-std::string size_text(std::uint64_t bytes) {
-  char text[32];
-  if (bytes < 1000000) std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
-  else if (bytes < 1000000000) std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
-  else std::snprintf(text, sizeof text, "%.1f GB", double(bytes) / 1e9);
-  return text;
-}
-
 // A range bound as its shortest f32 text.
 std::string bound_text(float v) {
   char text[32];
@@ -1033,18 +1037,16 @@ std::string bound_text(float v) {
 // refused allocation otherwise, what the build held and asked for, or the peak it was making
 // room for, beside the room left after it let go.
 std::string memory_message(const CaptFailure& f) {
-  const std::string room = size_text(f.room.bytes) + (f.room.address_space
-                                                          ? " left under this process's address-space limit"
-                                                          : " left of this machine's memory and swap");
+  const std::string room = room_text(f.room);
   std::string text;
   if (f.refused && f.bytes_asked != 0)
-    text = "an allocation of " + size_text(f.bytes_asked) + " beside the " + size_text(f.bytes_held) +
+    text = "an allocation of " + bytes_text(f.bytes_asked) + " beside the " + bytes_text(f.bytes_held) +
            " it held was refused, with " + room + " after it let go of them";
   else if (f.refused && !(f.bytes_needed > f.room.bytes))
-    text = "an allocation toward the " + size_text(f.bytes_needed) + " it would need was refused, with " + room +
+    text = "an allocation toward the " + bytes_text(f.bytes_needed) + " it would need was refused, with " + room +
            " after it let go of its arrays";
   else
-    text = "it would need " + std::string(f.bytes_at_least ? "at least " : "") + size_text(f.bytes_needed) +
+    text = "it would need " + std::string(f.bytes_at_least ? "at least " : "") + bytes_text(f.bytes_needed) +
            ", more than the " + room;
   return text + "; r_range=(" + bound_text(f.r_min) + ", " + bound_text(f.r_max) +
          ") sizes the tree: give it the reaches you will query with";

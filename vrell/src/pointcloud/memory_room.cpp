@@ -51,4 +51,17 @@ MemoryRoom memory_room() {
   return room;
 }
 
+std::string bytes_text(std::uint64_t bytes) {
+  char text[32];
+  if (bytes < 1000000) std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+  else if (bytes < 1000000000) std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
+  else std::snprintf(text, sizeof text, "%.1f GB", double(bytes) / 1e9);
+  return text;
+}
+
+std::string room_text(const MemoryRoom& room) {
+  return bytes_text(room.bytes) +
+         (room.address_space ? " left under this process's address-space limit" : " left of this machine's memory and swap");
+}
+
 }  // namespace vrell

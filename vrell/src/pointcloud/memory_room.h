@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vrell {
 
@@ -17,5 +18,12 @@ struct MemoryRoom {
 // value): the limit less the address space this process has mapped, the sum the kernel checks
 // each mapping against. Reads the OS: some 10 microseconds.
 MemoryRoom memory_room();
+
+// Bytes in decimal units, to a tenth of a megabyte or gigabyte: "812 bytes", "3.4 MB", "1.2 GB".
+std::string bytes_text(std::uint64_t bytes);
+
+// The room as a refusal names it: "3.4 MB left under this process's address-space limit", or
+// "3.4 MB left of this machine's memory and swap".
+std::string room_text(const MemoryRoom& room);
 
 }  // namespace vrell

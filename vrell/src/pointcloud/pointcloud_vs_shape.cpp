@@ -1,10 +1,13 @@
 #include "pointcloud/pointcloud_vs_shape.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "convex_polytope/transform.h"
 #include "plane/polygon_ref.h"
 #include "pointcloud/bounds.h"
+#include "pointcloud/points_screen.h"
+#include "pointcloud/reach_box.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
 #include "shapes/transform.h"
@@ -38,18 +41,65 @@ bool tree_rules_out(const Pointcloud& cloud, const Sphere& bound) {
   return !capt_query_sphere(cloud.tree, bound.center, bound.radius);
 }
 
+// The points a screen kept out of one chunk of a cloud's, with room for the screens' overrun.
+constexpr std::size_t kChunk = 256;
+struct Candidates {
+  float x[kChunk + kPointsScreenOverrun], y[kChunk + kPointsScreenOverrun], z[kChunk + kPointsScreenOverrun];
+  PointColumns columns(std::size_t n) const { return {x, y, z, n}; }
+};
+
+// The chunks of the cloud's points that the screens read, in order: `first` points, then twice
+// as many each time up to kChunk, so that a shape among the first points is found after a short
+// screen. each(first point, count) for each, until one returns true.
+template <class Each>
+bool each_chunk(const PointColumns& p, std::size_t first, Each&& each) {
+  for (std::size_t at = 0, size = first; at < p.n; at += size, size = std::min(2 * size, kChunk))
+    if (each(p.x + at, p.y + at, p.z + at, std::min(size, p.n - at))) return true;
+  return false;
+}
+
+// The exact test over every point of a cloud of at most kUnscreened points (below about that many
+// the box and its screen cost more than they save). Over a larger one, over its first kHead
+// points, then over the rest's points inside the reach box (every point when the record has no
+// box), a chunk at a time: true at the first chunk where it finds a point. A shape among the
+// first points costs the exact test of those alone, about what the box would have cost.
+constexpr std::size_t kUnscreened = kChunk, kHead = 64;
+template <class Reach, class Exact>
+bool screened(const PointColumns& p, Reach&& reach_of, Exact&& exact) {
+  if (p.n <= kUnscreened) return exact(p);
+  if (exact(PointColumns{p.x, p.y, p.z, kHead})) return true;
+  const PointColumns rest{p.x + kHead, p.y + kHead, p.z + kHead, p.n - kHead};
+  const std::optional<ReachBox> reach = reach_of();
+  if (!reach) return exact(rest);
+  Candidates c;
+  return each_chunk(rest, 2 * kHead, [&](const float* x, const float* y, const float* z, std::size_t count) {
+    const std::size_t n =
+        lanewright::dispatch(points_in_box_instances, c.x, c.y, c.z, x, y, z, count, reach->box, reach->far);
+    return n != 0 && exact(c.columns(n));
+  });
+}
+
 bool capsule_kernel(const Pointcloud& cloud, const PointColumns& p, const Capsule& c) {
-  return points_vs_capsule_dispatch(p.x, p.y, p.z, p.n, c.p1, c.dir, c.rdv, cloud.point_radius + c.radius);
+  const float radius = cloud.point_radius + c.radius;
+  return screened(p, [&] { return capsule_reach_box(c, radius); }, [&](const PointColumns& q) {
+    return points_vs_capsule_dispatch(q.x, q.y, q.z, q.n, c.p1, c.dir, c.rdv, radius);
+  });
 }
 
 bool cylinder_kernel(const Pointcloud& cloud, const PointColumns& p, const Cylinder& c) {
-  return lanewright::dispatch(points_vs_cylinder_instances, p.x, p.y, p.z, p.n, c.p1, c.dir, c.rdv, c.radius,
-                              cloud.point_radius, length_squared(c.dir));
+  const float axis_len_sq = length_squared(c.dir);
+  return screened(p, [&] { return cylinder_reach_box(c, cloud.point_radius); }, [&](const PointColumns& q) {
+    return lanewright::dispatch(points_vs_cylinder_instances, q.x, q.y, q.z, q.n, c.p1, c.dir, c.rdv, c.radius,
+                                cloud.point_radius, axis_len_sq);
+  });
 }
 
 bool cuboid_kernel(const Pointcloud& cloud, const PointColumns& p, const Cuboid& b) {
-  return lanewright::dispatch(points_vs_cuboid_instances, p.x, p.y, p.z, p.n, b.center, b.axes, b.half_extents,
-                              cloud.point_radius * cloud.point_radius);
+  const float radius_sq = cloud.point_radius * cloud.point_radius;
+  return screened(p, [&] { return cuboid_reach_box(b, cloud.point_radius); }, [&](const PointColumns& q) {
+    return lanewright::dispatch(points_vs_cuboid_instances, q.x, q.y, q.z, q.n, b.center, b.axes, b.half_extents,
+                                radius_sq);
+  });
 }
 
 bool linear_kernel(const Pointcloud& cloud, Vec3f origin, Vec3f dir, float tmin, float tmax) {
@@ -79,13 +129,29 @@ bool collider_kernel_in_frame(const Pointcloud& cloud, const Shape& shape) {
   return prefiltered_kernel_in_frame<Shape, Kernel>(cloud, shape);
 }
 
-// Kernel, then (for a nonzero point radius) the confirmation of its candidates.
+// The plane kernel, then (for a nonzero point radius) the confirmation, over the points that no
+// plane puts beyond the larger of the point radius and 0, a chunk at a time. A point beyond a
+// plane by more than that is one both reject: its excess there is above the kernel's radius, and
+// the confirmation's largest excess is above both 0 and the radius (a NaN radius takes 0, the
+// confirmation's only bound then; the kernel then passes every point). The screen's excess is the
+// kernel's to the bit, so it needs no margin. The answer is the kernel's hit anywhere and, unless
+// the radius is 0, a confirmation anywhere, as over every point.
 bool polytope_in_frame(const Pointcloud& cloud, const PointColumns& p, const ConvexPolytopeRef& poly) {
   const float r = cloud.point_radius;
-  if (!lanewright::dispatch(points_vs_polytope_instances, p.x, p.y, p.z, p.n, poly.planes, poly.plane_count, r))
-    return false;
-  if (r == 0.0f) return true;
-  return points_polytope_confirm(p.x, p.y, p.z, p.n, poly.planes, poly.plane_count, poly.vertices, poly.vertex_count, r);
+  const float bound = r > 0.0f ? r : 0.0f;
+  PlaneHints hints = plane_hints(poly.planes, poly.plane_count);
+  bool planes_hit = false, confirmed = r == 0.0f;
+  Candidates c;
+  return each_chunk(p, 16, [&](const float* x, const float* y, const float* z, std::size_t count) {
+    const std::size_t n = lanewright::dispatch(points_within_planes_instances, c.x, c.y, c.z, x, y, z, count,
+                                               poly.planes, poly.plane_count, bound, hints);
+    if (n == 0) return false;
+    planes_hit = planes_hit ||
+                 lanewright::dispatch(points_vs_polytope_instances, c.x, c.y, c.z, n, poly.planes, poly.plane_count, r);
+    confirmed = confirmed || points_polytope_confirm(c.x, c.y, c.z, n, poly.planes, poly.plane_count, poly.vertices,
+                                                     poly.vertex_count, r);
+    return planes_hit && confirmed;
+  });
 }
 
 template <bool (*InFrame)(const Pointcloud&, const ConvexPolytopeRef&)>

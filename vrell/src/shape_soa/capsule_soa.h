@@ -27,19 +27,32 @@ void capsule_soa_push_row(CapsuleSoa& store, const float (&row)[kCapsuleColumns]
 // Reads the eight values of row i (each element index checked against the buffer).
 void capsule_soa_read_row(const CapsuleSoa& store, std::uint64_t i, float (&row)[kCapsuleColumns]);
 
+// The stored fields of a record in column order, and the record of a row: rdv as stored,
+// z_aligned re-derived.
+template <class Kind>
+void capsule_row_of(const AxisShape<Kind>& c, float (&row)[kCapsuleColumns]) {
+  const float v[kCapsuleColumns] = {c.p1.x, c.p1.y, c.p1.z, c.dir.x, c.dir.y, c.dir.z, c.radius, c.rdv};
+  for (std::uint64_t k = 0; k < kCapsuleColumns; ++k) row[k] = v[k];
+}
+template <class Kind>
+AxisShape<Kind> capsule_of_row(const float (&v)[kCapsuleColumns]) {
+  const Vec3f dir{v[3], v[4], v[5]};
+  return {{v[0], v[1], v[2]}, dir, v[6], v[7], z_aligned_of(dir)};
+}
+
 template <class Kind>
 void capsule_soa_push(CapsuleSoa& store, const AxisShape<Kind>& c) {
-  const float row[kCapsuleColumns] = {c.p1.x, c.p1.y, c.p1.z, c.dir.x, c.dir.y, c.dir.z, c.radius, c.rdv};
+  float row[kCapsuleColumns];
+  capsule_row_of(c, row);
   capsule_soa_push_row(store, row);
 }
 
-// The record of row i: rdv as stored, z_aligned re-derived.
+// The record of row i.
 template <class Kind>
 AxisShape<Kind> capsule_soa_get(const CapsuleSoa& store, std::uint64_t i) {
   float v[kCapsuleColumns];
   capsule_soa_read_row(store, i, v);
-  const Vec3f dir{v[3], v[4], v[5]};
-  return {{v[0], v[1], v[2]}, dir, v[6], v[7], z_aligned_of(dir)};
+  return capsule_of_row<Kind>(v);
 }
 
 // Every row's record, in row order (the buffer checked once against the stride and count).
@@ -51,8 +64,9 @@ std::vector<AxisShape<Kind>> capsule_soa_records(const CapsuleSoa& store) {
   const float* col[kCapsuleColumns];
   for (std::uint64_t c = 0; c < kCapsuleColumns; ++c) col[c] = store.buffer.data() + c * store.stride;
   for (std::uint64_t i = 0; i < store.count; ++i) {
-    const Vec3f dir{col[3][i], col[4][i], col[5][i]};
-    out.push_back({{col[0][i], col[1][i], col[2][i]}, dir, col[6][i], col[7][i], z_aligned_of(dir)});
+    float v[kCapsuleColumns];
+    for (std::uint64_t c = 0; c < kCapsuleColumns; ++c) v[c] = col[c][i];
+    out.push_back(capsule_of_row<Kind>(v));
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "shapes/derive.h"
 #include "shapes/records.h"
 
 namespace vrell {
@@ -17,6 +18,23 @@ struct CuboidSoa {
 };
 
 inline constexpr std::uint64_t kCuboidColumns = 15;
+
+// The stored fields of a record in column order, and the record of a row, axis_aligned
+// re-derived.
+inline void cuboid_row_of(const Cuboid& b, float (&row)[kCuboidColumns]) {
+  const float v[kCuboidColumns] = {b.center.x,  b.center.y,  b.center.z,  b.axes[0].x,      b.axes[0].y,
+                                   b.axes[0].z, b.axes[1].x, b.axes[1].y, b.axes[1].z,      b.axes[2].x,
+                                   b.axes[2].y, b.axes[2].z, b.half_extents.x, b.half_extents.y, b.half_extents.z};
+  for (std::uint64_t k = 0; k < kCuboidColumns; ++k) row[k] = v[k];
+}
+inline Cuboid cuboid_of_row(const float (&v)[kCuboidColumns]) {
+  Cuboid b{{v[0], v[1], v[2]},
+           {{v[3], v[4], v[5]}, {v[6], v[7], v[8]}, {v[9], v[10], v[11]}},
+           {v[12], v[13], v[14]},
+           false};
+  b.axis_aligned = derive_axis_aligned(b.axes);
+  return b;
+}
 
 // Writes the fifteen stored fields at row `count`; a full store grows to 8 rows, then doubles.
 void cuboid_soa_push(CuboidSoa& store, const Cuboid& cuboid);

@@ -9,20 +9,29 @@ namespace vrell {
 
 namespace {
 
+// A store of `columns` zero columns of `stride` rows. Each set below is made a member at a time:
+// an allocation refused while a braced list of them is made must unwind only what was made.
+template <class Store>
+void zero_store(Store& store, std::uint64_t columns, std::uint64_t stride) {
+  store.buffer.assign(column_buffer_size(columns, stride), 0.0f);
+  store.stride = stride;
+}
+
 // The bounds of a record list, allocated once at their final size.
 template <class Record>
 SphereSoa bounds_of(const std::vector<Record>& records) {
-  const std::uint64_t n = records.size();
-  SphereSoa bounds{std::vector<float>(column_buffer_size(4, round_up_32(n)), 0.0f), round_up_32(n), 0};
+  SphereSoa bounds;
+  zero_store(bounds, 4, round_up_32(records.size()));
   for (const Record& r : records) sphere_soa_push(bounds, member_bounding_sphere(r));
   return bounds;
 }
 
 template <class Record>
 CapsuleSet axis_set_from_records(const std::vector<Record>& records) {
-  const std::uint64_t n = records.size();
-  CapsuleSet set{{std::vector<float>(column_buffer_size(kCapsuleColumns, n), 0.0f), n, 0}, bounds_of(records)};
+  CapsuleSet set;
+  set.bounds = bounds_of(records);
   set.reach = rows_reach(set.bounds);
+  zero_store(set.items, kCapsuleColumns, records.size());
   for (const Record& r : records) capsule_soa_push(set.items, r);
   return set;
 }
@@ -46,9 +55,10 @@ void push_parts(CapsuleSet& set, const std::array<std::optional<Record>, 4>& par
 }  // namespace
 
 CuboidSet cuboid_set_from_records(std::vector<Cuboid> records) {
-  const std::uint64_t n = records.size();
-  CuboidSet set{{std::vector<float>(column_buffer_size(kCuboidColumns, n), 0.0f), n, 0}, bounds_of(records)};
+  CuboidSet set;
+  set.bounds = bounds_of(records);
   set.reach = rows_reach(set.bounds);
+  zero_store(set.items, kCuboidColumns, records.size());
   for (const Cuboid& r : records) cuboid_soa_push(set.items, r);
   return set;
 }

@@ -8,15 +8,6 @@
 
 namespace vrell {
 
-bool add_row_reach(RowsReach& reach, const Sphere& row) {
-  if (row.radius < 0.0f) reach.radii_nonnegative = false;
-  if (!std::isfinite(row.radius)) return false;
-  const double magnitude = length_f64(row.center) + std::fabs(double(row.radius));
-  if (std::isnan(magnitude)) return false;
-  reach.magnitude = std::max(reach.magnitude, magnitude);
-  return true;
-}
-
 RowsReach rows_reach(const SphereSoa& rows) {
   RowsReach reach;
   if (rows.count == 0) return reach;

@@ -4,6 +4,9 @@
 // row's own slack. Every writer of a set's rows makes its summary anew or folds the new rows in.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 #include "shapes/bounding.h"
 #include "shapes/records.h"
 #include "soa/spheres/sphere_soa.h"
@@ -30,8 +33,16 @@ struct RowsSlack {
   bool complete = true;
 };
 
-// Folds one row in; false when the row is left out of the magnitude.
-bool add_row_reach(RowsReach& reach, const Sphere& row);
+// Folds one row in; false when the row is left out of the magnitude. Inline: a writer of rows
+// folds each as it writes it.
+inline bool add_row_reach(RowsReach& reach, const Sphere& row) {
+  if (row.radius < 0.0f) reach.radii_nonnegative = false;
+  if (!std::isfinite(row.radius)) return false;
+  const double magnitude = length_f64(row.center) + std::fabs(double(row.radius));
+  if (std::isnan(magnitude)) return false;
+  reach.magnitude = std::max(reach.magnitude, magnitude);
+  return true;
+}
 
 // The reach of every row of a store.
 RowsReach rows_reach(const SphereSoa& rows);

@@ -123,7 +123,7 @@ inline bool held_by_item_sphere(const Plane& p) { return finite_sum(p) == 0.0f; 
 // (held_or_unbounded) has kUnboundedRow. For a finite member in an orthonormal frame the row is
 // the item sphere, bit for bit.
 template <class Kind>
-Sphere member_bounding_sphere(const AxisShape<Kind>& c) {
+[[gnu::always_inline]] inline Sphere member_bounding_sphere(const AxisShape<Kind>& c) {
   AxisShape<Kind> row = c;
   row.z_aligned = z_aligned_of(c.dir);
   return held_or_unbounded(c, item_bounding_sphere(row));

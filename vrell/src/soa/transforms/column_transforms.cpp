@@ -23,6 +23,11 @@ Views views_of(SphereSoa& s) {
   return {base, base + stride, base + 2 * stride, base + 3 * stride, static_cast<std::size_t>(s.count)};
 }
 
+// Below this many rows the scalar instance moves a store: a lane instance would spend more on
+// padding the rows to its width (its tail through a zeroed scratch) than on the rows, and every
+// instance gives the same bits.
+constexpr std::size_t kLaneRows = 8;
+
 }  // namespace
 
 void scale_columns_scalar(float* r, std::size_t n, float factor) {
@@ -57,12 +62,14 @@ void transform_columns_scalar(float* x, float* y, float* z, std::size_t n, const
 
 void scale_columns(SphereSoa& store, float factor) {
   const Views v = views_of(store);
+  if (v.n < kLaneRows) return scale_columns_scalar(v.r, v.n, factor);
   lanewright::dispatch(scale_columns_arms, v.r, v.n, factor);
 }
 
 void translate_columns(SphereSoa& store, Vec3f t) {
   const Views v = views_of(store);
   const float tv[3] = {t.x, t.y, t.z};
+  if (v.n < kLaneRows) return translate_columns_scalar(v.x, v.y, v.z, v.n, tv);
   lanewright::dispatch(translate_columns_arms, v.x, v.y, v.z, v.n, tv);
 }
 
@@ -81,6 +88,7 @@ void rotate_columns(SphereSoa& store, const Mat3f& m) {
   const Views v = views_of(store);
   float mv[9];
   columns_of(m, mv);
+  if (v.n < kLaneRows) return rotate_columns_scalar(v.x, v.y, v.z, v.n, mv);
   lanewright::dispatch(rotate_columns_arms, v.x, v.y, v.z, v.n, mv);
 }
 
@@ -89,6 +97,7 @@ void transform_columns(SphereSoa& store, const Affine3f& a) {
   float mv[9];
   columns_of(a.m, mv);
   const float tv[3] = {a.t.x, a.t.y, a.t.z};
+  if (v.n < kLaneRows) return transform_columns_scalar(v.x, v.y, v.z, v.n, mv, tv);
   lanewright::dispatch(transform_columns_arms, v.x, v.y, v.z, v.n, mv, tv);
 }
 

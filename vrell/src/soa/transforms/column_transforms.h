@@ -83,8 +83,8 @@ inline constexpr lanewright::KernelArms<ScaleColumns> scale_columns_arms = {
 
 // The dispatchers: the columns cut at the stride and checked (a store whose buffer holds fewer
 // than three strides, or whose count exceeds its stride or its fourth column, is an internal
-// fault), then the instance of the current level and accumulator count. Each runs the dispatch
-// also for a store without rows.
+// fault), then the instance of the current level and accumulator count, or the scalar instance
+// for a store of fewer than 8 rows.
 void scale_columns(SphereSoa& store, float factor);
 void translate_columns(SphereSoa& store, Vec3f t);
 void rotate_columns(SphereSoa& store, const Mat3f& m);
