@@ -195,23 +195,33 @@ NAN = float("nan")
 IDENTITY = ((1, 0, 0), (0, 1, 0), (0, 0, 1))
 
 
-@pytest.mark.parametrize("nan_member, member, query", [
+@pytest.mark.parametrize("nan_member, member, query, want", [
     (Cuboid((NAN, .5, .5), IDENTITY, (.5, .5, .5)), Cuboid((2.8, .5, .5), IDENTITY, (.5, .5, .5)),
-     Sphere((1.5, .5, .5), .6)),
+     Sphere((1.5, .5, .5), .6), True),
     (Capsule((NAN, 0, 0), (1, 0, 0), .5), Capsule((0, 3, 0), (2, 3, 0), .5),
-     Cuboid((1, 1.2, 0), IDENTITY, (.5, .5, .5))),
+     Cuboid((1, 1.2, 0), IDENTITY, (.5, .5, .5)), True),
     (Cuboid((NAN, 0, 0), IDENTITY, (.5, .5, .5)), Cuboid((0, 3, 0), IDENTITY, (.5, .5, .5)),
-     Capsule((-1, 1.8, 0), (1, 1.8, 0), .5)),
+     Capsule((-1, 1.8, 0), (1, 1.8, 0), .5), True),
+    (Capsule((0, 0, 0), (1, 0, 0), NAN), Capsule((0, 3, 0), (2, 3, 0), .5),
+     Cuboid((1, 1.2, 0), IDENTITY, (.5, .5, .5)), False),
+    (Cylinder((0, 0, 0), (NAN, 0, 0), .5), Capsule((0, 3, 0), (2, 3, 0), .5),
+     Cuboid((1, 1.2, 0), IDENTITY, (.5, .5, .5)), False),
+    (Cuboid((0, 0, 0), IDENTITY, (NAN, .5, .5)), Cuboid((0, 3, 0), IDENTITY, (.5, .5, .5)),
+     Capsule((-1, 1.8, 0), (1, 1.8, 0), .5), False),
 ])
-def test_a_member_holding_a_nan_adds_nothing(nan_member, member, query):
-    """Beside a member whose bounds reach the query while it misses, a member with a NaN centre or
-    end, whose bounds are NaN, is no contact, in every order and number (whatever its own pair
-    test makes of the NaN)."""
+def test_a_member_holding_a_nan_answers_as_its_own_pair_test(nan_member, member, query, want):
+    """Beside a member whose bounds reach the query while it misses, a member with a NaN centre,
+    end, radius or size gives the collider the answer of its own pair test, in every order and
+    number, from either side and after refining: a NaN the pair test reads as contact (a NaN
+    excess counts as none) is contact on every path, and one it reads as no contact is none."""
     assert member.collides(query) is False
+    assert nan_member.collides(query) is want and query.collides(nan_member) is want
     for members in ([nan_member, member], [member, nan_member], [nan_member, member] * 8):
         c = Collider.from_any(members)
-        assert c.collides(query) is False and c.collides_other(query) is False
-        assert Collider.from_any(query).collides_other(c) is False
+        for _ in range(2):
+            assert c.collides(query) is want and c.collides_other(query) is want
+            assert Collider.from_any(query).collides_other(c) is want
+            c.refine_bounding()
 
 
 SHORT = Capsule((0, 0, 0), (3e-4, 0, 0), 0.01)  # squared length 9e-8, at most 2^-23

@@ -471,16 +471,16 @@ CASES = [
     ("plane and itself", Plane((0, 0, 1), -5), Plane((0, 0, 1), -5), True),
     # short axes
     ("capsule with equal ends is a ball", Capsule((0, 0, 0), (0, 0, 0), 1), Sphere((0, 1.5, 0), 0.5), True),
-    # an axis of squared length at most 2^-23 is the ball about p1 for a sphere, a capsule, a
-    # cylinder or a path (the sphere and the cylinder overlap the whole capsule by 1e-4)...
+    # an axis of squared length at most 2^-23 is the ball about p1 for a sphere, a capsule or a
+    # path (the sphere overlaps the whole capsule by 1e-4)...
     ("capsule 3e-4 long is a ball for a sphere", Capsule((0, 0, 0), (3e-4, 0, 0), 0.01),
      Sphere((0.0112, 0, 0), 0.001), False),
     ("capsule 4e-4 long is not", Capsule((0, 0, 0), (4e-4, 0, 0), 0.01), Sphere((0.0112, 0, 0), 0.001), True),
-    ("capsule 3e-4 long is a ball for a cylinder", Capsule((0, 0, 0), (3e-4, 0, 0), 0.01),
-     Cylinder((0.0112, -1, 0), (0.0112, 1, 0), 0.001), False),
     ("capsule 3e-4 long is a ball for a segment", Capsule((0, 0, 0), (3e-4, 0, 0), 0.01),
      LineSegment((0.0102, -1, 0), (0.0102, 1, 0)), False),
-    # ... while a box or a plane meets the whole of it
+    # ... while a cylinder, a box or a plane meets the whole of it
+    ("capsule 3e-4 long keeps its length for a cylinder", Capsule((0, 0, 0), (3e-4, 0, 0), 0.01),
+     Cylinder((0.0112, -1, 0), (0.0112, 1, 0), 0.001), True),
     ("capsule 3e-4 long keeps its length for a box", Capsule((0, 0, 0), (3e-4, 0, 0), 0.01),
      Cuboid((0.0112, 0, 0), IDENTITY_AXES, (0.001, 0.001, 0.001)), True),
     ("capsule 3e-4 long keeps its length for a plane", Capsule((0, 0, 0), (3e-4, 0, 0), 0.01),
@@ -520,8 +520,8 @@ CASES = [
     ("capsule touching a line", Capsule((0, 0, 0), (0, 0, 1), 1), Line((1, -5, 0.5), (0, 1, 0)), True),
     # NaN
     ("NaN box centre: no excess, sphere touches", Sphere((0, 0, 50), 1), TURNED_NAN_BOX, True),
-    ("NaN box centre, axis-aligned: only x is lost", Sphere((0, 0, 50), 1),
-     Cuboid((nan, 0, 0), IDENTITY_AXES, (1, 1, 1)), False),
+    ("NaN box centre, axis-aligned: no excess either", Sphere((0, 0, 50), 1),
+     Cuboid((nan, 0, 0), IDENTITY_AXES, (1, 1, 1)), True),
     ("NaN box centre against a plane", Cuboid((nan, 0, 0), IDENTITY_AXES, (1, 1, 1)), UP, False),
     ("NaN segment is inside every box slab", LineSegment((nan, 0, 0), (nan, 0, 0)), BOX, True),
     ("NaN sphere radius", Sphere((0, 0, 0), nan), Sphere((0, 0, 0), 1), False),

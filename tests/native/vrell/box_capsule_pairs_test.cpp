@@ -52,7 +52,7 @@ TEST(CapsuleVsCuboid, DecidingConfigurations) {
   const Cuboid half = box_of({0.9f, 0, 1.7f}, {0.5f, 0.5f, 0.5f});
   const float d = 0.1f;  // the diagonal capsule's offset from the edge x = y = 1
   const CapsuleBoxCase cases[] = {
-      // Upright capsules against axis-aligned boxes: the closed form.
+      // Upright capsules against axis-aligned boxes.
       {"upright, above and beside the top face", capsule_of({1.2f, 0, 1.6f}, {1.2f, 0, 3}, 0.3f), unit, false},
       {"upright, corner region within r", capsule_of({1.5f, 0, 1.2f}, {1.5f, 0, 3}, 0.6f), unit, true},
       {"upright, centred box within r of the end", capsule_of({0, 0, 0}, {0, 0, 1}, 0.5f), half, true},
@@ -60,9 +60,9 @@ TEST(CapsuleVsCuboid, DecidingConfigurations) {
       {"upright, end exactly r above the top", capsule_of({0, 0, 1.5f}, {0, 0, 3}, 0.5f), unit, true},
       {"upright, end a hair more than r above", capsule_of({0, 0, 1.5f}, {0, 0, 3}, 0.4999f), unit, false},
       {"upright, axis below the box, pointing down", capsule_of({0, 0, -1.25f}, {0, 0, -3}, 0.25f), unit, true},
-      // The same data through the candidate path (flag clear, axes the world axes).
-      {"candidate path, end exactly r above", capsule_of({0, 0, 1.5f}, {0, 0, 3}, 0.5f), unit_unflagged, true},
-      {"candidate path, a hair more", capsule_of({0, 0, 1.5f}, {0, 0, 3}, 0.4999f), unit_unflagged, false},
+      // The same data through the box's axes (flag clear, axes the world axes).
+      {"through the axes, end exactly r above", capsule_of({0, 0, 1.5f}, {0, 0, 3}, 0.5f), unit_unflagged, true},
+      {"through the axes, a hair more", capsule_of({0, 0, 1.5f}, {0, 0, 3}, 0.4999f), unit_unflagged, false},
       // Tilted capsules: slab crossings, parallel faces, edges and corners.
       {"parallel to a face at distance exactly r", capsule_of({-0.5f, 1.5f, 0.3f}, {0.5f, 1.5f, 0.3f}, 0.5f), unit, true},
       {"parallel to a face, a hair farther", capsule_of({-0.5f, 1.5f, 0.3f}, {0.5f, 1.5f, 0.3f}, 0.4999f), unit, false},
@@ -80,11 +80,12 @@ TEST(CapsuleVsCuboid, DecidingConfigurations) {
       {"zero length, within r of a face", capsule_of({1.5f, 0.5f, 0.5f}, {1.5f, 0.5f, 0.5f}, 0.5f), unit, true},
       {"zero length, beyond r", capsule_of({1.5f, 0.5f, 0.5f}, {1.5f, 0.5f, 0.5f}, 0.49f), unit, false},
       {"zero length, unflagged box", capsule_of({1.5f, 0.5f, 0.5f}, {1.5f, 0.5f, 0.5f}, 0.5f), unit_unflagged, true},
-      // NaN: a NaN radius never touches; a NaN coordinate counts as inside on its axis.
+      // NaN: a NaN radius never touches; a NaN coordinate counts as inside on its axis, and a
+      // parameter it makes NaN puts a sample inside on every axis.
       {"NaN radius", capsule_of({0, 0, 0}, {0.5f, 0, 0}, nan), unit, false},
       {"NaN radius, upright", capsule_of({0, 0, 0}, {0, 0, 0.5f}, nan), unit, false},
       {"NaN p1.x, unflagged box", capsule_of({nan, 5, 0}, {1, 5, 0.5f}, 0.1f), unit_unflagged, true},
-      {"NaN p1.x, aligned box, y rejects", capsule_of({nan, 5, 0}, {1, 5, 0.5f}, 0.1f), unit, false},
+      {"NaN p1.x, aligned box", capsule_of({nan, 5, 0}, {1, 5, 0.5f}, 0.1f), unit, true},
   };
   for (const CapsuleBoxCase& c : cases) EXPECT_EQ(capsule_vs_cuboid(c.capsule, c.box), c.touches) << c.what;
 }

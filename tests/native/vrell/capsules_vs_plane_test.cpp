@@ -60,15 +60,16 @@ TEST_P(CapsulesVsPlane, DecidingConfigurationsAtEveryRowPosition) {
   }
 }
 
-// One NaN end value leaves the decision to the other end; the stored bounds of such a capsule
-// are not finite, so it is tested here with a bounds row that passes the screen.
+// One NaN end value leaves the decision to the other end: with the row the set stores for such
+// a capsule (the unbounded one), and with a finite bounds row that passes the screen.
 TEST_P(CapsulesVsPlane, ANaNEndIsDecidedByTheOtherEnd) {
   KELVANOR_REQUIRE_LEVEL(level());
   const Capsule nan_dir = capsule_fields({0, 0, 0.2f}, {nan, 0, 0}, 0.5f, 0.0f);
   const Capsule nan_p1 = capsule_fields({0, nan, 0.2f}, {1, 0, 0}, 0.5f, 1.0f);
   for (const auto& [cap, hit] : {std::pair{nan_dir, true}, std::pair{nan_p1, false}}) {
     vrell::CapsuleSet set = capsule_set({cap});
-    EXPECT_FALSE(capsules_vs_plane.at(level())(set, kBelowZero));  // its own bounds fail the screen
+    EXPECT_EQ(capsules_vs_plane.scalar(set, kBelowZero), hit);
+    EXPECT_EQ(capsules_vs_plane.at(level())(set, kBelowZero), hit);
     set_sphere_row(set.bounds, 0, {{0, 0, 0.2f}, 1.0f});
     EXPECT_EQ(capsules_vs_plane.scalar(set, kBelowZero), hit);
     EXPECT_EQ(capsules_vs_plane.at(level())(set, kBelowZero), hit);
@@ -143,9 +144,9 @@ TEST_P(CapsulesVsPlane, ALongNormalWidensTheScreen) {
 
 // A capsule that reaches the half-space but fails its own screen never counts, at any row of a
 // chunk beside a chunk-mate that passes the screen and misses: every level answers false, as
-// the scalar member does. The capsules: one whose bounds row was moved away (with the stored
-// row it is found at every level), and one with an infinite axis, whose exact test p1 decides
-// (E = -2) while its stored bounds give a NaN screen value.
+// the scalar member does. The capsules: one whose bounds row was moved away, and one with an
+// infinite axis, whose exact test p1 decides (E = -2); with the row the set stores (for the
+// infinite axis the unbounded one) each is found at every level.
 TEST_P(CapsulesVsPlane, ACapsuleFailingItsScreenNeverCountsAtAnyRowOfAChunk) {
   KELVANOR_REQUIRE_LEVEL(level());
   const Capsule far = capsule({50, 50, 50}, {50, 50, 51}, 0.5f);
@@ -153,13 +154,13 @@ TEST_P(CapsulesVsPlane, ACapsuleFailingItsScreenNeverCountsAtAnyRowOfAChunk) {
   const Capsule reaching = capsule({0, 0, 1.5f}, {1, 0, 1.5f}, 0.5f);
   const Capsule infinite_axis = capsule_fields({0, 0, 0}, {inf, 0, 0}, 1.0f, 0.0f);
   for (const Capsule& tested : {reaching, infinite_axis}) {
-    const bool stored_bounds_pass = !std::isinf(tested.dir.x);
+    const bool finite = !std::isinf(tested.dir.x);
     for (const ChunkMates& at : chunk_mates(lanes_of(level()))) {
       vrell::CapsuleSet set = capsule_set(rows_with(at, far, tested, mate));
       set_sphere_row(set.bounds, at.mate, {{0, 0, 5.5f}, 10.0f});
-      const std::string where = "row " + std::to_string(at.tested) + (stored_bounds_pass ? "" : ", infinite axis");
-      EXPECT_EQ(capsules_vs_plane.scalar(set, kBelowOne), stored_bounds_pass) << where;
-      EXPECT_EQ(capsules_vs_plane.at(level())(set, kBelowOne), stored_bounds_pass) << where;
+      const std::string where = "row " + std::to_string(at.tested) + (finite ? "" : ", infinite axis");
+      EXPECT_TRUE(capsules_vs_plane.scalar(set, kBelowOne)) << where;
+      EXPECT_TRUE(capsules_vs_plane.at(level())(set, kBelowOne)) << where;
       set_sphere_row(set.bounds, at.tested, {{0, 0, 50}, 1.0f});
       EXPECT_FALSE(capsules_vs_plane.scalar(set, kBelowOne)) << where;
       EXPECT_FALSE(capsules_vs_plane.at(level())(set, kBelowOne)) << where;

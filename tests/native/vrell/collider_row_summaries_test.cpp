@@ -177,8 +177,15 @@ std::vector<Writer> writers() {
          collider_rebuild_bounds(c);
          return c;
        }},
-      {"merge of a collider moved by NaN, its cloud rows' centres NaN",
-       [] { return merged(positive(), collider_translated(every_kind({1, 2, 3}, 1.0f, 0.5f), {vrell_test::nan, 0, 0})); }},
+      // The clouds alone moved by NaN: a box or a polytope moved so would touch every cloud (a NaN
+      // excess counts as none), and the screens would have nothing left to reject.
+      {"merge of clouds moved by NaN, their rows' centres NaN", [] {
+         Collider clouds = every_kind({1, 2, 3}, 1.0f, 0.5f);
+         Collider only;
+         only.pointclouds = std::move(clouds.pointclouds);
+         collider_rebuild_bounds(only);
+         return merged(positive(), collider_translated(only, {vrell_test::nan, 0, 0}));
+       }},
       {"adds of a plane", [] {
          Collider c = near_and_far();
          collider_add_shape(c, Plane{{0, 0, 1}, -50});

@@ -153,11 +153,17 @@ TEST(CuboidVsCuboid, TouchingEdgeToEdgeAndNaN) {
     EXPECT_EQ(separation(ea, eb) > 0, gap > 0);
   }
 
-  // A NaN axis makes every axis test false (contact) unless the bounding spheres are apart.
+  // A NaN axis makes every axis test it enters fail to separate, and a box holding one has no
+  // bounding sphere to reject by: far along x only such axes could separate the boxes, so they
+  // touch; far along y the finite axis (0, 1, 0) of B separates them.
   Cuboid broken = make_box({0.5f, 0, 0}, {{nan, 0, 0}, {0, 1, 0}, {0, 0.5f, 1}}, {1, 1, 1});
   EXPECT_TRUE(cuboid_vs_cuboid(a, broken));
   broken.center = {10, 0, 0};
+  EXPECT_TRUE(cuboid_vs_cuboid(a, broken));
+  EXPECT_TRUE(cuboid_vs_cuboid(broken, a));
+  broken.center = {0, 10, 0};
   EXPECT_FALSE(cuboid_vs_cuboid(a, broken));
+  EXPECT_FALSE(cuboid_vs_cuboid(broken, a));
 }
 
 TEST(CuboidVsCuboid, RandomPairsAgainstCornerProjections) {

@@ -128,9 +128,10 @@ TEST_P(CuboidsVsCapsule, AgreesWithScalarOnAnySet) {
 }
 
 // A cuboid that touches the capsule but fails its own screen (its bounds row moved far away, or
-// a NaN centre, whose exact test passes, with NaN bounds) never counts, at any row of a chunk
-// beside a chunk-mate that passes the screen and misses: every level answers false, as the
-// scalar member does. With the stored bounds the moved cuboid is found at every level.
+// NaN bounds) never counts, at any row of a chunk beside a chunk-mate that passes the screen and
+// misses: every level answers false, as the scalar member does. With the stored bounds the
+// cuboid is found at every level, also one with a NaN centre (whose exact test passes: its row
+// is the unbounded one).
 TEST_P(CuboidsVsCapsule, ACuboidFailingItsScreenNeverCountsAtAnyRowOfAChunk) {
   KELVANOR_REQUIRE_LEVEL(level());
   const Query q = query({2, -1, 0}, {2, 1, 0}, 1.0f);
@@ -140,8 +141,13 @@ TEST_P(CuboidsVsCapsule, ACuboidFailingItsScreenNeverCountsAtAnyRowOfAChunk) {
     for (const ChunkMates& at : chunk_mates(lanes_of(level()))) {
       vrell::CuboidSet set = cuboid_set(rows_with(at, kFar, tested, passes_but_misses));
       const std::string where = "row " + std::to_string(at.tested) + (nan_centre ? ", NaN centre" : "");
-      EXPECT_EQ(run(cuboids_vs_capsule.scalar, set, q), !nan_centre) << where;
-      EXPECT_EQ(run(cuboids_vs_capsule.at(level()), set, q), !nan_centre) << where;
+      EXPECT_TRUE(run(cuboids_vs_capsule.scalar, set, q)) << where;
+      EXPECT_TRUE(run(cuboids_vs_capsule.at(level()), set, q)) << where;
+      if (nan_centre) {
+        set_sphere_row(set.bounds, at.tested, {{nan, 0, 0}, 1.7320508f});
+        EXPECT_FALSE(run(cuboids_vs_capsule.scalar, set, q)) << where;
+        EXPECT_FALSE(run(cuboids_vs_capsule.at(level()), set, q)) << where;
+      }
       set_sphere_row(set.bounds, at.tested, {{50, 50, 50}, 1.0f});
       EXPECT_FALSE(run(cuboids_vs_capsule.scalar, set, q)) << where;
       EXPECT_FALSE(run(cuboids_vs_capsule.at(level()), set, q)) << where;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "store_families.h"
+#include "cuboid/pair_tests.h"
 #include "store_kernels_util.h"
 
 namespace {
@@ -37,17 +38,27 @@ struct TableCase {
   bool hit;
 };
 
+// The world's axes turned a quarter about x: no off-diagonal entry is 0.
+const Vec3f kQuarter[3] = {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+
 const TableCase table[] = {
     {"faces touching, centres 2 apart", kUnit, box({2, 0, 0}, {1, 1, 1}), true},
-    {"a gap inside the slack", kUnit, box({2.0000024f, 0, 0}, {1, 1, 1}), true},
-    {"a gap beyond the slack", kUnit, box({2.000004f, 0, 0}, {1, 1, 1}), false},
+    {"world axes, a gap inside the slack: the world extents decide", kUnit, box({2.0000024f, 0, 0}, {1, 1, 1}), false},
+    {"a gap inside the slack, the query turned", kUnit, box({2.0000024f, 0, 0}, {1, 1, 1}, kQuarter), true},
+    {"a gap beyond the slack, the query turned", kUnit, box({2.000004f, 0, 0}, {1, 1, 1}, kQuarter), false},
     {"identical boxes", kUnit, kUnit, true},
     {"tilted query, overlapping", kUnit, box({1.95f, 1.95f, 0}, {1, 1, 1}, kTilted), true},
     {"tilted query, separated only by B2 x A2", kUnit, box({2.05f, 2.05f, 0}, {1, 1, 1}, kTilted), false},
+    {"tilted query, separated only by B2 x A2, seen from the element", box({2.05f, 2.05f, 0}, {1, 1, 1}, kTilted),
+     kUnit, false},
     {"NaN query centre", kUnit, box({0, nan, 0}, {1, 1, 1}), false},
-    {"NaN query axis", kUnit, box({0.5f, 0, 0}, {1, 1, 1}, {{1, 0, 0}, {0, nan, 0}, {0, 0, 1}}), false},
+    // A NaN on the diagonal leaves the box on the world's axes; its extents decide.
+    {"NaN query axis on the diagonal", kUnit, box({0.5f, 0, 0}, {1, 1, 1}, {{1, 0, 0}, {0, nan, 0}, {0, 0, 1}}), true},
     {"NaN query half extent", kUnit, box({0.5f, 0, 0}, {1, nan, 1}), false},
-    {"NaN element axis", box({0, 0, 0}, {1, 1, 1}, {{1, 0, 0}, {0, 1, 0}, {0, nan, 1}}), kUnit, false},
+    // Off the diagonal: every axis that reads it separates nothing, and the others overlap.
+    {"NaN element axis", box({0, 0, 0}, {1, 1, 1}, {{1, 0, 0}, {0, 1, 0}, {0, nan, 1}}), kUnit, true},
+    {"NaN element axis, the boxes apart along x", box({0, 0, 0}, {1, 1, 1}, {{1, 0, 0}, {0, 1, 0}, {0, nan, 1}}),
+     box({2.5f, 0, 0}, {1, 1, 1}), false},
 };
 
 class CuboidsVsCuboid : public kelvanor_test::LevelTest {};
@@ -57,6 +68,9 @@ TEST_P(CuboidsVsCuboid, DecidingConfigurationsAtEveryRowPosition) {
   for (const TableCase& c : table) {
     for (std::size_t n : row_positions(lanes_of(level()))) {
       const vrell::CuboidSet set = cuboid_set(ending_with(n, kFar, c.element));
+      // The pair test of the two boxes, in either order, gives the store's answer.
+      EXPECT_EQ(vrell::cuboid_vs_cuboid_unbounded(c.query, c.element), c.hit) << c.what;
+      EXPECT_EQ(vrell::cuboid_vs_cuboid_unbounded(c.element, c.query), c.hit) << c.what;
       EXPECT_EQ(run(cuboids_vs_cuboid.scalar, set, c.query), c.hit) << c.what << ", n = " << n;
       EXPECT_EQ(run(cuboids_vs_cuboid.at(level()), set, c.query), c.hit) << c.what << ", n = " << n;
     }
@@ -118,10 +132,13 @@ std::vector<Case> any_cases(IsaLevel level, unsigned seed) {
           if (rng() % 3 == 0) *v = src.next();
       }
       if (kind >= 3 && n > 0) {
-        // Unit cubes with the world axes, centres 2 + k * 2^-21 apart along x: the slack of
-        // about 3e-6 decides.
+        // Unit cubes, centres 2 + k * 2^-21 apart along x: the world extents decide for the
+        // world's axes, the slack of about 3e-6 for a query turned a quarter; with kind 5 every
+        // other box on the world's axes, so that the two tests meet in one chunk.
         boxes.back() = kUnit;
-        q = box({2.0f + float(int(rng() % 5)) * 0x1p-21f, 0.3f, -0.2f}, {1, 1, 1});
+        q = box({2.0f + float(int(rng() % 5)) * 0x1p-21f, 0.3f, -0.2f}, {1, 1, 1}, kind == 4 ? kQuarter : kWorldAxes);
+        if (kind == 5)
+          for (std::size_t i = 0; i + 1 < n; i += 2) boxes[i] = box(boxes[i].center, boxes[i].half_extents);
       }
       auto set = std::make_shared<vrell::CuboidSet>(cuboid_set(std::move(boxes)));
       if (kind == 1)

@@ -115,10 +115,11 @@ TEST_P(CuboidsVsSphere, AgreesWithScalarOnAnySet) {
       [](const Case& c) { return c.what; });
 }
 
-// A cuboid that touches the query but fails its own screen (its bounds row moved far away, or a
-// NaN centre, whose exact test passes, with NaN bounds) never counts, at any row of a chunk and
-// beside a chunk-mate that passes the screen and misses: every level answers false, as the
-// scalar member does. With the bounds the set stores, the moved cuboid is found at every level.
+// A cuboid that touches the query but fails its own screen (its bounds row moved far away, or
+// NaN bounds) never counts, at any row of a chunk and beside a chunk-mate that passes the screen
+// and misses: every level answers false, as the scalar member does. With the bounds the set
+// stores the cuboid is found at every level, also one with a NaN centre (whose exact test
+// passes: its row is the unbounded one).
 TEST_P(CuboidsVsSphere, ACuboidFailingItsScreenNeverCountsAtAnyRowOfAChunk) {
   KELVANOR_REQUIRE_LEVEL(level());
   const Sphere q{{2, 0, 0}, 1.0f};
@@ -128,8 +129,13 @@ TEST_P(CuboidsVsSphere, ACuboidFailingItsScreenNeverCountsAtAnyRowOfAChunk) {
     for (const ChunkMates& at : chunk_mates(lanes_of(level()))) {
       vrell::CuboidSet set = cuboid_set(rows_with(at, kFar, tested, passes_but_misses));
       const std::string where = "row " + std::to_string(at.tested) + (nan_centre ? ", NaN centre" : "");
-      EXPECT_EQ(cuboids_vs_sphere.scalar(set, q), !nan_centre) << where;
-      EXPECT_EQ(cuboids_vs_sphere.at(level())(set, q), !nan_centre) << where;
+      EXPECT_TRUE(cuboids_vs_sphere.scalar(set, q)) << where;
+      EXPECT_TRUE(cuboids_vs_sphere.at(level())(set, q)) << where;
+      if (nan_centre) {
+        set_sphere_row(set.bounds, at.tested, {{nan, 0, 0}, 1.7320508f});
+        EXPECT_FALSE(cuboids_vs_sphere.scalar(set, q)) << where;
+        EXPECT_FALSE(cuboids_vs_sphere.at(level())(set, q)) << where;
+      }
       set_sphere_row(set.bounds, at.tested, {{50, 50, 50}, 1.0f});
       EXPECT_FALSE(cuboids_vs_sphere.scalar(set, q)) << where;
       EXPECT_FALSE(cuboids_vs_sphere.at(level())(set, q)) << where;

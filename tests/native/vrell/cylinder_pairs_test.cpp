@@ -137,7 +137,7 @@ TEST(CylinderPairsBeforeGjk, DecidingConfigurations) {
       {"parallel capsule at exactly Rc + rc", [] { return cylinder_vs_capsule_before_gjk(upright, capsule_of({1.5f, 0, 0.5f}, {1.5f, 0, 1.5f}, 0.5f)); }, Verdict::touching},
       {"parallel capsule a hair farther", [] { return cylinder_vs_capsule_before_gjk(upright, capsule_of({1.5001f, 0, 0.5f}, {1.5001f, 0, 1.5f}, 0.5f)); }, Verdict::apart},
       {"capsule through the cap disc", [] { return cylinder_vs_capsule_before_gjk(upright, capsule_of({-3, 0, 5}, {3, 0, -1}, 0.01f)); }, Verdict::touching},
-      {"NaN capsule radius", [] { return cylinder_vs_capsule_before_gjk(upright, capsule_of({0, 0, 1}, {1, 0, 1}, nan)); }, Verdict::open},
+      {"NaN capsule radius", [] { return cylinder_vs_capsule_before_gjk(upright, capsule_of({0, 0, 1}, {1, 0, 1}, nan)); }, Verdict::apart},
       // Boxes against cylinders.
       {"cap centre inside the box", [] { return cylinder_vs_cuboid_before_gjk(cylinder_of({0.5f, 0, 0}, {3, 0, 0}, 0.1f), unit); }, Verdict::touching},
       {"box corner inside a thick cylinder beside it", [] { return cylinder_vs_cuboid_before_gjk(cylinder_of({1.5f, 1.5f, -3}, {1.5f, 1.5f, 3}, 1.0f), unit); }, Verdict::touching},
@@ -145,9 +145,9 @@ TEST(CylinderPairsBeforeGjk, DecidingConfigurations) {
       {"side a hair off a face", [] { return cylinder_vs_cuboid_before_gjk(cylinder_of({2.0001f, -0.5f, 0}, {2.0001f, 0.5f, 0}, 1.0f), unit); }, Verdict::apart},
       {"tilted cylinder beyond a slab", [] { return cylinder_vs_cuboid_before_gjk(cylinder_of({3, 3, 0}, {4, 2, 1}, 0.5f), unit); }, Verdict::apart},
       {"degenerate axis, a corner within R", [] { return cylinder_vs_cuboid_before_gjk(cylinder_of({1.5f, 1.5f, 1.5f}, {1.5f, 1.5f, 1.5f}, 0.9f), unit); }, Verdict::touching},
-      {"degenerate axis, no corner within R", [] { return cylinder_vs_cuboid_before_gjk(cylinder_of({1.5f, 1.5f, 1.5f}, {1.5f, 1.5f, 1.5f}, 0.8f), unit); }, Verdict::open},
-      {"NaN radius, axis through the box", [] { return cylinder_vs_cuboid_before_gjk(cylinder_of({-3, 0, 0}, {3, 0, 0}, nan), unit); }, Verdict::touching},
-      {"NaN radius, axis outside", [] { return cylinder_vs_cuboid_before_gjk(cylinder_of({-3, 5, 0}, {3, 5, 0}, nan), unit); }, Verdict::open},
+      {"degenerate axis, the ball of R misses the box", [] { return cylinder_vs_cuboid_before_gjk(cylinder_of({1.5f, 1.5f, 1.5f}, {1.5f, 1.5f, 1.5f}, 0.8f), unit); }, Verdict::apart},
+      {"NaN radius, axis through the box", [] { return cylinder_vs_cuboid_before_gjk(cylinder_of({-3, 0, 0}, {3, 0, 0}, nan), unit); }, Verdict::apart},
+      {"NaN radius, axis outside", [] { return cylinder_vs_cuboid_before_gjk(cylinder_of({-3, 5, 0}, {3, 5, 0}, nan), unit); }, Verdict::apart},
       {"bounded: spheres apart", [] { return cylinder_vs_cuboid_bounded_before_gjk(cylinder_of({9, 9, 9}, {9, 9, 10}, 1.0f), unit); }, Verdict::apart},
       {"bounded: spheres overlap", [] { return cylinder_vs_cuboid_bounded_before_gjk(cylinder_of({0.5f, 0, 0}, {3, 0, 0}, 0.1f), unit); }, Verdict::touching},
       // Cylinders against cylinders.

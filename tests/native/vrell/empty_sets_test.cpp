@@ -57,8 +57,8 @@ TEST(EmptySets, PolygonTestsWithoutCorners) {
   const ConvexPolygon none = no_corners();
   const vrell::ConvexPolygonRef g = vrell::polygon_ref(none), sq = vrell::polygon_ref(square());
   EXPECT_EQ(vrell::polygon_edge_dist_sq(nullptr, 0, {0, 0}), 3.4028235e38f);
-  // In the plane and inside no edge: the height alone.
-  EXPECT_EQ(vrell::polygon_segment_dist_sq(g, {5, 5, 2}, {0, 0, 1}), 4.0f);
+  // No corners enclose no area: no point is inside, and there is no edge to be near.
+  EXPECT_EQ(vrell::polygon_segment_dist_sq(g, {5, 5, 2}, {0, 0, 1}), 3.4028235e38f);
   EXPECT_EQ(vrell::polygon_line_dist_sq(g, {5, 5, 2}, {1, 0, 0}, -inf, inf), 3.4028235e38f);
   EXPECT_FALSE(vrell::polygon_vs_cuboid(g, unit_box));
   EXPECT_FALSE(vrell::polygon_vs_polygon(sq, g));

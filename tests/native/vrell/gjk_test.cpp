@@ -52,6 +52,43 @@ TEST(Gjk, CylindersStackedCapToCap) {
   EXPECT_FALSE(vrell::gjk_intersects(lower, vrell::gjk_cylinder({2.01f, 0, 0}, {2.01f, 0, 1}, 1)));
 }
 
+// Overlapping cylinders that GJK read as apart: two of a walking robot's leg overlapping by
+// 1.1e-5 (a ball of 5.2e-6 lies in both), where the iteration ends on a thin face 6.5e-7 from
+// the origin whose foot the triangle's own coordinates placed 6.4e-5 away, so that a farther
+// face was kept and the search cycled to its last iteration; the same scaled by 10 about the
+// origin; and a pair overlapping by 1.8e-4 whose search direction runs 8.1e-4 off the second
+// cylinder's axis, where a support of the cap's centre fell short by radius * 8.1e-4.
+TEST(Gjk, OverlappingCylindersAreFound) {
+  struct Pair {
+    const char* what;
+    Vec3f a1, a2;
+    float ra;
+    Vec3f b1, b2;
+    float rb;
+  };
+  const Vec3f leg_a1{-0.09678437560796738f, 0.41581982374191284f, 0.150706484913826f};
+  const Vec3f leg_a2{-0.01715388335287571f, 0.28233012557029724f, -0.08519179373979568f};
+  const Vec3f leg_b1{-0.0919530987739563f, 0.15978780388832092f, -0.091197170317173f};
+  const Vec3f leg_b2{-0.0919530987739563f, 0.2987182140350342f, -0.07392465323209763f};
+  const auto ten = [](Vec3f v) { return Vec3f{v.x * 10, v.y * 10, v.z * 10}; };
+  const Pair pairs[] = {
+      {"leg cylinders, a thin last face", leg_a1, leg_a2, 0.0175f, leg_b1, leg_b2, 0.05f},
+      {"leg cylinders scaled by 10", ten(leg_a1), ten(leg_a2), 0.175f, ten(leg_b1), ten(leg_b2), 0.5f},
+      {"a search direction 8.1e-4 off an axis",
+       {0.39450976252555847f, -0.025782771408557892f, 0.1989016979932785f},
+       {-0.39450976252555847f, 0.025782771408557892f, -0.1989016979932785f},
+       0.2273763120174408f,
+       {1.1019388437271118f, -0.4336077570915222f, 0.054596059024333954f},
+       {0.5845630168914795f, -0.07497218251228333f, 0.211725115776062f},
+       0.2788046598434448f},
+  };
+  for (const Pair& p : pairs) {
+    const GjkShape a = vrell::gjk_cylinder(p.a1, p.a2, p.ra), b = vrell::gjk_cylinder(p.b1, p.b2, p.rb);
+    EXPECT_TRUE(vrell::gjk_intersects(a, b)) << p.what;
+    EXPECT_TRUE(vrell::gjk_intersects(b, a)) << p.what;
+  }
+}
+
 TEST(Gjk, APointAgainstATetrahedron) {
   const std::vector<Vec3f> tetra = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   const GjkShape t = vrell::gjk_point_set(tetra.data(), 4, 0);

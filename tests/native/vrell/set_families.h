@@ -698,7 +698,7 @@ struct PointsVsPolygon {
       const double du = u - (a.x + ex * t), dv = v - (a.y + ey * t);
       w = std::fmin(w, du * du + dv * dv);
     }
-    return h * h + (inside || m == 0 ? 0.0 : w);
+    return h * h + (inside && !vrell::polygon_ref(g).flat ? 0.0 : w);
   }
   static void set_radius(Query& q, float r2) { q.radius_sq = r2; }
   static Row filler(const Query&) { return {nan, 0.0f, 0.0f, 0}; }
@@ -709,6 +709,14 @@ struct PointsVsPolygon {
     const auto triangle = [](float r2) {
       return Query{vrell::convex_polygon_with_axes({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {{0, 0}, {1, 0}, {0, 1}}),
                    r2};
+    };
+    // Corners (0, 0), (1, 0), (2, 0) with edge normals that let every point in: no area, so
+    // the polygon is the segment they make whatever its edges' inside test says.
+    const auto collinear = [](float r2) {
+      Query q{vrell::convex_polygon_with_axes({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {{0, 0}, {1, 0}, {2, 0}}), r2};
+      q.polygon.edge_normals_2d = {{0, 0}, {0, 0}, {0, 0}};
+      q.polygon.edge_offsets_2d = {0, 0, 0};
+      return q;
     };
     const Query no_corners{vrell::convex_polygon_with_axes({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {}), 4.0f};
     Query degenerate_edge = triangle(1.0f);
@@ -723,7 +731,10 @@ struct PointsVsPolygon {
         {"beyond an edge past the slack, radius 0", {0.5f, -3e-6f, 0, 0}, triangle(0.0f), false},
         {"inside, h exactly r", {0.25f, 0.25f, 2, 0}, triangle(4.0f), true},
         {"inside, h beyond r", {0.25f, 0.25f, 2.0000002f, 0}, triangle(4.0f), false},
-        {"no corners: the plane test alone", {1e6f, -1e6f, 2, 0}, no_corners, true},
+        {"no corners: no point to touch", {0, 0, 0, 0}, no_corners, false},
+        {"corners on one line: the segment they make", {1, 0.5f, 0, 0}, collinear(0.25f), true},
+        {"corners on one line, a hair beyond r", {1, 0.5001f, 0, 0}, collinear(0.25f), false},
+        {"corners on one line, a point beside them in the plane", {1, 0.7f, 0, 0}, collinear(0.0f), false},
         {"degenerate edges measure to their start corner", {1, 0, 0, 0}, degenerate_edge, true},
         {"NaN coordinate never touches", {nan, 0, 0, 0}, triangle(100.0f), false},
     };

@@ -94,8 +94,8 @@ def r_spheres_linear(x, y, z, r, q):
 
 
 def r_spheres_plane(x, y, z, r, q):
-    v = ((dot3(x, y, z, q[0], q[1], q[2]) - r) - q[3])
-    return bool(np.any(v <= ZERO)), int(np.count_nonzero(v == ZERO))
+    v = dot3(x, y, z, q[0], q[1], q[2]) - q[3]
+    return bool(np.any(v <= r)), int(np.count_nonzero(v == r))
 
 
 def box_excess(x, y, z, q):
@@ -212,13 +212,25 @@ def r_points_cylinder(x, y, z, q):
     return bool(np.any(hits)), int(np.count_nonzero(ties))
 
 
+def flat(v2):
+    """The corners enclose no area: twice their signed area, summed in f32 in index order, is 0
+    or NaN."""
+    m = len(v2) // 2
+    area = ZERO
+    with np.errstate(all="ignore"):
+        for k in range(m):
+            a, b = v2[2 * k: 2 * k + 2], v2[2 * ((k + 1) % m): 2 * ((k + 1) % m) + 2]
+            area = F(area + F(F(a[0] * b[1]) - F(b[0] * a[1])))
+    return not (abs(area) > ZERO)
+
+
 def r_points_polygon(x, y, z, q, v2, en, eo):
     c, nrm, ua, va, r2 = q[0:3], q[3:6], q[6:9], q[9:12], q[12]
     dx, dy, dz = x - c[0], y - c[1], z - c[2]
     h = dot3(dx, dy, dz, nrm[0], nrm[1], nrm[2])
     h2 = h * h
     m = len(eo)
-    e2 = np.zeros(len(x), dtype=F)
+    e2 = np.full(len(x), 3.4028235e38, dtype=F)
     if m:
         u = dot3(dx, dy, dz, ua[0], ua[1], ua[2])
         v = dot3(dx, dy, dz, va[0], va[1], va[2])
@@ -236,7 +248,7 @@ def r_points_polygon(x, y, z, q, v2, en, eo):
             t = np.where(ONE < t, ONE, t).astype(F)
             du, dv = u - (ex * t + a[0]), v - (ey * t + a[1])
             w = min_ig(w, du * du + dv * dv)
-        e2 = np.where(inside, ZERO, w).astype(F)
+        e2 = np.where(inside & ~flat(v2), ZERO, w).astype(F)
     total = h2 + e2
     hits = (r2 >= h2) & (r2 >= total)
     return bool(np.any(hits)), int(np.count_nonzero((r2 >= h2) & (r2 == total)))
@@ -521,7 +533,7 @@ def polygon_needed(q, v2, en, eo, x, y, z):
         ln = e @ e
         t = np.clip(((u - a[0]) * e[0] + (v - a[1]) * e[1]) / ln, 0, 1) if ln > 1.1920929e-7 else 0.0
         w = min(w, (u - a[0] - e[0] * t) ** 2 + (v - a[1] - e[1] * t) ** 2)
-    return h * h + (0.0 if inside or m == 0 else w)
+    return h * h + (0.0 if inside and not flat(v2) else w)
 
 
 def polygon_cases():

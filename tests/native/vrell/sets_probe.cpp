@@ -200,7 +200,8 @@ void run(const std::string& family, const Arrays& a) {
                          v3(q, 3),
                          v3(q, 6),
                          v3(q, 9),
-                         0.0f};
+                         0.0f,
+                         corners_flat(reinterpret_cast<const Vec2f*>(a[4].data()), a[4].size() / 2)};
     answers(Five<PointsVsPolygon>{{points_vs_polygon_scalar, points_vs_polygon_sse41, points_vs_polygon_avx,
                                    points_vs_polygon_avx2, points_vs_polygon_avx512}},
             [&](auto f) { return f(x, y, z, n, ref, q[12]); });

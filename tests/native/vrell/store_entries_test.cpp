@@ -125,10 +125,10 @@ std::vector<Decider> deciders() {
   const Cylinder qdisc = cylinder({0, 0, 0}, {0, 0, 1e-5f}, 0.5f);
   const Cylinder upright = cylinder({0, 0, -1}, {0, 0, 1}, 0.5f), far_cyl = cylinder(kFar, kFar, 0.1f);
   return {
-      // The cuboid kernel screens every lane itself; what tells the branches apart is that the
-      // dense one takes the separating axes with their 1e-6 slack even for two axis-aligned
-      // boxes, while the sparse one compares their faces: a gap of one unit in the last place
-      // along x (its bound overlapping, as k counts it) overlaps only on the dense branch.
+      // The cuboid kernel screens every lane itself, and both branches decide a pair as the pair
+      // test does: two boxes on the world's axes a unit in the last place apart along x (the
+      // bound overlapping, as k counts it) by their faces, so that neither branch finds them,
+      // where the separating axes with their 1e-6 slack would.
       {"cuboids_vs_cuboid",
        [=](std::uint64_t k) {
          std::vector<Cuboid> rows(20, box(kFar, {0.1f, 0.1f, 0.1f}));
@@ -139,7 +139,7 @@ std::vector<Decider> deciders() {
          if (k > 0) set_sphere_row(set.bounds, 0, bound0);
          return vrell::cuboids_vs_cuboid_collide(qbox, set);
        },
-       true},
+       false},
       {"capsules_vs_sphere",
        decider(capsule({-1, 0, 0}, {1, 0, 0}, 0.5f), capsule(kFar, kFar, 0.1f), caps_of, qsphere,
                [=](const CapsuleSet& s) { return vrell::capsules_vs_sphere_collide(qsphere, s); }),

@@ -104,7 +104,7 @@ def cuboid_plane_exact(c, plane):
     S = F(0)
     for k in range(3):
         S = S + np.abs(dot3(nx, ny, nz, c[3 + 3 * k], c[4 + 3 * k], c[5 + 3 * k])) * c[12 + k]
-    return (dot3(nx, ny, nz, c[0], c[1], c[2]) - S) - d <= 0
+    return dot3(nx, ny, nz, c[0], c[1], c[2]) - S <= d
 
 
 def capsule_plane_exact(c, plane):
@@ -112,7 +112,7 @@ def capsule_plane_exact(c, plane):
     A = dot3(nx, ny, nz, c[0], c[1], c[2])
     B = dot3(nx, ny, nz, c[0] + c[3], c[1] + c[4], c[2] + c[5])
     m = np.where(np.isnan(A), B, np.where(np.isnan(B), A, np.where(B < A, B, A)))
-    return (m - c[6]) - d <= 0
+    return m - d <= c[6]
 
 
 def cuboid_capsule_exact(c, q):
@@ -157,27 +157,40 @@ def cuboid_cuboid_exact(c, q):
     b = q[13:16]
     A = [(c[3 + 3 * j], c[4 + 3 * j], c[5 + 3 * j]) for j in range(3)]
     a = [c[12 + j] for j in range(3)]
+    Tx, Ty, Tz = c[0] - qx, c[1] - qy, c[2] - qz
+    # Both boxes with the world's axes: the world extents, a NaN no hit.
+    query_aligned = all(B[i][k] == 0 for i in range(3) for k in range(3) if i != k)
+    element_aligned = np.ones(Tx.shape, dtype=bool)
+    for i in range(3):
+        for k in range(3):
+            if i != k:
+                element_aligned &= A[i][k] == 0
+    world = np.ones(Tx.shape, dtype=bool)
+    for k, T in enumerate((Tx, Ty, Tz)):
+        world &= b[k] + a[k] >= np.abs(T)
+    # Otherwise no axis of the fifteen separates; a NaN separates nothing.
     R = [[dot3(*B[i], *A[j]) for j in range(3)] for i in range(3)]
     AR = [[np.abs(R[i][j]) + SLACK for j in range(3)] for i in range(3)]
-    Tx, Ty, Tz = c[0] - qx, c[1] - qy, c[2] - qz
     t = [dot3(Tx, Ty, Tz, *B[i]) for i in range(3)]
+    u = [dot3(Tx, Ty, Tz, *A[j]) for j in range(3)]
     ok = np.ones(Tx.shape, dtype=bool)
     for i in range(3):
         rb = (a[0] * AR[i][0] + a[1] * AR[i][1]) + a[2] * AR[i][2]
-        ok &= np.abs(t[i]) <= b[i] + rb
+        ok &= ~(np.abs(t[i]) > b[i] + rb)
     for j in range(3):
-        dist = (t[0] * R[0][j] + t[1] * R[1][j]) + t[2] * R[2][j]
         ra = (b[0] * AR[0][j] + b[1] * AR[1][j]) + b[2] * AR[2][j]
-        ok &= np.abs(dist) <= ra + a[j]
+        ok &= ~(np.abs(u[j]) > ra + a[j])
     for i in range(3):
         i1, i2 = (i + 1) % 3, (i + 2) % 3
         for j in range(3):
             j1, j2 = (j + 1) % 3, (j + 2) % 3
-            dist = t[i2] * R[i1][j] - t[i1] * R[i2][j]
+            from_b = np.abs(t[i2] * R[i1][j] - t[i1] * R[i2][j])
+            from_a = np.abs(u[j2] * R[i][j1] - u[j1] * R[i][j2])
+            dist = np.where(np.isnan(from_b), from_a, np.where(np.isnan(from_a), from_b, np.minimum(from_b, from_a)))
             ra = b[i1] * AR[i2][j] + b[i2] * AR[i1][j]
             rb = a[j1] * AR[i][j2] + a[j2] * AR[i][j1]
-            ok &= np.abs(dist) <= ra + rb
-    return ok
+            ok &= ~(dist > ra + rb)
+    return np.where(query_aligned & element_aligned, world, ok)
 
 
 def screen_decides(screen, exact, lanes):

@@ -4,7 +4,8 @@
 #include "collider/near_rows.h"
 #include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/pointclouds.h"
-#include "collider/polytope_tests.h"
+#include "collides/convex_pairs.h"
+#include "collider/odd_query.h"
 #include "collider/query.h"
 #include "collider/query_kernels.h"
 #include "collider/query_steps.h"
@@ -33,11 +34,8 @@ bool point_in_capsule(const Capsule& q, Vec3f x) {
 [[gnu::always_inline]] inline
 bool capsules_set(const Capsule& q, const Sphere& bound, const CapsuleSet& set, RowScope scope) {
   switch (density_path(set.items.count, set.bounds, bound, scope)) {
-    case SetPath::dense: {
-      const float len_sq = length_squared(q.dir);
-      if (len_sq <= kParallel) return capsules_vs_sphere_collide({q.p1, q.radius}, set);
-      return capsules_vs_capsule_dispatch(set, bound, q.p1, q.dir, q.radius, len_sq);
-    }
+    case SetPath::dense:
+      return capsules_vs_capsule_dispatch(set, bound, q.p1, q.dir, q.radius, length_squared(q.dir));
     case SetPath::sparse:
       return sparse(
           set.items.count, set.bounds, bound,
@@ -112,7 +110,7 @@ bool capsule_vs_rows(const Capsule& capsule, const Sphere& bound, const Collider
   if ((m & kMaskPolytopes) && prefiltered(
                                   col.polytopes.items.size(), col.polytopes.bounds, bound,
                                   [&](std::uint64_t i) {
-                                    return polytope_vs_capsule(polytope_ref(col.polytopes.items[i]), capsule);
+                                    return capsule_vs_polytope(capsule, col.polytopes.items[i]);
                                   },
                                   near.of(kPolytopeRows)))
     return true;
@@ -144,6 +142,7 @@ bool capsule_vs_rows(const Capsule& capsule, const Sphere& bound, const Collider
 
 bool collider_vs_capsule(const Capsule& capsule, const Collider& col, const NearRows* picked) {
   if (col.mask == 0) return false;
+  if (!held_by_item_sphere(capsule)) return odd_query_touches(capsule, col);
   const Sphere bound = item_bounding_sphere(capsule);
   if (!picked && !member_tree_walks(col.tree, col)) return capsule_vs_rows(capsule, bound, col, EveryRow{}, kEveryRow);
   return capsule_in_tree(capsule, col, bound, picked);

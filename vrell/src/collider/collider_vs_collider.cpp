@@ -237,9 +237,12 @@ bool collider_bounds_touch_sphere(const Collider& col, const Sphere& s) {
 namespace {
 
 // Every member of other against self, where no tree picks them: one store-against-store operation
-// for two single-kind colliders of column-store kinds, else each member as a query of self.
+// for two single-kind colliders of column-store kinds, else each member as a query of self. A
+// collider with a member that is not finite has radius +infinity (grow_bounding_sphere): its
+// members ask one by one, so that such a member is decided by its own pair test as a query.
 bool every_member_vs(const Collider& self, const Collider& other) {
-  if (((self.mask | other.mask) & ~kColumnKinds) != 0 || multi_kind(self.mask) || multi_kind(other.mask))
+  if (((self.mask | other.mask) & ~kColumnKinds) != 0 || multi_kind(self.mask) || multi_kind(other.mask) ||
+      !(self.bounding_sphere.radius < kInf) || !(other.bounding_sphere.radius < kInf))
     return members_vs(self, other, NearRows(), nullptr, true);
   return pairwise(self, other);
 }
@@ -275,7 +278,9 @@ namespace {
 // too large to be walked for, or loose rows on self where only other has a tree).
 bool members_near(const Collider& self, const Collider& other, bool self_tree, bool other_tree, float margin,
                   bool& handled) {
-  handled = true;
+  // A plane, a line or a ray keeps no row: no tree picks the members it reaches.
+  handled = ((self.mask | other.mask) & kUnboundedKinds) == 0;
+  if (!handled) return false;
   if (self_tree && other_tree) {
     PairRows near;
     rows_near_each_other(self, other, margin, near);

@@ -3,7 +3,8 @@
 #include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/pointclouds.h"
 #include "collider/near_rows.h"
-#include "collider/polytope_tests.h"
+#include "collides/convex_pairs.h"
+#include "collider/odd_query.h"
 #include "collider/query.h"
 #include "collider/query_kernels.h"
 #include "collider/query_steps.h"
@@ -92,7 +93,7 @@ bool cuboid_vs_rows(const Cuboid& cuboid, const Sphere& bound, const Collider& c
   if ((m & kMaskPolytopes) && prefiltered(
                                   col.polytopes.items.size(), col.polytopes.bounds, bound,
                                   [&](std::uint64_t i) {
-                                    return polytope_vs_cuboid(polytope_ref(col.polytopes.items[i]), cuboid);
+                                    return polytope_vs_cuboid(col.polytopes.items[i], cuboid);
                                   },
                                   near.of(kPolytopeRows)))
     return true;
@@ -127,6 +128,7 @@ bool cuboid_vs_rows(const Cuboid& cuboid, const Sphere& bound, const Collider& c
 
 bool collider_vs_cuboid(const Cuboid& cuboid, const Collider& col, const NearRows* picked) {
   if (col.mask == 0) return false;
+  if (!held_by_item_sphere(cuboid)) return odd_query_touches(cuboid, col);
   const Sphere bound = item_bounding_sphere(cuboid);
   if (!picked && !member_tree_walks(col.tree, col)) return cuboid_vs_rows(cuboid, bound, col, EveryRow{}, kEveryRow);
   return cuboid_in_tree(cuboid, col, bound, picked);

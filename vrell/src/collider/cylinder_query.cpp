@@ -4,6 +4,7 @@
 
 #include "collider/near_rows.h"
 #include "collider/pointclouds.h"
+#include "collider/odd_query.h"
 #include "collider/query.h"
 #include "collider/query_kernels.h"
 #include "collider/query_steps.h"
@@ -39,7 +40,7 @@ bool capsules_dense(const Cylinder& q, const Sphere& bound, const CapsuleSet& se
   if (len_sq > kParallel && !capsules_vs_capsule_dispatch(set, bound, q.p1, q.dir, q.radius, len_sq)) return false;
   for (std::uint64_t i = 0; i < set.items.count; ++i) {
     const Capsule c = capsule_row(set.items, i);
-    const Sphere b = item_bounding_sphere(c);
+    const Sphere b = pair_bounding_sphere(c);
     const float reach = b.radius + bound.radius;
     if (length_squared(sub(b.center, bound.center)) > reach * reach) continue;
     if (cylinder_vs_capsule(q, c)) return true;
@@ -176,6 +177,7 @@ bool cylinder_vs_rows(const Cylinder& q, const Sphere& bound, const Collider& co
 
 bool collider_vs_cylinder(const Cylinder& cylinder, const Collider& col, const NearRows* picked) {
   if (col.mask == 0) return false;
+  if (!held_by_item_sphere(cylinder)) return odd_query_touches(cylinder, col);
   const Sphere bound = item_bounding_sphere(cylinder);
   if (!picked && !member_tree_walks(col.tree, col))
     return cylinder_vs_rows(cylinder, bound, col, EveryRow{}, kEveryRow, kEveryRow);

@@ -12,12 +12,12 @@ namespace vrell {
 // the distance to the boundary as well.
 bool sphere_touches_polygon(const ConvexPolygonRef& polygon, Vec3f c, float r);
 
-// The sphere (c, r) reaches the flat-capped cylinder: its side, a cap disc or a rim.
+// The sphere (c, r) reaches the flat-capped cylinder: its side, a cap disc or a rim, as the
+// sphere's own test of it (sphere_vs_cylinder).
 bool cylinder_touches_sphere(const Cylinder& cylinder, Vec3f c, float r);
 
-// Some point of the segment, the line or the ray lies in the half-space dot(n, x) <= d: a
-// path parallel to the plane (|dot(n, u)| <= 2^-23) when its start is inside; a NaN operand
-// gives no contact.
+// Some point of the segment, the line or the ray lies in the half-space dot(n, x) <= d: the
+// plane's own tests of them (plane_vs_segment, plane_vs_line, plane_vs_ray, collides/plane_pairs.h).
 bool segment_meets_plane(const LineSegment& segment, const Plane& plane);
 bool line_meets_plane(const Line& line, const Plane& plane);
 bool ray_meets_plane(const Ray& ray, const Plane& plane);

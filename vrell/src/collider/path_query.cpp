@@ -5,6 +5,7 @@
 #include "collider/near_rows.h"
 #include "collider/query_kernels.h"
 #include "pointcloud/pointcloud_vs_shape.h"
+#include "collider/odd_query.h"
 #include "collider/query.h"
 #include "collider/query_steps.h"
 #include "cuboid/pair_tests.h"
@@ -71,6 +72,7 @@ bool path_vs_collider(const Path& path, float s0, const Collider& col) {
 }  // namespace
 
 bool collider_vs_line(const Line& line, const Collider& col) {
+  if (!held_by_item_sphere(line)) return odd_query_touches(line, col);
   if (path_vs_collider(line, -kInf, col)) return true;
   if (col.mask & kMaskPlanes)
     for (const Plane& p : col.planes)
@@ -82,6 +84,7 @@ bool collider_vs_line(const Line& line, const Collider& col) {
 }
 
 bool collider_vs_ray(const Ray& ray, const Collider& col) {
+  if (!held_by_item_sphere(ray)) return odd_query_touches(ray, col);
   if (path_vs_collider(ray, 0.0f, col)) return true;
   if (col.mask & kMaskPlanes)
     for (const Plane& p : col.planes)

@@ -2,6 +2,7 @@
 #include "collider/member_tests.h"
 #include "collider/near_rows.h"
 #include "pointcloud/pointcloud_vs_shape.h"
+#include "collider/odd_query.h"
 #include "collider/query.h"
 #include "collider/query_kernels.h"
 #include "collider/query_steps.h"
@@ -72,6 +73,7 @@ bool plane_vs_rows(const Plane& plane, const Collider& col, const Near& near) {
 
 bool collider_vs_plane(const Plane& plane, const Collider& col) {
   if (col.mask == 0) return false;
+  if (!held_by_item_sphere(plane)) return odd_query_touches(plane, col);
   if (!member_tree_walks(col.tree, col)) return plane_vs_rows(plane, col, EveryRow{});
   return plane_in_tree(plane, col);
 }

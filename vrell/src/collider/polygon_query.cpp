@@ -4,6 +4,7 @@
 #include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/pointclouds.h"
 #include "collider/near_rows.h"
+#include "collider/odd_query.h"
 #include "collider/query.h"
 #include "collider/query_steps.h"
 #include "convex_polytope/plane_tests.h"
@@ -105,6 +106,7 @@ bool polygon_vs_rows(const ConvexPolygon& polygon, const Sphere& bound, const Co
 
 bool collider_vs_polygon(const ConvexPolygon& polygon, const Collider& col, const NearRows* picked) {
   if (col.mask == 0) return false;
+  if (!held_by_item_sphere(polygon)) return odd_query_touches(polygon, col);
   const Sphere bound = item_bounding_sphere(polygon);
   if (!picked && !member_tree_walks(col.tree, col))
     return polygon_vs_rows(polygon, bound, col, EveryRow{}, kEveryRow);

@@ -3,17 +3,19 @@
 // box and the planes first, a chunk of them at a time by the lane kernel of that box test.
 #include <algorithm>
 
+#include "collides/convex_pairs.h"
 #include "collides/path_pairs.h"
 #include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/near_rows.h"
 #include "collider/pointclouds.h"
 #include "collider/polytope_tests.h"
+#include "collider/odd_query.h"
 #include "collider/query.h"
 #include "collider/query_kernels.h"
 #include "collider/query_steps.h"
 #include "convex_polytope/plane_tests.h"
+#include "convex_polytope/polytope_vs_polytope.h"
 #include "cylinder/cylinder_vs_polytope.h"
-#include "gjk/gjk.h"
 #include "plane/polygon_pairs.h"
 #include "plane/polygon_ref.h"
 #include "shapes/bounding.h"
@@ -23,18 +25,8 @@ namespace vrell {
 
 namespace {
 
-GjkShape hull(const ConvexPolytope& p) { return gjk_point_set(p.vertices.data(), p.vertices.size(), 0.0f); }
-
 // Member spheres are screened by the box in chunks of this many rows before any row is tested.
 constexpr std::uint64_t kSphereChunk = 64;
-
-bool sphere_touches(const ConvexPolytope& q, Vec3f s, float r) {
-  if (!(r * r >= box_excess(q.obb, s))) return false;
-  if (lanewright::dispatch(planes_separate_sphere_instances, q.planes.data(), q.planes.size(), s, r)) return false;
-  if (inside_every_plane(q.planes.data(), q.planes.size(), s)) return true;
-  if (q.vertices.empty()) return false;
-  return gjk_intersects(hull(q), gjk_point(s, r));
-}
 
 // Each chunk of member spheres goes first to the lane kernel of spheres against the polytope's
 // box; only a chunk where some sphere reaches the box has its rows tested one by one. The kernel
@@ -50,7 +42,7 @@ bool sphere_touches(const ConvexPolytope& q, Vec3f s, float r) {
   if (!scope.every()) {
     for (std::size_t j = 0; j < scope.count; ++j) {
       const Sphere s = sphere_row(c, scope.rows[j]);
-      if (sphere_touches(q, s.center, s.radius)) return true;
+      if (polytope_vs_sphere(q, s)) return true;
     }
     return false;
   }
@@ -64,34 +56,11 @@ bool sphere_touches(const ConvexPolytope& q, Vec3f s, float r) {
       continue;
     for (std::uint64_t i = start; i < end; ++i) {
       const Sphere s = sphere_row(c, i);
-      if (sphere_touches(q, s.center, s.radius)) return true;
+      if (polytope_vs_sphere(q, s)) return true;
     }
   }
   return false;
 }
-
-// The mean of the vertices, summed in list order from 0 (0/0 without vertices).
-Vec3f centroid(const ConvexPolytope& p) {
-  Vec3f sum{0.0f, 0.0f, 0.0f};
-  for (const Vec3f& v : p.vertices) sum = add(sum, v);
-  const float n = static_cast<float>(p.vertices.size());
-  return {sum.x / n, sum.y / n, sum.z / n};
-}
-
-bool polytopes_touch(const ConvexPolytope& q, const ConvexPolytope& m) {
-  if (lanewright::dispatch(polytope_faces_separate_instances, q.planes.data(), q.planes.size(),
-                           q.vertices.data(), q.vertices.size(), m.planes.data(), m.planes.size(), m.vertices.data(),
-                           m.vertices.size()))
-    return false;
-  if (inside_every_plane(q.planes.data(), q.planes.size(), centroid(m))) return true;
-  if (inside_every_plane(m.planes.data(), m.planes.size(), centroid(q))) return true;
-  if (q.vertices.empty() || m.vertices.empty()) return false;
-  return gjk_intersects(hull(q), hull(m));
-}
-
-}  // namespace
-
-namespace {
 
 // The members against the polytope (`bound` its sphere) over the rows `near` gives, the clouds
 // over `clouds`.
@@ -100,7 +69,6 @@ template <class Near>
 bool polytope_vs_rows(const ConvexPolytope& polytope, const Sphere& bound, const Collider& col, const Near& near,
                       RowScope clouds) {
   const ShapeKindMask m = col.mask;
-  const ConvexPolytopeRef view = polytope_ref(polytope);
   // A member sphere is tested against the box first, read along its axes as stored (or the world's
   // for a box marked axis-aligned): within the box's reach only while they are orthonormal.
   const RowScope spheres = near.every() || polytope.obb.axis_aligned || box_axes_orthonormal(polytope.obb.axes)
@@ -115,14 +83,14 @@ bool polytope_vs_rows(const ConvexPolytope& polytope, const Sphere& bound, const
   if ((m & kMaskCapsules) && prefiltered(
                                  col.capsules.items.count, col.capsules.bounds, bound,
                                  [&](std::uint64_t i) {
-                                   return polytope_vs_capsule(view, capsule_row(col.capsules.items, i));
+                                   return capsule_vs_polytope(capsule_row(col.capsules.items, i), polytope);
                                  },
                                  near.of(kCapsuleRows)))
     return true;
   if ((m & kMaskCuboids) && prefiltered(
                                 col.cuboids.items.count, col.cuboids.bounds, bound,
                                 [&](std::uint64_t i) {
-                                  return polytope_vs_cuboid(view, cuboid_soa_get(col.cuboids.items, i));
+                                  return polytope_vs_cuboid(polytope, cuboid_soa_get(col.cuboids.items, i));
                                 },
                                 near.of(kCuboidRows)))
     return true;
@@ -154,7 +122,7 @@ bool polytope_vs_rows(const ConvexPolytope& polytope, const Sphere& bound, const
   if ((m & kMaskPolytopes) &&
       prefiltered(
           col.polytopes.items.size(), col.polytopes.bounds, bound,
-          [&](std::uint64_t i) { return polytopes_touch(polytope, col.polytopes.items[i]); }, near.of(kPolytopeRows)))
+          [&](std::uint64_t i) { return polytope_vs_polytope(col.polytopes.items[i], polytope); }, near.of(kPolytopeRows)))
     return true;
   if (m & kMaskPlanes)
     for (const Plane& p : col.planes)
@@ -181,6 +149,7 @@ bool polytope_vs_rows(const ConvexPolytope& polytope, const Sphere& bound, const
 
 bool collider_vs_polytope(const ConvexPolytope& polytope, const Collider& col, const NearRows* picked) {
   if (col.mask == 0) return false;
+  if (!held_by_item_sphere(polytope)) return odd_query_touches(polytope, col);
   const Sphere bound = item_bounding_sphere(polytope);
   if (!picked && !member_tree_walks(col.tree, col))
     return polytope_vs_rows(polytope, bound, col, EveryRow{}, kEveryRow);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "cuboid/pair_tests.h"
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
 #include "shape_soa/row_scope.h"
@@ -167,25 +168,9 @@ inline Cylinder cylinder_row(const CapsuleSoa& store, std::uint64_t i) {
   return capsule_soa_get<CylinderKind>(store, i);
 }
 
-// The excess of a point over an oriented box: e_k = |d_k| - h_k (axis-aligned) or
-// |dot(d, a_k)| - h_k, summed as e_k^2 over the positive ones in order (a NaN adds nothing).
-inline float box_excess(const Cuboid& box, Vec3f p) {
-  const Vec3f d = sub(p, box.center);
-  float e[3];
-  if (box.axis_aligned) {
-    e[0] = __builtin_fabsf(d.x) - box.half_extents.x;
-    e[1] = __builtin_fabsf(d.y) - box.half_extents.y;
-    e[2] = __builtin_fabsf(d.z) - box.half_extents.z;
-  } else {
-    e[0] = __builtin_fabsf(dot(d, box.axes[0])) - box.half_extents.x;
-    e[1] = __builtin_fabsf(dot(d, box.axes[1])) - box.half_extents.y;
-    e[2] = __builtin_fabsf(dot(d, box.axes[2])) - box.half_extents.z;
-  }
-  float excess = 0.0f;
-  for (float ek : e)
-    if (ek > 0.0f) excess = excess + ek * ek;
-  return excess;
-}
+// The excess of a point over an oriented box: the box's own test of a point
+// (cuboid_point_dist_sq), so that a sparse pass over the rows decides as the pair test does.
+inline float box_excess(const Cuboid& box, Vec3f p) { return cuboid_point_dist_sq(box, p); }
 
 // Every plane has d >= dot(n, x); an empty list holds every point; NaN fails.
 inline bool inside_every_plane(const Plane* planes, std::size_t n, Vec3f x) {

@@ -9,12 +9,16 @@ namespace vrell {
 
 namespace {
 
-// Some bounds row has radius +infinity (a point cloud whose pose is not rigid): like a plane, it
-// leaves no finite sphere, and the walk below would carry the centre to infinity.
+// Some bounds row is not finite: radius +infinity (a point cloud whose pose is not rigid, a member
+// that is not finite), or a NaN or an infinite value in a sphere of the sphere store. Like a
+// plane, it leaves no finite sphere that holds it (and a NaN row would make the walk below NaN,
+// hiding every other member from the screens), and an infinite row would carry the centre to
+// infinity.
 bool has_unbounded_row(const Collider& collider) {
   bool found = false;
-  const float inf = std::numeric_limits<float>::infinity();
-  for_each_bounds_row(collider, [&](Vec3f, float r) { found = found || r == inf; });
+  for_each_bounds_row(collider, [&](Vec3f c, float r) {
+    found = found || !(((c.x - c.x) + (c.y - c.y)) + ((c.z - c.z) + (r - r)) == 0.0f);
+  });
   return found;
 }
 

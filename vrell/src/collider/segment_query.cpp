@@ -4,6 +4,7 @@
 #include "collider/member_tests.h"
 #include "collider/pointclouds.h"
 #include "collider/near_rows.h"
+#include "collider/odd_query.h"
 #include "collider/query.h"
 #include "collider/query_kernels.h"
 #include "collider/query_steps.h"
@@ -82,6 +83,7 @@ bool segment_vs_rows(const LineSegment& segment, const Sphere& bound, const Coll
 
 bool collider_vs_segment(const LineSegment& segment, const Collider& col, const NearRows* picked) {
   if (col.mask == 0) return false;
+  if (!held_by_item_sphere(segment)) return odd_query_touches(segment, col);
   const Sphere bound = item_bounding_sphere(segment);
   if (!picked && !member_tree_walks(col.tree, col))
     return segment_vs_rows(segment, bound, col, EveryRow{}, kEveryRow);

@@ -1,15 +1,16 @@
 // The sphere query: the collider's members against one sphere.
 #include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/pointclouds.h"
+#include "collider/odd_query.h"
 #include "collider/query.h"
 #include "collider/query_kernels.h"
 #include "collider/member_tests.h"
 #include "collider/near_rows.h"
 #include "collider/query_steps.h"
+#include "collides/convex_pairs.h"
 #include "soa/capsules_cuboids/capsule_cuboid_entries.h"
 #include "soa/cylinders/cylinder_entries.h"
 #include "geom/minmax.h"
-#include "gjk/gjk.h"
 #include "plane/polygon_distance.h"
 #include "plane/polygon_ref.h"
 
@@ -23,14 +24,6 @@ bool segment_touches_sphere(const LineSegment& g, Vec3f c, float r) {
   const float inv = len_sq > kParallel ? 1.0f / len_sq : 0.0f;
   const float t = min_ignoring_nan(1.0f, max_ignoring_nan(0.0f, dot(sub(c, g.start), u) * inv));
   return r * r >= length_squared(sub(add(g.start, scale(u, t)), c));
-}
-
-bool polytope_touches_sphere(const ConvexPolytope& p, Vec3f c, float r) {
-  if (lanewright::dispatch(planes_separate_sphere_instances, p.planes.data(), p.planes.size(), c, r))
-    return false;
-  if (inside_every_plane(p.planes.data(), p.planes.size(), c)) return true;
-  if (p.vertices.empty()) return false;
-  return gjk_intersects(gjk_point_set(p.vertices.data(), p.vertices.size(), 0.0f), gjk_point(c, r));
 }
 
 // o + u s with s = dot(c - o, u) * inv, lower-bounded by `lower` for a ray.
@@ -103,7 +96,7 @@ bool sphere_vs_rows(const Sphere& sphere, const Collider& col, const Near& near,
   if ((m & kMaskPolytopes) &&
       prefiltered(
           col.polytopes.items.size(), col.polytopes.bounds, sphere,
-          [&](std::uint64_t i) { return polytope_touches_sphere(col.polytopes.items[i], c, r); }, near.of(kPolytopeRows)))
+          [&](std::uint64_t i) { return polytope_vs_sphere(col.polytopes.items[i], sphere); }, near.of(kPolytopeRows)))
     return true;
   if (m & kMaskPlanes)
     for (const Plane& p : col.planes)
@@ -129,6 +122,7 @@ bool sphere_vs_rows(const Sphere& sphere, const Collider& col, const Near& near,
 
 bool collider_vs_sphere(const Sphere& sphere, const Collider& col, const NearRows* picked) {
   if (col.mask == 0) return false;
+  if (!held_by_item_sphere(sphere)) return odd_query_touches(sphere, col);
   if (!picked && !member_tree_walks(col.tree, col)) return sphere_vs_rows(sphere, col, EveryRow{}, kEveryRow);
   return sphere_in_tree(sphere, col, picked);
 }

@@ -8,6 +8,7 @@
 #include "collides/sphere_pairs.h"
 #include "cylinder/cylinder_vs_capsule.h"
 #include "segment/distance.h"
+#include "segment/pair_tests.h"
 #include "shapes/bounding.h"
 #include "shapes/spheres_apart.h"
 
@@ -31,7 +32,7 @@ bool capsule_collides(const Capsule& c, const AnyShapeRef& other) {
     case ShapeKind::cuboid: return capsule_vs_cuboid_bounded(c, *std::get<const Cuboid*>(other));
     case ShapeKind::cylinder: {
       const Cylinder& cylinder = *std::get<const Cylinder*>(other);
-      if (spheres_apart(item_bounding_sphere(c), item_bounding_sphere(cylinder))) return false;
+      if (spheres_apart(pair_bounding_sphere(c), pair_bounding_sphere(cylinder))) return false;
       return cylinder_vs_capsule(cylinder, c);
     }
     case ShapeKind::convex_polytope: return capsule_vs_polytope(c, *std::get<const ConvexPolytope*>(other));
@@ -44,10 +45,7 @@ bool capsule_collides(const Capsule& c, const AnyShapeRef& other) {
       const Ray& r = *std::get<const Ray*>(other);
       return path_near_axis(c, r.origin, r.dir, 0.0f, kInf);
     }
-    case ShapeKind::line_segment: {
-      const LineSegment& g = *std::get<const LineSegment*>(other);
-      return path_near_axis(c, g.start, sub(g.end, g.start), 0.0f, 1.0f);
-    }
+    case ShapeKind::line_segment: return segment_vs_capsule(*std::get<const LineSegment*>(other), c);
     case ShapeKind::plane: return plane_vs_capsule(*std::get<const Plane*>(other), c);
     case ShapeKind::pointcloud: return capsule_vs_pointcloud(c, *std::get<const Pointcloud*>(other));
   }

@@ -14,7 +14,7 @@ bool capsule_vs_capsule(const Capsule& a, const Capsule& b) {
 }
 
 bool capsule_vs_cuboid_bounded(const Capsule& capsule, const Cuboid& box) {
-  if (spheres_apart(item_bounding_sphere(capsule), item_bounding_sphere(box))) return false;
+  if (spheres_apart(pair_bounding_sphere(capsule), pair_bounding_sphere(box))) return false;
   return capsule_vs_cuboid(capsule, box);
 }
 

@@ -26,14 +26,14 @@ GjkShape vertex_hull(const ConvexPolytope& p) { return gjk_point_set(p.vertices.
 
 }  // namespace
 
-bool polytope_vs_sphere_standalone(const ConvexPolytope& p, const Sphere& s) {
+bool polytope_vs_sphere(const ConvexPolytope& p, const Sphere& s) {
   if (!(s.radius * s.radius >= cuboid_point_dist_sq(p.obb, s.center))) return false;
   if (planes_separate_sphere_dispatch(p.planes.data(), p.planes.size(), s.center, s.radius)) return false;
   if (inside_planes(p, s.center)) return true;
   return gjk_intersects(vertex_hull(p), gjk_point(s.center, s.radius));
 }
 
-bool polytope_vs_cuboid_standalone(const ConvexPolytope& p, const Cuboid& b) {
+bool polytope_vs_cuboid(const ConvexPolytope& p, const Cuboid& b) {
   if (!cuboid_vs_cuboid(b, p.obb)) return false;
   if (planes_separate_cuboid_dispatch(p.planes.data(), p.planes.size(), b)) return false;
   if (inside_planes(p, b.center)) return true;
@@ -64,7 +64,7 @@ bool sphere_vs_polygon(const Sphere& s, const ConvexPolygon& g) {
   const float r_sq = s.radius * s.radius;
   for (std::size_t i = 0; i < ref.n_2d; ++i) {
     const Vec2f n = ref.edge_normals_2d[i];
-    if (n.x * q.x + n.y * q.y > ref.edge_offsets_2d[i] + kEdgeSlack)
+    if (ref.flat || n.x * q.x + n.y * q.y > ref.edge_offsets_2d[i] + kEdgeSlack)
       return r_sq >= h * h + polygon_edge_dist_sq(ref.vertices_2d, ref.n_2d, q);
   }
   return r_sq >= h * h;

@@ -1,6 +1,7 @@
-// Spheres and capsules against a convex polytope or a convex polygon, for the collides
-// switches: cheap rejects and exact accepts first, the GJK distance test last. Touching counts
-// as contact. A polytope without vertices that reaches GJK touches nothing.
+// Spheres, boxes and capsules against a convex polytope, and spheres and capsules against a convex
+// polygon: the one test of each pair, for the collides switches and the collider's rows alike.
+// Cheap rejects and exact accepts first, the GJK distance test last. Touching counts as contact.
+// A polytope without vertices that reaches GJK touches nothing.
 #pragma once
 
 #include "convex_polytope/record.h"
@@ -12,11 +13,11 @@ namespace vrell {
 // r^2 >= the centre's squared distance to the obb, no plane with the whole sphere outside, then
 // the centre inside every plane (touching, also without planes), else GJK of the vertices
 // against the centre with margin r.
-bool polytope_vs_sphere_standalone(const ConvexPolytope& p, const Sphere& s);
+bool polytope_vs_sphere(const ConvexPolytope& p, const Sphere& s);
 
 // The box against the obb, no plane with the whole box outside, then the box's centre inside
 // every plane (touching, also without planes), else GJK of the vertices against the box.
-bool polytope_vs_cuboid_standalone(const ConvexPolytope& p, const Cuboid& b);
+bool polytope_vs_cuboid(const ConvexPolytope& p, const Cuboid& b);
 
 // The capsule's bounding sphere against the obb, no plane with the whole capsule outside, then
 // one axis end inside every plane (touching, also without planes), else GJK of the vertices

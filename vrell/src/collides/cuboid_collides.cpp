@@ -27,7 +27,7 @@ bool cuboid_collides(const Cuboid& b, const AnyShapeRef& other) {
     case ShapeKind::capsule: return capsule_vs_cuboid_bounded(*std::get<const Capsule*>(other), b);
     case ShapeKind::cuboid: return cuboid_vs_cuboid(b, *std::get<const Cuboid*>(other));
     case ShapeKind::cylinder: return cylinder_vs_cuboid_bounded(*std::get<const Cylinder*>(other), b);
-    case ShapeKind::convex_polytope: return polytope_vs_cuboid_standalone(*std::get<const ConvexPolytope*>(other), b);
+    case ShapeKind::convex_polytope: return polytope_vs_cuboid(*std::get<const ConvexPolytope*>(other), b);
     case ShapeKind::convex_polygon: return polygon_vs_cuboid(polygon_ref(*std::get<const ConvexPolygon*>(other)), b);
     case ShapeKind::line: {
       const Line& l = *std::get<const Line*>(other);

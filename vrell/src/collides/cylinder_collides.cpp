@@ -26,7 +26,7 @@ bool cylinder_collides(const Cylinder& c, const AnyShapeRef& other) {
     case ShapeKind::sphere: return sphere_vs_cylinder(*std::get<const Sphere*>(other), c);
     case ShapeKind::capsule: {
       const Capsule& capsule = *std::get<const Capsule*>(other);
-      if (spheres_apart(item_bounding_sphere(c), item_bounding_sphere(capsule))) return false;
+      if (spheres_apart(pair_bounding_sphere(c), pair_bounding_sphere(capsule))) return false;
       return cylinder_vs_capsule(c, capsule);
     }
     case ShapeKind::cuboid: return cylinder_vs_cuboid_bounded(c, *std::get<const Cuboid*>(other));

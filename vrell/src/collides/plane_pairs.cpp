@@ -46,17 +46,15 @@ bool plane_vs_line(const Plane& p, const Line& l) {
 bool plane_vs_ray(const Plane& p, const Ray& r) {
   const float k = dot(p.normal, r.dir);
   const float s = p.d - dot(p.normal, r.origin);
-  if (std::fabs(k) <= kDegenerate) return s >= 0.0f;
-  if (k > 0.0f) return s / k >= 0.0f;
-  return !std::isnan(s / k);
+  if (std::fabs(k) <= kDegenerate || k > 0.0f) return s >= 0.0f;
+  return k < 0.0f && !std::isnan(s / k);
 }
 
 bool plane_vs_segment(const Plane& p, const LineSegment& g) {
   const float w = dot(p.normal, sub(g.end, g.start));
   const float s = p.d - dot(p.normal, g.start);
-  if (std::fabs(w) <= kDegenerate) return s >= 0.0f;
-  if (w > 0.0f) return s / w >= 0.0f;
-  return s / w <= 1.0f;
+  if (std::fabs(w) <= kDegenerate || w > 0.0f) return s >= 0.0f;
+  return w < 0.0f && s / w <= 1.0f;
 }
 
 bool plane_vs_plane(const Plane& a, const Plane& b) {

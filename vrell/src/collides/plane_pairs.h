@@ -20,9 +20,10 @@ bool plane_vs_cuboid(const Plane& p, const Cuboid& b);
 bool plane_vs_cylinder(const Plane& p, const Cylinder& c);
 
 // With k = dot(n, direction) and s = d - dot(n, origin): a path with |k| <= 2^-23 runs parallel
-// and touches when its origin is inside (s >= 0); otherwise a line touches unless s / k is NaN,
-// a ray when it starts inside or heads inward, a segment when its crossing s / k admits a
-// parameter in [0, 1].
+// and touches when its origin is inside (s >= 0); otherwise a line touches unless s / k is NaN;
+// a ray or a segment heading outward (k > 0) when it starts inside, one heading inward (k < 0)
+// when its crossing s / k is not NaN (a ray) or at most 1 (a segment). A NaN k touches nothing.
+// The collider's plane tests of lines, rays and segments are these (collider/member_tests.h).
 bool plane_vs_line(const Plane& p, const Line& l);
 bool plane_vs_ray(const Plane& p, const Ray& r);
 bool plane_vs_segment(const Plane& p, const LineSegment& g);

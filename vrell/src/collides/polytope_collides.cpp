@@ -20,9 +20,9 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 bool polytope_collides(const ConvexPolytope& p, const AnyShapeRef& other) {
   switch (kind_of(other)) {
-    case ShapeKind::sphere: return polytope_vs_sphere_standalone(p, *std::get<const Sphere*>(other));
+    case ShapeKind::sphere: return polytope_vs_sphere(p, *std::get<const Sphere*>(other));
     case ShapeKind::capsule: return capsule_vs_polytope(*std::get<const Capsule*>(other), p);
-    case ShapeKind::cuboid: return polytope_vs_cuboid_standalone(p, *std::get<const Cuboid*>(other));
+    case ShapeKind::cuboid: return polytope_vs_cuboid(p, *std::get<const Cuboid*>(other));
     case ShapeKind::cylinder: return cylinder_vs_polytope_standalone(*std::get<const Cylinder*>(other), p);
     case ShapeKind::convex_polytope: return polytope_vs_polytope(p, *std::get<const ConvexPolytope*>(other));
     case ShapeKind::convex_polygon:

@@ -14,7 +14,7 @@ bool sphere_collides(const Sphere& s, const AnyShapeRef& other) {
     case ShapeKind::cuboid:
       return s.radius * s.radius >= cuboid_point_dist_sq(*std::get<const Cuboid*>(other), s.center);
     case ShapeKind::cylinder: return sphere_vs_cylinder(s, *std::get<const Cylinder*>(other));
-    case ShapeKind::convex_polytope: return polytope_vs_sphere_standalone(*std::get<const ConvexPolytope*>(other), s);
+    case ShapeKind::convex_polytope: return polytope_vs_sphere(*std::get<const ConvexPolytope*>(other), s);
     case ShapeKind::convex_polygon: return sphere_vs_polygon(s, *std::get<const ConvexPolygon*>(other));
     case ShapeKind::line: return sphere_vs_line(s, *std::get<const Line*>(other));
     case ShapeKind::ray: return sphere_vs_ray(s, *std::get<const Ray*>(other));

@@ -46,9 +46,10 @@ bool sphere_vs_cylinder(const Sphere& s, const Cylinder& c) {
   const float e = t < 0.0f ? t : t - 1.0f;
   const float a2 = (e * e) * length_squared(c.dir);
   const float R2 = R * R;
-  if (R2 >= q2) return r * r >= a2;
-  // Off the disc: within r of the rim circle when (sqrt(q2) - R)^2 + a2 <= r^2, that is
-  // w <= 0 or w^2 <= 4 R^2 q2 with w = (q2 + R^2 + a2) - r^2.
+  // Over the disc, within r of it; or within r of the rim circle, (sqrt(q2) - R)^2 + a2 <= r^2,
+  // that is w <= 0 or w^2 <= 4 R^2 q2 with w = (q2 + R^2 + a2) - r^2. Both asked, as the store
+  // kernels of cylinders and spheres ask them.
+  if (R2 >= q2 && r * r >= a2) return true;
   const float wr = (a2 + (q2 + R2)) - r * r;
   return wr <= 0.0f || q2 * (R2 * 4.0f) >= wr * wr;
 }

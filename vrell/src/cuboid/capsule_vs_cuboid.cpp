@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cuboid/capsule_samples_vs_box.h"
+#include "cuboid/pair_tests.h"
 #include "geom/minmax.h"
 #include "shapes/derive.h"
 
@@ -12,27 +13,6 @@ namespace {
 
 // The largest finite f32: the reciprocal of a direction component of magnitude at most 2^-23.
 constexpr float kBig = 3.4028235e38f;
-
-// An upright capsule against an axis-aligned box: the horizontal excess of p1, then the gap
-// between the axis's z range and the box's (the min and max ignore a NaN end).
-bool upright_capsule_vs_aligned_box(const Capsule& capsule, const Cuboid& box, float r_sq) {
-  const Vec3f h = box.half_extents;
-  const float ex = max_ignoring_nan(std::fabs(capsule.p1.x - box.center.x) - h.x, 0.0f);
-  const float ey = max_ignoring_nan(std::fabs(capsule.p1.y - box.center.y) - h.y, 0.0f);
-  const float o = ey * ey + ex * ex;
-  if (o > r_sq) return false;
-  const float z0 = capsule.p1.z - box.center.z;
-  const float z1 = capsule.dir.z + z0;
-  const float z_max = max_ignoring_nan(z0, z1);
-  const float z_min = min_ignoring_nan(z0, z1);
-  float dz = 0.0f;
-  if (-h.z > z_max) {
-    dz = -h.z - z_max;
-  } else if (z_min > h.z) {
-    dz = z_min - h.z;
-  }
-  return r_sq >= o + dz * dz;
-}
 
 float inverse_or_big(float u) { return std::fabs(u) > kDegenerate ? 1.0f / u : kBig; }
 
@@ -49,11 +29,11 @@ void capsule_box_candidates(Vec3f s, Vec3f u, Vec3f h, float (&t)[kCapsuleBoxCan
     term[k][0] = (-hk[k] - sk[k]) * uk[k];
     term[k][1] = (hk[k] - sk[k]) * uk[k];
   }
-  t[0] = clamp01(0.0f);
-  t[1] = clamp01(1.0f);
+  t[0] = clamp01_nan_zero(0.0f);
+  t[1] = clamp01_nan_zero(1.0f);
   for (int k = 0; k < 3; ++k) {
-    t[2 + 2 * k] = clamp01((-hk[k] - sk[k]) * inv[k]);
-    t[3 + 2 * k] = clamp01((hk[k] - sk[k]) * inv[k]);
+    t[2 + 2 * k] = clamp01_nan_zero((-hk[k] - sk[k]) * inv[k]);
+    t[3 + 2 * k] = clamp01_nan_zero((hk[k] - sk[k]) * inv[k]);
   }
   const float len_sq = (uk[0] * uk[0] + uk[1] * uk[1]) + uk[2] * uk[2];
   const int pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
@@ -66,41 +46,29 @@ void capsule_box_candidates(Vec3f s, Vec3f u, Vec3f h, float (&t)[kCapsuleBoxCan
     const float across = uk[i] * uk[i] + uk[j] * uk[j];
     const bool crosses = across > kDegenerate * (len_sq < 1.0f ? len_sq : 1.0f) && len_sq > kDegenerate;
     const float f = crosses ? 1.0f / across : 0.0f;
-    for (int sign = 0; sign < 4; ++sign) t[8 + 4 * p + sign] = clamp01((term[i][sign >> 1] + term[j][sign & 1]) * f);
+    for (int sign = 0; sign < 4; ++sign) t[8 + 4 * p + sign] = clamp01_nan_zero((term[i][sign >> 1] + term[j][sign & 1]) * f);
   }
   const float g = inverse_or_zero(len_sq);
   for (int c = 0; c < 8; ++c)
-    t[20 + c] = clamp01(((term[0][c >> 2] + term[1][(c >> 1) & 1]) + term[2][c & 1]) * g);
+    t[20 + c] = clamp01_nan_zero(((term[0][c >> 2] + term[1][(c >> 1) & 1]) + term[2][c & 1]) * g);
 }
 
 }  // namespace
 
 bool capsule_vs_cuboid(const Capsule& capsule, const Cuboid& box) {
   const float r = capsule.radius;
-  const float r_sq = r * r;
-  if (capsule.z_aligned && box.axis_aligned) return upright_capsule_vs_aligned_box(capsule, box, r_sq);
-
-  // The axis in the box's frame; an axis-aligned box is the world box around its centre.
+  // The axis in the box's frame; an axis-aligned box is the world box around its centre while
+  // the numbers are finite (reads_world_box).
   const Vec3f w = sub(capsule.p1, box.center);
   Vec3f s = w, u = capsule.dir;
-  if (!box.axis_aligned) {
+  if (!reads_world_box(box, w, capsule.dir)) {
     s = {dot(w, box.axes[0]), dot(w, box.axes[1]), dot(w, box.axes[2])};
     u = {dot(capsule.dir, box.axes[0]), dot(capsule.dir, box.axes[1]), dot(capsule.dir, box.axes[2])};
   }
   const Vec3f h = box.half_extents;
-
-  // Slab reject: the axis's range on each box axis, widened by r, misses [-h_k, h_k].
-  const float sk[3] = {s.x, s.y, s.z}, uk[3] = {u.x, u.y, u.z}, hk[3] = {h.x, h.y, h.z};
-  for (int k = 0; k < 3; ++k) {
-    const bool forward = 0.0f <= uk[k];
-    const float lo = forward ? sk[k] : uk[k] + sk[k];
-    const float hi = forward ? sk[k] + uk[k] : sk[k];
-    if (lo - r > hk[k] || -hk[k] > hi + r) return false;
-  }
-
   float t[kCapsuleBoxCandidates];
   capsule_box_candidates(s, u, h, t);
-  return capsule_samples_vs_box_dispatch(t, s, u, h, r_sq);
+  return capsule_samples_vs_box_dispatch(t, s, u, h, r * r);
 }
 
 }  // namespace vrell

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geom/minmax.h"
+#include "shapes/bounding.h"
 #include "shapes/derive.h"
 
 namespace vrell {
@@ -17,12 +18,17 @@ float component(Vec3f v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
 // sqrt((h1^2 + h0^2) + h2^2).
 float half_diagonal(Vec3f h) { return std::sqrt((h.y * h.y + h.x * h.x) + h.z * h.z); }
 
+// Some axis separates the boxes: its distance between the centres exceeds the sum of the two
+// reaches (a NaN separates nothing). Each axis is measured so that swapping the boxes gives the
+// same numbers: a face axis of either box by the projection of t on that axis itself, a crossing
+// a_i x b_j by the smaller of its two forms, through the projections on a's axes and on b's.
 bool separated_on_axes(const Cuboid& a, const Cuboid& b, Vec3f t) {
   const float ha[3] = {a.half_extents.x, a.half_extents.y, a.half_extents.z};
   const float hb[3] = {b.half_extents.x, b.half_extents.y, b.half_extents.z};
-  float tt[3], r[3][3], q[3][3];
+  float ta[3], tb[3], r[3][3], q[3][3];
   for (int i = 0; i < 3; ++i) {
-    tt[i] = dot(t, a.axes[i]);
+    ta[i] = dot(t, a.axes[i]);
+    tb[i] = dot(t, b.axes[i]);
     for (int j = 0; j < 3; ++j) {
       r[i][j] = dot(a.axes[i], b.axes[j]);
       q[i][j] = std::fabs(r[i][j]) + kSatSlack;
@@ -30,20 +36,18 @@ bool separated_on_axes(const Cuboid& a, const Cuboid& b, Vec3f t) {
   }
   // The axes of A, then of B.
   for (int i = 0; i < 3; ++i)
-    if (std::fabs(tt[i]) > ((hb[0] * q[i][0] + hb[1] * q[i][1]) + hb[2] * q[i][2]) + ha[i]) return true;
-  for (int j = 0; j < 3; ++j) {
-    const float left = std::fabs((tt[0] * r[0][j] + tt[1] * r[1][j]) + tt[2] * r[2][j]);
-    if (left > ((ha[0] * q[0][j] + ha[1] * q[1][j]) + ha[2] * q[2][j]) + hb[j]) return true;
-  }
+    if (std::fabs(ta[i]) > ((hb[0] * q[i][0] + hb[1] * q[i][1]) + hb[2] * q[i][2]) + ha[i]) return true;
+  for (int j = 0; j < 3; ++j)
+    if (std::fabs(tb[j]) > ((ha[0] * q[0][j] + ha[1] * q[1][j]) + ha[2] * q[2][j]) + hb[j]) return true;
   // a_i x b_j, with (i1, i2) and (j1, j2) the other two indices in cyclic order.
   for (int i = 0; i < 3; ++i) {
     const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
     for (int j = 0; j < 3; ++j) {
-      const int j1 = j == 0 ? 1 : 0, j2 = j == 2 ? 1 : 2;
-      const float left = std::fabs(tt[i2] * r[i1][j] - tt[i1] * r[i2][j]);
+      const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      const float left = min_ignoring_nan(std::fabs(ta[i2] * r[i1][j] - ta[i1] * r[i2][j]),
+                                          std::fabs(tb[j2] * r[i][j1] - tb[j1] * r[i][j2]));
       const float right_b = hb[j1] * q[i][j2] + hb[j2] * q[i][j1];
-      const float right_a = i == 0 ? ha[1] * q[2][j] + ha[2] * q[1][j]
-                                   : (i == 1 ? ha[0] * q[2][j] + ha[2] * q[0][j] : ha[0] * q[1][j] + ha[1] * q[0][j]);
+      const float right_a = ha[i1] * q[i2][j] + ha[i2] * q[i1][j];
       if (left > right_b + right_a) return true;
     }
   }
@@ -54,9 +58,10 @@ bool separated_on_axes(const Cuboid& a, const Cuboid& b, Vec3f t) {
 
 float cuboid_point_dist_sq(const Cuboid& box, Vec3f p) {
   const Vec3f w = sub(p, box.center);
+  const bool world = reads_world_box(box, w);
   float sum = 0.0f;
   for (int k = 0; k < 3; ++k) {
-    const float q = box.axis_aligned ? component(w, k) : dot(box.axes[k], w);
+    const float q = world ? component(w, k) : dot(box.axes[k], w);
     const float e = std::fabs(q) - component(box.half_extents, k);
     if (0.0f < e) sum = k == 0 ? e * e : e * e + sum;
   }
@@ -79,7 +84,8 @@ bool cuboid_vs_cuboid(const Cuboid& a, const Cuboid& b) {
   if (a.axis_aligned && b.axis_aligned) return world_boxes_overlap(a, b);
   const Vec3f t = sub(b.center, a.center);
   const float reach = half_diagonal(b.half_extents) + half_diagonal(a.half_extents);
-  if ((t.y * t.y + t.x * t.x) + t.z * t.z > reach * reach) return false;
+  // A box that is not finite is bounded by no sphere (shapes/bounding.h).
+  if ((t.y * t.y + t.x * t.x) + t.z * t.z > reach * reach && unread_finite(a) && unread_finite(b)) return false;
   return !separated_on_axes(a, b, t);
 }
 

@@ -44,14 +44,14 @@ void capsule_axis_samples(const Cylinder& cylinder, const Capsule& capsule, floa
 }
 
 Verdict cylinder_vs_capsule_before_gjk(const Cylinder& cylinder, const Capsule& capsule) {
-  const float reach = cylinder.radius + capsule.radius;
-  const float d2 = segment_segment_dist_sq(cylinder.p1, cylinder.dir, capsule.p1, capsule.dir);
-  if (d2 > reach * reach) return Verdict::apart;
   float t[kAxisSamples];
   capsule_axis_samples(cylinder, capsule, t);
   if (segment_samples_vs_cylinder_dispatch(t, capsule.p1, capsule.dir, cylinder.p1, cylinder.dir, cylinder.rdv,
                                            cylinder.radius, capsule.radius, length_squared(cylinder.dir)))
     return Verdict::touching;
+  const float reach = cylinder.radius + capsule.radius;
+  const float d2 = segment_segment_dist_sq(cylinder.p1, cylinder.dir, capsule.p1, capsule.dir);
+  if (!(reach * reach >= d2)) return Verdict::apart;
   return Verdict::open;
 }
 

@@ -1,8 +1,11 @@
 // The steps of the exact test of a flat-capped cylinder against a capsule that come before the
-// GJK test: apart when the two axis segments are farther apart than the sum of the radii;
-// touching when one of eight points of the capsule axis (its ends, the closest approach to the
-// cylinder axis, the two cap-plane crossings, and t = 0.25, 0.5, 0.75) lies within the capsule's
-// radius of the cylinder (segment_samples_vs_cylinder at the current level); open otherwise.
+// GJK test: touching when one of eight points of the capsule axis (its ends, the closest approach
+// to the cylinder axis, the two cap-plane crossings, and t = 0.25, 0.5, 0.75) lies within the
+// capsule's radius of the cylinder (segment_samples_vs_cylinder at the current level); apart
+// unless the two axis segments lie within the sum of the radii (segment_segment_dist_sq, a NaN
+// apart); open otherwise. The order and the numbers are those of the store kernels of the pair,
+// which confirm by the samples and then refute by the capsule around the cylinder, so that the
+// pair has one answer on every path.
 #pragma once
 
 #include "cuboid/segment_samples_in_box.h"

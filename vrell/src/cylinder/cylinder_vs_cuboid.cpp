@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "cuboid/pair_tests.h"
 #include "cylinder/cuboid_corners_in_cylinder.h"
 #include "geom/minmax.h"
 #include "gjk/gjk.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
+#include "soa/capsules_cuboids/segment_box_samples_scalar.h"
 
 namespace vrell {
 
@@ -16,6 +18,10 @@ namespace {
 constexpr float kBig = 3.4028235e38f;
 
 }  // namespace
+
+bool capsule_reaches_box(const float (&x)[3], const float (&u)[3], const float (&h)[3], float radius) {
+  return segment_box_samples_scalar(x, u, h, radius * radius);
+}
 
 void cuboid_corner_columns(const Cuboid& box, float (&xs)[kAxisSamples], float (&ys)[kAxisSamples],
                            float (&zs)[kAxisSamples]) {
@@ -33,7 +39,7 @@ Verdict cylinder_vs_cuboid_before_gjk(const Cylinder& cylinder, const Cuboid& bo
   // The cylinder's first cap centre x and axis u in the box's frame.
   const Vec3f w = sub(cylinder.p1, box.center);
   Vec3f x = w, u = cylinder.dir;
-  if (!box.axis_aligned) {
+  if (!reads_world_box(box, w, cylinder.dir)) {
     x = {dot(w, box.axes[0]), dot(w, box.axes[1]), dot(w, box.axes[2])};
     u = {dot(cylinder.dir, box.axes[0]), dot(cylinder.dir, box.axes[1]), dot(cylinder.dir, box.axes[2])};
   }
@@ -50,6 +56,15 @@ Verdict cylinder_vs_cuboid_before_gjk(const Cylinder& cylinder, const Cuboid& bo
     const float hi = backward ? xk[k] : xk[k] + uk[k];
     if (lo - e > hk[k] || -hk[k] > hi + e) return Verdict::apart;
   }
+
+  // The capsule of the cylinder's axis and radius holds the cylinder: where it misses the box, so
+  // does the cylinder. The test the store kernels of this pair refute by before they ask this
+  // one, on the same numbers (they project on the stored axes, which for an axis-aligned box of
+  // unit axes is the world reading above), so that every path gives the pair one answer; here
+  // before the samples,
+  // the corners and GJK, which can find contact (a NaN sample, GJK within its tolerance) where
+  // this test keeps the box apart.
+  if (!capsule_reaches_box(xk, uk, hk, r)) return Verdict::apart;
 
   // The axis's ends and slab crossings inside the box.
   float t[kAxisSamples] = {0.0f, 1.0f};
@@ -68,9 +83,10 @@ Verdict cylinder_vs_cuboid_before_gjk(const Cylinder& cylinder, const Cuboid& bo
 }
 
 Verdict cylinder_vs_cuboid_bounded_before_gjk(const Cylinder& cylinder, const Cuboid& box) {
-  const Sphere bound = item_bounding_sphere(cylinder);
+  const Sphere bound = pair_bounding_sphere(cylinder);
   const Vec3f h = box.half_extents;
-  const float reach = std::sqrt((h.x * h.x + h.y * h.y) + h.z * h.z) + bound.radius;
+  const float reach = unread_finite(box) ? std::sqrt((h.x * h.x + h.y * h.y) + h.z * h.z) + bound.radius
+                                         : kUnboundedRow.radius;
   if (length_squared(sub(bound.center, box.center)) > reach * reach) return Verdict::apart;
   return cylinder_vs_cuboid_before_gjk(cylinder, box);
 }

@@ -8,12 +8,13 @@ namespace vrell {
 
 Verdict cylinder_vs_cylinder_before_gjk(const Cylinder& a, const Cylinder& b) {
   const float reach = a.radius + b.radius;
-  if (segment_segment_dist_sq(a.p1, a.dir, b.p1, b.dir) > reach * reach) return Verdict::apart;
+  // A NaN distance apart, as the store kernels' filter of the pair keeps it.
+  if (!(reach * reach >= segment_segment_dist_sq(a.p1, a.dir, b.p1, b.dir))) return Verdict::apart;
   return Verdict::open;
 }
 
 Verdict cylinder_vs_cylinder_bounded_before_gjk(const Cylinder& a, const Cylinder& b) {
-  const Sphere sa = item_bounding_sphere(a), sb = item_bounding_sphere(b);
+  const Sphere sa = pair_bounding_sphere(a), sb = pair_bounding_sphere(b);
   const float reach = sa.radius + sb.radius;
   if (length_squared(sub(sa.center, sb.center)) > reach * reach) return Verdict::apart;
   return cylinder_vs_cylinder_before_gjk(a, b);

@@ -19,7 +19,7 @@ bool cylinder_vs_polygon(const Cylinder& cylinder, const ConvexPolygon& polygon)
 }
 
 bool cylinder_vs_polygon_standalone(const Cylinder& cylinder, const ConvexPolygon& polygon) {
-  if (spheres_apart(item_bounding_sphere(cylinder), item_bounding_sphere(polygon))) return false;
+  if (spheres_apart(pair_bounding_sphere(cylinder), pair_bounding_sphere(polygon))) return false;
   return cylinder_vs_polygon(cylinder, polygon);
 }
 

@@ -72,7 +72,7 @@ bool cylinder_vs_polytope(const Cylinder& cylinder, const ConvexPolytope& polyto
 }
 
 bool cylinder_vs_polytope_standalone(const Cylinder& cylinder, const ConvexPolytope& polytope) {
-  if (spheres_apart(item_bounding_sphere(cylinder), item_bounding_sphere(polytope.obb))) return false;
+  if (spheres_apart(pair_bounding_sphere(cylinder), pair_bounding_sphere(polytope))) return false;
   return cylinder_vs_polytope(cylinder, polytope);
 }
 

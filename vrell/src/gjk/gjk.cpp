@@ -85,7 +85,14 @@ Closest closest_to_origin(const Simplex& s) {
         const float u = (p2 * d12 - d22 * p1) / det;
         const float w = (p1 * d12 - d11 * p2) / det;
         if (!(u > 0.0f && w > 0.0f && u + w < 1.0f)) continue;
-        const Vec3f q = add(add(pi, scale(e1, u)), scale(e2, w));
+        // The origin's foot on the triangle's plane, along the normal: the sum pi + e1 u + e2 w
+        // cancels to its rounding on a thin triangle near the origin (sides 0.26 long, 0.004
+        // wide, 6.5e-7 from the origin, came out 6.4e-5 away), which left the closer face
+        // unchosen and the iteration cycling past the tolerance.
+        const Vec3f n = cross(e1, e2);
+        const float nn = glen2(n);
+        if (!(nn > 0.0f)) continue;
+        const Vec3f q = scale(n, gdot(pi, n) / nn);
         const float qq = glen2(q);
         if (qq < best) best = qq, c = {q, {i, j, k, 0}, 3};
       }
@@ -168,8 +175,20 @@ Vec3f gjk_support(const GjkShape& s, Vec3f d) {
       const float uu = glen2(u);
       const Vec3f r = uu > 0.0f ? sub(d, scale(u, ud / uu)) : d;
       const float rr = glen2(r);
-      // A direction nearly along the axis gives the cap's centre.
-      if (!(rr > 1e-6f * glen2(d))) return end;
+      const float dd = glen2(d);
+      if (!(rr > 1e-6f * dd)) {
+        // Within an angle of 1e-3 of the axis the rim point is still the support: the cap's
+        // centre fell short by up to radius * 1e-3 (a search direction 8.1e-4 off a cylinder's
+        // axis read two cylinders overlapping by 1.8e-4 as apart). There r keeps a part along
+        // the axis of d's rounding, as large as r itself near the axis, which would lift the
+        // point off the cap, so it is taken off once more. Within 2^-20 of the axis the centre
+        // stands, at most radius * 2^-20 short.
+        if (!(rr > 0x1p-40f * dd)) return end;
+        const Vec3f across = sub(r, scale(u, gdot(r, u) / uu));
+        const float aa = glen2(across);
+        if (!(aa > 0.0f)) return end;
+        return add(end, scale(across, s.radius / std::sqrt(aa)));
+      }
       return add(end, scale(r, s.radius / std::sqrt(rr)));
     }
     case GjkShapeKind::PointSet: {

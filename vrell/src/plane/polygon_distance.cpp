@@ -24,6 +24,7 @@ FramePoint to_frame(const ConvexPolygonRef& g, Vec3f q) {
 }
 
 bool inside_2d(const ConvexPolygonRef& g, Vec2f p) {
+  if (g.flat) return false;
   for (std::size_t i = 0; i < g.n_2d; ++i) {
     const Vec2f n = g.edge_normals_2d[i];
     if (n.x * p.x + n.y * p.y > g.edge_offsets_2d[i] + kInPlaneSlack) return false;

@@ -22,10 +22,18 @@ struct ConvexPolygonRef {
   Vec3f u_axis;
   Vec3f v_axis;
   float bounding_radius;
+  // The corners enclose no area (twice their signed area is 0 or NaN: one point, or corners on
+  // one line): the polygon is the point or the segment they make, and no point is inside it
+  // but on its edges, whatever its edge normals (NaN for an edge of zero length) let through.
+  bool flat = false;
 };
 
-// The view of a record. Edge arrays shorter than the 2-D corner list mean an inconsistent
-// record: an internal fault.
+// Whether n corners enclose no area: twice their signed area, (a.x * b.y - b.x * a.y) over the
+// edges a -> b summed in f32 in index order from 0, is 0 or NaN. No corners are flat.
+bool corners_flat(const Vec2f* corners, std::size_t n);
+
+// The view of a record, `flat` = corners_flat of its 2-D corners. Edge arrays shorter than the 2-D corner
+// list mean an inconsistent record: an internal fault.
 ConvexPolygonRef polygon_ref(const ConvexPolygon& polygon);
 
 }  // namespace vrell

@@ -7,7 +7,11 @@
 
 namespace vrell {
 
-// s in [0, 1].
+// s in [0, 1]: the smaller of two clamped closest-point walks, one from each piece (the clamped
+// closest approach of the two lines on one piece, the other piece's closest point to it, then the
+// first's to that), so that the two pieces given the other way round give the same number, bit
+// for bit. A piece with |D|^2 <= 2^-23 is its start point. The store kernels of capsule pairs
+// (capsule_pair_closest.h) take the same steps lane by lane.
 float segment_segment_dist_sq(Vec3f p, Vec3f d1, Vec3f q, Vec3f d2);
 
 // s in [s0, s1]; either bound may be infinite.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "convex_polytope/record.h"
 #include "geom/stretch.h"
@@ -47,31 +48,105 @@ inline Sphere pointcloud_box_sphere(Vec3f lo, Vec3f hi, float point_radius, std:
   return {mid, length(sub(hi, lo)) * 0.5f + point_radius};
 }
 
+// A member's item sphere holds what its tests make of it while the sphere has no NaN and the
+// numbers it does not read are finite (a box's axes, a polytope's planes and corners, a polygon's
+// frame and corners). A comparison with a NaN rejects nothing: a NaN axis leaves a box unbounded
+// along it, a NaN excess counts as none, an infinite axis makes NaN of a projection. Such a
+// member's row is therefore the unbounded one, centre (0, 0, 0) and radius +infinity, as a point
+// cloud whose pose is not rigid has: every screen passes it, its own pair test decides, and the
+// collider's sphere takes the infinite radius. An infinite value that the sphere reads stays in
+// it as the arithmetic leaves it: an infinite radius passes every screen, a member infinitely far
+// away fails every one, as the pair tests' own bounding-sphere rejects take them.
+inline constexpr Sphere kUnboundedRow{{0, 0, 0}, std::numeric_limits<float>::infinity()};
+
+// v - v is 0 for every finite v and NaN for the rest, and a NaN stays in every sum below.
+inline float finite_sum(float v) { return v - v; }
+inline float finite_sum(Vec3f v) { return ((v.x - v.x) + (v.y - v.y)) + (v.z - v.z); }
+inline float finite_sum(Vec2f v) { return (v.x - v.x) + (v.y - v.y); }
+inline float finite_sum(const Plane& p) { return finite_sum(p.normal) + finite_sum(p.d); }
+template <class T>
+float finite_sum(const std::vector<T>& items) {
+  float sum = 0.0f;
+  for (const T& t : items) sum = sum + finite_sum(t);
+  return sum;
+}
+
+inline bool has_nan(const Sphere& s) {
+  return (s.center.x != s.center.x) | (s.center.y != s.center.y) | (s.center.z != s.center.z) | (s.radius != s.radius);
+}
+
+// The numbers of a member that its item sphere does not read are finite.
+template <class Record>
+bool unread_finite(const Record&) {
+  return true;
+}
+inline bool unread_finite(const Cuboid& c) {
+  return (finite_sum(c.axes[0]) + finite_sum(c.axes[1])) + finite_sum(c.axes[2]) == 0.0f;
+}
+inline bool unread_finite(const ConvexPolytope& p) {
+  return unread_finite(p.obb) && finite_sum(p.planes) + finite_sum(p.vertices) == 0.0f;
+}
+inline bool unread_finite(const ConvexPolygon& p) {
+  return ((finite_sum(p.normal) + finite_sum(p.u_axis)) + finite_sum(p.v_axis)) + finite_sum(p.vertices_2d) == 0.0f;
+}
+
+// The sphere `s` (the member's item sphere or row) while it holds the member, else kUnboundedRow;
+// a radius of +infinity too gives kUnboundedRow, whose centre every screen can measure from (an
+// infinite centre would make NaN of a plane screen's height less the radius).
+template <class Member>
+Sphere held_or_unbounded(const Member& m, const Sphere& s) {
+  return has_nan(s) || s.radius == kUnboundedRow.radius || !unread_finite(m) ? kUnboundedRow : s;
+}
+
+// The sphere that a pair test's bounding-sphere reject compares: the item sphere while it holds
+// the member, else kUnboundedRow (which rejects nothing), as the collider's row of the member is.
+template <class Member>
+Sphere pair_bounding_sphere(const Member& m) {
+  return held_or_unbounded(m, item_bounding_sphere(m));
+}
+
+// A shape whose item sphere holds it, and a line, ray or plane with finite numbers only.
+template <class Member>
+bool held_by_item_sphere(const Member& m) {
+  return !has_nan(item_bounding_sphere(m)) && unread_finite(m);
+}
+inline bool held_by_item_sphere(const Line& l) { return finite_sum(l.origin) + finite_sum(l.dir) == 0.0f; }
+inline bool held_by_item_sphere(const Ray& r) { return finite_sum(r.origin) + finite_sum(r.dir) == 0.0f; }
+inline bool held_by_item_sphere(const Plane& p) { return finite_sum(p) == 0.0f; }
+
 // The bounds row a collider keeps for a member, from the member's geometry alone: the item sphere,
 // except that a capsule's or cylinder's z-alignment is read from its dir (a row keeps no flag,
-// and a record read from a state may carry one that disagrees with dir), and that a box's or a
+// and a record read from a state may carry one that disagrees with dir), that a box's or a
 // polygon's radius is stretched by its frame when the frame is not orthonormal (axes moved by a
 // map that is not rigid: the box is center + sum s_k axes[k] with |s_k| <= h_k, a polygon corner
-// center + x u_axis + y v_axis). For an orthonormal frame the row is the item sphere, bit for bit.
+// center + x u_axis + y v_axis), and that a member whose sphere does not hold it
+// (held_or_unbounded) has kUnboundedRow. For a finite member in an orthonormal frame the row is
+// the item sphere, bit for bit.
 template <class Kind>
 [[gnu::always_inline]] inline Sphere member_bounding_sphere(const AxisShape<Kind>& c) {
   AxisShape<Kind> row = c;
   row.z_aligned = z_aligned_of(c.dir);
-  return item_bounding_sphere(row);
+  return held_or_unbounded(c, item_bounding_sphere(row));
 }
 
 inline Sphere member_bounding_sphere(const Cuboid& c) {
+  if (!unread_finite(c)) return kUnboundedRow;
   const Sphere s = item_bounding_sphere(c);
   const float k = stretch_bound(Mat3f{c.axes[0], c.axes[1], c.axes[2]});
-  return k == 1.0f ? s : Sphere{s.center, s.radius * k};
+  return held_or_unbounded(c, k == 1.0f ? s : Sphere{s.center, s.radius * k});
 }
 
-inline Sphere member_bounding_sphere(const ConvexPolytope& p) { return member_bounding_sphere(p.obb); }
+inline Sphere member_bounding_sphere(const ConvexPolytope& p) {
+  return unread_finite(p) ? member_bounding_sphere(p.obb) : kUnboundedRow;
+}
 
 inline Sphere member_bounding_sphere(const ConvexPolygon& p) {
+  if (!unread_finite(p)) return kUnboundedRow;
   const float k = stretch_bound(p.u_axis, p.v_axis);
-  return k == 1.0f ? item_bounding_sphere(p) : Sphere{p.center, p.bounding_radius * k};
+  return held_or_unbounded(p, k == 1.0f ? item_bounding_sphere(p) : Sphere{p.center, p.bounding_radius * k});
 }
+
+inline Sphere member_bounding_sphere(const LineSegment& s) { return held_or_unbounded(s, item_bounding_sphere(s)); }
 
 // How far a test can reach past a bounding sphere (c, r) toward another sphere (c', r'), by the
 // rounding of the sphere and of the test: rate * (|c| + |r| + |c'| + |r'| + offset), in the
@@ -111,7 +186,8 @@ inline constexpr BoundSlack kItemSphereSlack{0x1p-21, 0.0};
 struct Pointcloud;
 Sphere member_bounding_sphere(const Pointcloud& cloud);
 
-// Spheres, segments and points: the item sphere.
+// Spheres and points: the item sphere (a sphere store's rows are its spheres, a point set's its
+// points, each read as the member itself).
 template <class Record>
 Sphere member_bounding_sphere(const Record& r) {
   return item_bounding_sphere(r);

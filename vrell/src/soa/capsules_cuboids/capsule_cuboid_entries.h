@@ -23,7 +23,7 @@ bool cuboids_vs_capsules_dispatch(const CapsuleSet& capsules, const CuboidSet& c
 // False when either store is empty; else capsules_vs_spheres.
 bool capsules_vs_spheres_dispatch(const SphereSoa& spheres, const CapsuleSet& capsules);
 
-// capsules_vs_capsule; an empty set answers false from the kernel. dir_len_sq must exceed 2^-23.
+// capsules_vs_capsule; an empty set answers false from the kernel.
 bool capsules_vs_capsule_dispatch(const CapsuleSet& capsules, const Sphere& query_bounds, const Vec3f& p1,
                                   const Vec3f& dir, float radius, float dir_len_sq);
 

@@ -1,17 +1,22 @@
-// Whether two capsules touch, lane by lane, for per-set units (include after the set header):
-// the clamped closest points of the query axis Q + s E (|E|^2 = e, its reciprocal inv formed once
-// per call) and an element axis P + t D, then (re + rq)^2 >= |(E s_f + Q) - (P + D t_f)|^2
-// (ordered). With r = Q - P, W = D.D, X = r.D, A = E.r, Y = E.D and den = e W - Y Y:
-//   s = clamp((Y X - A W) / den) when |den| > eps e W, else 0 (also for a NaN den);
-//   t_raw = (Y s + X) / W, t = clamp(t_raw);
-//   s_at0 = clamp((0 - A) inv), s_at1 = clamp((Y - A) inv);
-//   W <= eps: s_f = s_at0, t_f = 0 (the element is the sphere at P); otherwise s_f = s_at1 when
-//   t_raw > 1, s_at0 when t_raw < 0, else s, and t_f = t.
+// Whether two capsules touch, lane by lane, for per-set units (include after the set header): the
+// squared distance of segment_segment_dist_sq (segment/distance.h) between an element axis P + s D
+// and the query axis Q + t E, step by step in the same order, then (re + rq)^2 >= it (ordered).
+// With r = P - Q, a = D.D, e = |E|^2 (the query's, its reciprocal inv formed once per call),
+// b = D.E, c = D.r, f = E.r and den = a e - b b:
+//   s_c = clamp((b f - c e) / den), t_c = clamp((a f - b c) / den) when |den| > eps a e, else 0
+//   (also for a NaN den); s_c = 0 when a <= eps, t_c = 0 when e <= eps (a piece that short is
+//   its start point);
+//   t_of(s) = clamp((b s + f) inv) (0 when e <= eps), s_of(t) = clamp((b t - c) / a) (0 when
+//   a <= eps), the quotients as products with 1 / a and 1 / den;
+//   the smaller of the squared distances at (s_of(t_of(s_c)), t_of(s_c)) and
+//   (s_of(t_c), t_of(s_of(t_c))), the minimum ignoring a NaN, each
+//   |(P + D s) - (Q + E t)|^2.
 // clamp is max(., 0) (NaN gives 0) then min(., 1). Dot products are (x + y) + z. Every quotient
-// is formed and dropped by the selects where its guard fails.
+// is formed and dropped by the selects where its guard fails. The two walks mirror each other, so
+// that the pair given the other way round (its element as the query) gives the same answer.
 //
-// The axes count as parallel when the squared sine of their angle, den / (e W), is at most
-// eps = 2^-23: measured against e W (the product den is formed from), the guard means the same
+// The axes count as parallel when the squared sine of their angle, den / (a e), is at most
+// eps = 2^-23: measured against a e (the product den is formed from), the guard means the same
 // for axes of every length, where an absolute bound would take short crossing axes for parallel
 // ones (den grows with the fourth power of the lengths).
 #pragma once
@@ -40,29 +45,35 @@ inline P::M LANEWRIGHT_SET_NAME(capsule_pair_closest)(const CapsulePairQuery& q,
                                                        const P::F (&d)[3], P::F re) {
   const auto clamp = [&](P::F v) { return P::min(P::max(v, q.zero), q.one); };
   P::F r[3];
-  for (int k = 0; k < 3; ++k) r[k] = P::sub(q.Q[k], p[k]);
-  const P::F W = pair_dot(d, d);
-  const P::F X = pair_dot(r, d);
-  const P::F A = pair_dot(q.E, r);
-  const P::F Y = pair_dot(q.E, d);
-  const P::F eW = P::mul(q.e, W);
-  const P::F den = P::sub(eW, P::mul(Y, Y));
-  const P::F s = P::select(P::gt(P::abs(den), P::mul(q.eps, eW)), q.zero,
-                           clamp(P::div(P::sub(P::mul(Y, X), P::mul(A, W)), den)));
-  const P::F t_raw = P::div(P::add(P::mul(Y, s), X), W);
-  const P::F t = clamp(t_raw);
-  const P::F s_at0 = clamp(P::mul(P::sub(q.zero, A), q.inv));
-  const P::F s_at1 = clamp(P::mul(P::sub(Y, A), q.inv));
-  P::F s_f = P::select(P::lt(t_raw, q.zero), s, s_at0);
-  s_f = P::select(P::gt(t_raw, q.one), s_f, s_at1);
-  const P::M degenerate = P::le(W, q.eps);
-  s_f = P::select(degenerate, s_f, s_at0);
-  const P::F t_f = P::select(degenerate, t, q.zero);
-  P::F g[3];
-  for (int k = 0; k < 3; ++k)
-    g[k] = P::sub(P::add(P::mul(q.E[k], s_f), q.Q[k]), P::add(p[k], P::mul(d[k], t_f)));
+  for (int k = 0; k < 3; ++k) r[k] = P::sub(p[k], q.Q[k]);
+  const P::F a = pair_dot(d, d);
+  const P::F b = pair_dot(d, q.E);
+  const P::F c = pair_dot(d, r);
+  const P::F f = pair_dot(q.E, r);
+  const P::F ae = P::mul(a, q.e);
+  const P::F den = P::sub(ae, P::mul(b, b));
+  const P::M a_point = P::le(a, q.eps);
+  const P::M e_point = P::le(q.e, q.eps);
+  const P::F inv_a = P::div(q.one, a);
+  const P::F inv_den = P::div(q.one, den);
+  const P::M crossing = P::gt(P::abs(den), P::mul(q.eps, ae));
+  P::F s_c = P::select(crossing, q.zero, clamp(P::mul(P::sub(P::mul(b, f), P::mul(c, q.e)), inv_den)));
+  P::F t_c = P::select(crossing, q.zero, clamp(P::mul(P::sub(P::mul(a, f), P::mul(b, c)), inv_den)));
+  s_c = P::select(a_point, s_c, q.zero);
+  t_c = P::select(e_point, t_c, q.zero);
+  const auto t_of = [&](P::F s) { return P::select(e_point, clamp(P::mul(P::add(P::mul(b, s), f), q.inv)), q.zero); };
+  const auto s_of = [&](P::F t) { return P::select(a_point, clamp(P::mul(P::sub(P::mul(b, t), c), inv_a)), q.zero); };
+  const auto dist_sq = [&](P::F s, P::F t) {
+    P::F g[3];
+    for (int k = 0; k < 3; ++k) g[k] = P::sub(P::add(p[k], P::mul(d[k], s)), P::add(q.Q[k], P::mul(q.E[k], t)));
+    return pair_dot(g, g);
+  };
+  const P::F t1 = t_of(s_c);
+  const P::F s1 = s_of(t1);
+  const P::F s2 = s_of(t_c);
+  const P::F t2 = t_of(s2);
   const P::F reach = P::add(re, q.rq);
-  return P::le(pair_dot(g, g), P::mul(reach, reach));
+  return P::le(P::min(dist_sq(s1, t1), dist_sq(s2, t2)), P::mul(reach, reach));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The scalar form of the capsule pair test of the store kernels (capsule_pair_closest.h has the
 // lane form and the steps): whether the query capsule (Q, E, rq; e = |E|^2, inv = 1 / e formed
-// by the caller) touches the element capsule (P, D, re). Baseline code.
+// by the caller) touches the element capsule (P, D, re), by segment_segment_dist_sq. Baseline
+// code.
 #pragma once
 
 #if defined(LANEWRIGHT_SET)

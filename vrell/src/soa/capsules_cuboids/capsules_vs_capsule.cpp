@@ -8,7 +8,6 @@
 #include "soa/bounds_columns.h"
 #include "soa/bounds_screen.h"
 #include "soa/capsules_cuboids/capsule_pair_closest_scalar.h"
-#include "soa/capsules_cuboids/capsules_vs_sphere.h"
 #include "soa/column_loaders_scalar.h"
 
 namespace vrell {
@@ -41,14 +40,8 @@ bool capsules_vs_capsules_scalar(const CapsuleSoa& walked, const CapsuleSet& set
     const Vec3f d{cols.c[3][j], cols.c[4][j], cols.c[5][j]};
     const float r = cols.c[6][j];
     const float v = (d.x * d.x + d.y * d.y) + d.z * d.z;
-    bool hit = false;
-    if (v > kDegenerate) {
-      const Sphere bounds{{p.x + d.x * 0.5f, p.y + d.y * 0.5f, p.z + d.z * 0.5f}, std::sqrt(v) * 0.5f + r};
-      hit = capsules_vs_capsule_scalar(set, bounds, p, d, r, v);
-    } else {
-      hit = capsules_vs_sphere_scalar(set, Sphere{p, r});
-    }
-    if (hit) return true;
+    const Sphere bounds{{p.x + d.x * 0.5f, p.y + d.y * 0.5f, p.z + d.z * 0.5f}, std::sqrt(v) * 0.5f + r};
+    if (capsules_vs_capsule_scalar(set, bounds, p, d, r, v)) return true;
   }
   return false;
 }

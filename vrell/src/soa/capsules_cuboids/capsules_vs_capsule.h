@@ -1,10 +1,10 @@
 // Whether any capsule of a capsule member set touches one query capsule, and whether any touches
 // any capsule of a second capsule store. A capsule is first screened by its bounding sphere
 // against `query_bounds` (which must enclose the query); one that passes is decided by the
-// clamped closest points of the two axes (capsule_pair_closest.h), the query axis p1 + s dir
-// first, with inv = 1 / dir_len_sq formed once per call. The kernels read item columns 0 .. 6
+// squared distance of the two axes (capsule_pair_closest.h, segment_segment_dist_sq lane by
+// lane), with inv = 1 / dir_len_sq formed once per call. The kernels read item columns 0 .. 6
 // (p1, dir, radius; never rdv) and the four bounds columns. dir_len_sq = (dir.x^2 + dir.y^2) +
-// dir.z^2 must exceed 2^-23.
+// dir.z^2; a query axis with dir_len_sq <= 2^-23 is its point p1.
 //
 // Every member counts a capsule only when its own screen passes, so every member gives the
 // scalar member's answer for any store.
@@ -35,11 +35,9 @@ inline constexpr lanewright::KernelInstances<CapsulesVsCapsule> capsules_vs_caps
     capsules_vs_capsule_avx512};
 
 // Each capsule row of `walked` in order (p1, dir and radius; rdv is not read), with
-// v = (dir.x^2 + dir.y^2) + dir.z^2: when v > 2^-23, the query of the same level's
-// capsules_vs_capsule with the bounds centre p1.x + dir.x * 0.5 (and so on) and radius
-// sqrt(v) * 0.5 + radius; otherwise (NaN included) the sphere (p1, radius) through the same
-// level's capsules_vs_sphere. An empty walked store gives false; otherwise its columns 0 .. 6 are
-// range-checked first.
+// v = (dir.x^2 + dir.y^2) + dir.z^2, as the query of the same level's capsules_vs_capsule with the
+// bounds centre p1.x + dir.x * 0.5 (and so on) and radius sqrt(v) * 0.5 + radius. An empty walked
+// store gives false; otherwise its columns 0 .. 6 are range-checked first.
 using CapsulesVsCapsules = bool (*)(const CapsuleSoa& walked, const CapsuleSet& set);
 
 bool capsules_vs_capsules_scalar(const CapsuleSoa& walked, const CapsuleSet& set);

@@ -23,7 +23,7 @@ bool capsule_reaches_plane(const CapsuleColumns& cols, std::size_t i, const Plan
   const float A = dot_normal(n, v[0], v[1], v[2]);
   const float B = dot_normal(n, v[0] + v[3], v[1] + v[4], v[2] + v[5]);
   const float m = min_ignoring_nan(B, A);  // a NaN end leaves the other; A on a tie
-  return (m - v[6]) - plane.d <= 0.0f;
+  return m - plane.d <= v[6];
 }
 
 }  // namespace

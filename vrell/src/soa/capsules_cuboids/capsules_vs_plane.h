@@ -1,8 +1,9 @@
 // Whether any capsule of a capsule member set reaches the half-space dot(n, x) <= d of a plane
 // (the normal used as stored). A capsule is first screened by its bounding sphere (bounds row
 // i) in the plane form (dot(n, c_i) - r_i) - d <= 0; one that passes is a hit when
-// (m - radius) - d <= 0, where m is the NaN-ignoring minimum of A = dot(n, p1) and
-// B = dot(n, p1 + dir) (the end point formed component by component first). The radius is not
+// m - d <= radius, where m is the NaN-ignoring minimum of A = dot(n, p1) and
+// B = dot(n, p1 + dir) (the end point formed component by component first): the comparison of
+// the capsule's own test of a plane, so that the pair answers alike on every path. The radius is not
 // scaled by |n|; rdv is not read. Comparisons are ordered: a NaN is no hit.
 //
 // Every member counts a capsule only when its own screen passes, so every member gives the

@@ -20,7 +20,7 @@ bool cuboid_reaches_plane(const CuboidColumns& b, std::size_t i, const Plane& pl
   for (int k = 0; k < 3; ++k)
     support = support + std::fabs(dot_normal(n, b.c[3 + 3 * k][i], b.c[4 + 3 * k][i], b.c[5 + 3 * k][i])) *
                             b.c[12 + k][i];
-  return (dot_normal(n, b.c[0][i], b.c[1][i], b.c[2][i]) - support) - plane.d <= 0.0f;
+  return dot_normal(n, b.c[0][i], b.c[1][i], b.c[2][i]) - support <= plane.d;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Whether any cuboid of a cuboid member set reaches the half-space dot(n, x) <= d of a plane
 // (the normal used as stored). A cuboid is first screened by its bounding sphere (bounds row
 // i) in the plane form (dot(n, c_i) - r_i) - d <= 0; one that passes is a hit when
-// (dot(n, centre) - S) - d <= 0, with the support S = ((0 + |dot(n, a_0)| * h_0) +
+// dot(n, centre) - S <= d (the box's own test of a plane), with the support S = ((0 + |dot(n, a_0)| * h_0) +
 // |dot(n, a_1)| * h_1) + |dot(n, a_2)| * h_2. Comparisons are ordered: a NaN is no hit.
 // dot(n, v) is (n.x * v.x + n.y * v.y) + n.z * v.z.
 //

@@ -6,7 +6,8 @@
 //
 // Every member counts a cuboid only when its own screen passes, so every member gives the
 // scalar member's answer for any store. A cuboid with a NaN centre, whose exact test passes,
-// fails its screen and never counts.
+// counts through the unbounded row (centre 0, radius +inf) a collider stores for it, and never
+// through a NaN row.
 #pragma once
 
 #include "shape_soa/bounded_set.h"

@@ -82,7 +82,7 @@ bool cylinders_vs_capsule_collide(const Capsule& query, const CapsuleSet& cylind
     return false;
   for (std::uint64_t i = 0; i < n; ++i) {
     const Cylinder c = cylinder_row(cylinders, i);
-    if (spheres_apart(item_bounding_sphere(c), bound)) continue;
+    if (spheres_apart(pair_bounding_sphere(c), bound)) continue;
     if (cylinder_vs_capsule(c, query)) return true;
   }
   return false;

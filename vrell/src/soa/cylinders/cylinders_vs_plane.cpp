@@ -30,7 +30,7 @@ bool cylinder_reaches_plane(const CapsuleColumns& cols, std::size_t i, const Pla
     const float q = 1.0f - (nd * nd) / W;
     k = std::sqrt(q >= 0.0f ? q : 0.0f);
   }
-  return (m - k * v[6]) - plane.d <= 0.0f;
+  return m - k * v[6] <= plane.d;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Whether any flat-capped cylinder of a cylinder member set reaches the half-space
 // dot(n, x) <= d of one plane (the normal used as stored). A cylinder is first screened by its
 // bounding sphere, ((n.x bx + n.y by) + n.z bz - br) - d <= 0; one that passes (P = p1, D = dir,
-// r = radius) reaches the half-space when (m - k r) - d <= 0, with m the lower of
-// a = dot(n, P) and b = dot(n, P + D) ignoring a NaN one, and k = sqrt(max(1 - (nd nd) / W, 0))
+// r = radius) reaches the half-space when m - k r <= d (the cylinder's own test of a plane), with
+// m the lower of a = dot(n, P) and b = dot(n, P + D) ignoring a NaN one, and
+// k = sqrt(max(1 - (nd nd) / W, 0))
 // (NaN gives 0) for W = dot(D, D) > 2^-23 and nd = dot(n, D), else k = 1. For a unit normal k
 // is the sine of the angle between axis and normal, so k r is how far a cap disc reaches along
 // -n and the test is exact; a cylinder with W <= 2^-23 is the sphere of radius r around the

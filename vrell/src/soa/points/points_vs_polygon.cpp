@@ -6,10 +6,10 @@ namespace vrell {
 namespace {
 
 // The squared in-plane distance from (u, v) to the polygon's boundary when (u, v) lies outside
-// some edge (by more than the 1e-6 slack), else 0.
+// some edge (by more than the 1e-6 slack) or the polygon is flat, else 0.
 float outside_dist_sq(const ConvexPolygonRef& poly, float u, float v) {
   const std::size_t m = poly.n_2d;
-  bool inside = true;
+  bool inside = !poly.flat;
   float w = 3.4028235e38f;
   for (std::size_t k = 0; k < m; ++k) {
     const Vec2f a = poly.vertices_2d[k];
@@ -36,7 +36,6 @@ float outside_dist_sq(const ConvexPolygonRef& poly, float u, float v) {
 
 bool points_vs_polygon_scalar(const float* x, const float* y, const float* z, std::size_t n,
                               const ConvexPolygonRef& polygon, float radius_sq) {
-  const std::size_t m = polygon.n_2d;
   const Vec3f c = polygon.center, nn = polygon.normal, ua = polygon.u_axis, va = polygon.v_axis;
   for (std::size_t i = 0; i < n; ++i) {
     const float dx = x[i] - c.x;
@@ -45,8 +44,7 @@ bool points_vs_polygon_scalar(const float* x, const float* y, const float* z, st
     const float h = (dx * nn.x + dy * nn.y) + dz * nn.z;
     const float h2 = h * h;
     if (!(radius_sq >= h2)) continue;
-    float e2 = 0.0f;
-    if (m != 0) e2 = outside_dist_sq(polygon, (dx * ua.x + dy * ua.y) + dz * ua.z, (dx * va.x + dy * va.y) + dz * va.z);
+    const float e2 = outside_dist_sq(polygon, (dx * ua.x + dy * ua.y) + dz * ua.z, (dx * va.x + dy * va.y) + dz * va.z);
     if (radius_sq >= h2 + e2) return true;
   }
   return false;

@@ -2,14 +2,16 @@
 // filled convex polygon. For point p, in f32 and in this order (three-term dot products summed
 // (a * x + b * y) + c * z):
 //   d = p - center; h = dot(d, normal); misses unless r2 >= h * h;
-//   no corners: e2 = 0. Otherwise u = dot(d, u_axis), v = dot(d, v_axis), and over every edge k
-//   from corner a = vertices_2d[k] to b = vertices_2d[(k + 1) mod m]:
+//   u = dot(d, u_axis), v = dot(d, v_axis), and over every edge k from corner
+//   a = vertices_2d[k] to b = vertices_2d[(k + 1) mod m]:
 //     inside while (n_k.x * u + n_k.y * v) - (o_k + 1e-6) <= 0 (a NaN side value is outside);
 //     e = b - a, len_sq = e.x^2 + e.y^2, inv = 1 / len_sq when len_sq > 2^-23 else 0;
 //     t = ((u - a.x) * e.x + (v - a.y) * e.y) * inv clamped to [0, 1] (NaN gives 0);
 //     dist_sq = (u - (e.x * t + a.x))^2 + (v - (e.y * t + a.y))^2;
 //     w = min(w, dist_sq) from w = 3.4028235e38, ignoring a NaN dist_sq;
-//   e2 = 0 when inside every edge, else w; touches when r2 >= h * h + e2.
+//   e2 = 0 when inside every edge and the polygon is not flat (polygon_ref), else w; touches
+//   when r2 >= h * h + e2. A polygon of no corners is flat with w = 3.4028235e38: it touches
+//   no point.
 // The view holds one edge normal and offset per corner (polygon_ref refuses a record with
 // fewer). Every instance gives the same answer. The family has no dispatcher: its caller runs
 // the level switch itself.

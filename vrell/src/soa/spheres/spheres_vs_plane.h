@@ -1,7 +1,8 @@
 // Whether any sphere of a sphere set reaches the half-space dot(normal, p) <= d, the normal used
 // as stored. Sphere (x, y, z, r) touches when, in f32 and in this order,
-//   v = (((x * normal.x + y * normal.y) + z * normal.z) - r) - d <= 0
-// (ordered: a NaN v does not touch). Every instance gives the same answer. The family has no
+//   ((x * normal.x + y * normal.y) + z * normal.z) - d <= r
+// (ordered: a NaN does not touch), the comparison of the sphere's own test of a plane, so that the
+// pair answers alike on every path. Every instance gives the same answer. The family has no
 // dispatcher: its caller runs the level switch itself.
 #pragma once
 
