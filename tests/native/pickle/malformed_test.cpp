@@ -244,18 +244,19 @@ TEST(Malformed, SharedValuesCannotMultiplyTheWork) {
         b.appends().setitems().stop();
         return b.b;
     };
-    // The least CPU time of a few refusals of the state, each checked.
-    const auto refusal = [](const std::string& state) {
-        std::chrono::nanoseconds least = std::chrono::nanoseconds::max();
-        for (int run = 0; run < 3; ++run) {
-            std::string error;
-            least = std::min(least, thread_cpu_time([&] { error = kinds_error(state); }));
-            EXPECT_EQ(error, decoding + "invalid value: shared values expand beyond the size of the state");
-        }
-        return least;
+    // The least CPU time of several refusals of each state, each checked, the two in turns so that
+    // both see the same state of a loaded machine.
+    const std::string large_state = bomb(10000, 0), small_state = bomb(100, 9900);
+    std::chrono::nanoseconds large = std::chrono::nanoseconds::max(), small = large;
+    const auto refusal = [](const std::string& state, std::chrono::nanoseconds& least) {
+        std::string error;
+        least = std::min(least, thread_cpu_time([&] { error = kinds_error(state); }));
+        EXPECT_EQ(error, decoding + "invalid value: shared values expand beyond the size of the state");
     };
-    const auto large = refusal(bomb(10000, 0));
-    const auto small = refusal(bomb(100, 9900));
+    for (int run = 0; run < 7; ++run) {
+        refusal(large_state, large);
+        refusal(small_state, small);
+    }
     EXPECT_LT(large, 2 * small);
 
     // Sharing as Python's pickler writes it (one point referred to by every element) reads.
