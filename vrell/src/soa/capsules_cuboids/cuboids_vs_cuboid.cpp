@@ -33,7 +33,14 @@ bool cuboid_touches_cuboid(const CuboidColumns& b, std::size_t e, const Sphere& 
   }
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) R[i][j] = dot(B[i], A[j]), AbsR[i][j] = std::fabs(R[i][j]) + kSlack;
-  for (int i = 0; i < 3; ++i) t[i] = dot(T, B[i]), u[i] = dot(T, A[i]);
+  for (int i = 0; i < 3; ++i) t[i] = dot(T, B[i]);
+  // The distances along the element's axes, measured once an axis needs them.
+  bool measured = false;
+  const auto measure = [&] {
+    if (!measured)
+      for (int j = 0; j < 3; ++j) u[j] = dot(T, A[j]);
+    measured = true;
+  };
 
   // The crossings B_i x A_j first, then the query faces, then the element faces; the first
   // separating axis decides.
@@ -41,17 +48,22 @@ bool cuboid_touches_cuboid(const CuboidColumns& b, std::size_t e, const Sphere& 
     const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
     for (int j = 0; j < 3; ++j) {
       const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-      const float distance = min_ignoring_nan(std::fabs(t[i2] * R[i1][j] - t[i1] * R[i2][j]),
-                                              std::fabs(u[j2] * R[i][j1] - u[j1] * R[i][j2]));
+      const float by_query = std::fabs(t[i2] * R[i1][j] - t[i1] * R[i2][j]);
       const float ra = bq[i1] * AbsR[i2][j] + bq[i2] * AbsR[i1][j];
       const float rb = a[j1] * AbsR[i][j2] + a[j2] * AbsR[i][j1];
-      if (distance > ra + rb) return false;
+      const float reach = ra + rb;
+      // Within the reach from the query's side (and not NaN), the axis cannot separate: the
+      // smaller of the two sides' distances is no larger.
+      if (by_query <= reach) continue;
+      measure();
+      if (min_ignoring_nan(by_query, std::fabs(u[j2] * R[i][j1] - u[j1] * R[i][j2])) > reach) return false;
     }
   }
   for (int i = 0; i < 3; ++i) {
     const float rb = (a[0] * AbsR[i][0] + a[1] * AbsR[i][1]) + a[2] * AbsR[i][2];
     if (std::fabs(t[i]) > bq[i] + rb) return false;
   }
+  measure();
   for (int j = 0; j < 3; ++j) {
     const float ra = (bq[0] * AbsR[0][j] + bq[1] * AbsR[1][j]) + bq[2] * AbsR[2][j];
     if (std::fabs(u[j]) > ra + a[j]) return false;
