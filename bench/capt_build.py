@@ -51,15 +51,6 @@ def clouds():
     return out
 
 
-def cpu_seconds(call, repeats):
-    best = float("inf")
-    for _ in range(repeats):
-        start = time.process_time()
-        call()
-        best = min(best, time.process_time() - start)
-    return best
-
-
 def child():
     """Each row's build and cKDTree in ms, and the tree's rows a point: JSON of row: value."""
     import kelvanor as k
@@ -70,8 +61,8 @@ def child():
         repeats = REPEATS if len(points) < 1_000_000 else 3
         ours, theirs = float("inf"), float("inf")
         for _ in range(repeats):
-            ours = min(ours, cpu_seconds(lambda: k.Pointcloud.from_numpy(points, radius, r_range), 1))
-            theirs = min(theirs, cpu_seconds(lambda: cKDTree(points), 1))
+            ours = min(ours, timing.fastest(lambda: k.Pointcloud.from_numpy(points, radius, r_range), 1, time.process_time))
+            theirs = min(theirs, timing.fastest(lambda: cKDTree(points), 1, time.process_time))
         result[f"{name}|build"] = ours * 1e3
         result[f"{name}|cKDTree"] = theirs * 1e3
     return result

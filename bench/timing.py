@@ -7,13 +7,14 @@ import sys
 import time
 
 
-def fastest(call, runs):
-    """Seconds of the fastest of `runs` runs of call()."""
+def fastest(call, runs, clock=time.perf_counter):
+    """Seconds of the fastest of `runs` runs of call(), by `clock` (the process's CPU time with
+    time.process_time)."""
     best = float("inf")
     for _ in range(runs):
-        start = time.perf_counter()
+        start = clock()
         call()
-        best = min(best, time.perf_counter() - start)
+        best = min(best, clock() - start)
     return best
 
 
