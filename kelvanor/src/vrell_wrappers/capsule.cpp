@@ -12,7 +12,7 @@ using vrell::Capsule;
 
 const MethodBlock own{
     .methods = Methods<Capsule,
-    Method<"collides", &collides<vrell::Capsule, &vrell::capsule_collides>, "other">,
+    Method<"collides", &collides<vrell::Capsule>, "other">,
     Method<"closest_point_to",
            [](const Capsule& c, const vmath::Vec3& point) {
                return vrell::widen(vrell::capsule_closest_point(c, vrell::narrow(point)));

@@ -103,7 +103,7 @@ const PyType_Slot slots[] = {
 
 const MethodBlock own{
     .methods = Methods<ConvexPolygon,
-    Method<"collides", &collides<vrell::ConvexPolygon, &vrell::polygon_collides>, "other">,
+    Method<"collides", &collides<vrell::ConvexPolygon>, "other">,
     Static<"with_axes", &with_axes, "center", "normal", "u_axis", "v_axis", "vertices_2d">,
     Method<"abs_diff_eq",
            [](const ConvexPolygon& g, const ConvexPolygon& rhs, double max_abs_diff) {

@@ -160,7 +160,7 @@ const MethodBlock sweep_block{.methods = handwritten};
 
 const MethodBlock own{
     .methods = Methods<ConvexPolytope,
-    Method<"collides", &collides<vrell::ConvexPolytope, &vrell::polytope_collides>, "other">,
+    Method<"collides", &collides<vrell::ConvexPolytope>, "other">,
     Static<"with_obb", &with_obb, "planes", "vertices", "obb">,
     Method<"abs_diff_eq",
            [](const ConvexPolytope& p, const ConvexPolytope& rhs, double max_abs_diff) {

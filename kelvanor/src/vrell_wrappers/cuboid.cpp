@@ -119,7 +119,7 @@ const PyType_Slot slots[] = {
 
 const MethodBlock own{
     .methods = Methods<Cuboid,
-    Method<"collides", &collides<vrell::Cuboid, &vrell::cuboid_collides>, "other">,
+    Method<"collides", &collides<vrell::Cuboid>, "other">,
     Static<"from_aabb",
            [](const vmath::Vec3& min, const vmath::Vec3& max) {
                return vrell::cuboid_from_aabb(vrell::narrow(min), vrell::narrow(max));

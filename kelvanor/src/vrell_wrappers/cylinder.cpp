@@ -20,7 +20,7 @@ std::tuple<vmath::Vec3, vmath::Mat3> center_orientation(const Cylinder& c) {
 
 const MethodBlock own{
     .methods = Methods<Cylinder,
-    Method<"collides", &collides<vrell::Cylinder, &vrell::cylinder_collides>, "other">,
+    Method<"collides", &collides<vrell::Cylinder>, "other">,
     Method<"point_dist_sq",
            [](const Cylinder& c, const vmath::Vec3& point) {
                return vrell::cylinder_point_dist_sq(c, vrell::narrow(point));

@@ -12,7 +12,7 @@ using vrell::Line;
 
 const MethodBlock own{
     .methods = Methods<Line,
-    Method<"collides", &collides<vrell::Line, &vrell::line_collides>, "other">,
+    Method<"collides", &collides<vrell::Line>, "other">,
     Static<"from_points",
            [](const vmath::Vec3& a, const vmath::Vec3& b) {
                return vrell::line_from_points(vrell::narrow(a), vrell::narrow(b));

@@ -56,7 +56,7 @@ const PyType_Slot slots[] = {
 
 const MethodBlock own{
     .methods = Methods<LineSegment,
-    Method<"collides", &collides<vrell::LineSegment, &vrell::segment_collides>, "other">,
+    Method<"collides", &collides<vrell::LineSegment>, "other">,
     Method<"bounding_sphere", &bounding_sphere>,
     Method<"broadphase", [](const LineSegment& s) { return vrell::item_bounding_sphere(s); }>,
     Method<"obb", [](const LineSegment& s) { return vrell::obb_of(s); }>,

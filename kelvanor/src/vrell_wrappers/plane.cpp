@@ -48,7 +48,7 @@ const PyType_Slot slots[] = {
 
 const MethodBlock own{
     .methods = Methods<Plane,
-    Method<"collides", &collides<vrell::Plane, &vrell::plane_collides>, "other">,
+    Method<"collides", &collides<vrell::Plane>, "other">,
     Static<"from_point_normal",
            [](const vmath::Vec3& point, const vmath::Vec3& normal) {
                return vrell::plane_from_point_normal(vrell::narrow(point), vrell::narrow(normal));

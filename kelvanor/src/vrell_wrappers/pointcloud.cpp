@@ -7,7 +7,7 @@
 #include "pointcloud/bounds.h"
 #include "pointcloud/compare.h"
 #include "pointcloud/motion.h"
-#include "pointcloud/pointcloud_collides.h"
+#include "vrell_wrappers/collides_method.h"
 #include "vrell_wrappers/cuboid.h"
 #include "vrell_wrappers/shape_class.h"
 #include "vrell_wrappers/sphere.h"
@@ -252,8 +252,7 @@ const MethodBlock own{
     Method<"aabb", [](const Pointcloud& c) { return vrell::pointcloud_aabb(c); }>,
     Method<"obb", [](const Pointcloud& c) { return vrell::pointcloud_aabb(c); }>,
     Method<"broadphase", [](const Pointcloud& c) { return vrell::pointcloud_broadphase(c); }>,
-    Method<"collides", [](const Pointcloud& c, const vrell::AnyShapeRef& other) { return vrell::pointcloud_collides(c, other); },
-           "other">,
+    Method<"collides", &collides<Pointcloud>, "other">,
     Method<"scaled", &scaled, "factor">,
     Method<"translated",
            [](const Pointcloud& c, const vmath::Vec3& offset) { return vrell::pointcloud_translated(c, vrell::narrow(offset)); },

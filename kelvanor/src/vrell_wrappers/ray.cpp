@@ -11,7 +11,7 @@ using vrell::Ray;
 
 const MethodBlock own{
     .methods = Methods<Ray,
-    Method<"collides", &collides<vrell::Ray, &vrell::ray_collides>, "other">>::table,
+    Method<"collides", &collides<vrell::Ray>, "other">>::table,
 };
 
 const MethodBlock* const blocks[] = {&path_shape_class::frame<Ray>, &own};

@@ -53,7 +53,7 @@ const PyType_Slot slots[] = {
 
 const MethodBlock own{
     .methods = Methods<Sphere,
-    Method<"collides", &collides<vrell::Sphere, &vrell::sphere_collides>, "other">,
+    Method<"collides", &collides<vrell::Sphere>, "other">,
     Method<"scaled", [](const Sphere& s, double factor) { return vrell::scaled(s, f32(factor)); }, "factor">,
     Method<"translated", [](const Sphere& s, const vmath::Vec3& offset) { return vrell::translated(s, vrell::narrow(offset)); },
            "offset">,

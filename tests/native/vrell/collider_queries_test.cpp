@@ -6,7 +6,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <random>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "collider/query.h"
 #include "collider/transforms.h"
 #include "collides/collides.h"
-#include "collides/pointcloud_rows.h"
 #include "convex_polytope/box_fit.h"
 #include "differential.h"
 #include "dispatch_state.h"
@@ -182,29 +180,8 @@ Scene random_scene(std::mt19937& rng, unsigned kinds, float span) {
 
 // ---- the reference ------------------------------------------------------------------------
 
-// Whether a receiver touches a shape, by its collides switch.
-std::optional<bool> primitive_collides(const AnyShape& a, const AnyShapeRef& b) {
-  switch (kind_of(a)) {
-    case ShapeKind::sphere: return sphere_collides(std::get<Sphere>(a), b);
-    case ShapeKind::capsule: return capsule_collides(std::get<Capsule>(a), b);
-    case ShapeKind::cuboid: return cuboid_collides(std::get<Cuboid>(a), b);
-    case ShapeKind::cylinder: return cylinder_collides(std::get<Cylinder>(a), b);
-    case ShapeKind::plane: return plane_collides(std::get<Plane>(a), b);
-    case ShapeKind::line: return line_collides(std::get<Line>(a), b);
-    case ShapeKind::ray: return ray_collides(std::get<Ray>(a), b);
-    case ShapeKind::line_segment: return segment_collides(std::get<LineSegment>(a), b);
-    case ShapeKind::convex_polytope: return polytope_collides(std::get<ConvexPolytope>(a), b);
-    case ShapeKind::convex_polygon: return polygon_collides(std::get<ConvexPolygon>(a), b);
-    default: return std::nullopt;
-  }
-}
-
-bool pair_touches(const AnyShape& query, const AnyShape& member) {
-  if (auto r = primitive_collides(query, view_of(member))) return *r;
-  if (auto r = primitive_collides(member, view_of(query))) return *r;
-  ADD_FAILURE() << "no reference for this pair";
-  return false;
-}
+// Whether the query touches the member, by the table of pair tests.
+bool pair_touches(const AnyShape& query, const AnyShape& member) { return collides(view_of(query), view_of(member)); }
 
 // A bare point touches the closed solids only.
 bool point_touches(const AnyShape& query, Vec3f p) {
@@ -643,8 +620,7 @@ TEST(ColliderQueryRules, SparseCylindersAgainstSphere) {
   };
   for (const Case& k : cases) {
     EXPECT_EQ(collider_vs_sphere(k.q, c), k.touches) << k.q.center.x << " " << k.q.center.z;
-    const std::optional<bool> ref = sphere_collides(k.q, view_of(s.members[0]));
-    EXPECT_EQ(*ref, k.touches);
+    EXPECT_EQ(collides(AnyShapeRef(&k.q), view_of(s.members[0])), k.touches);
   }
 }
 

@@ -1,6 +1,6 @@
-// The collides switches of the primitive shapes against convex polytopes and polygons (kinds no
-// Python class reaches yet): the step that decides each configuration (box, planes, centre or
-// end inside, GJK), polytopes without planes or vertices, the polygon's plane and edges.
+// The primitive shapes' collides against convex polytopes and polygons: the step that decides
+// each configuration (box, planes, centre or end inside, GJK), polytopes without planes or
+// vertices, the polygon's plane and edges.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,23 +56,9 @@ ConvexPolytope cut_cube() {
   return convex_polytope_new(std::move(planes), std::move(vertices));
 }
 
-// The receiver's switch, whatever the receiver's kind.
+// The receiver's collides, through the table of pair tests.
 bool collides(const AnyShape& receiver, const AnyShape& other) {
-  const AnyShapeRef o = view_of(other);
-  return std::visit(
-      [&](const auto& r) -> bool {
-        using R = std::decay_t<decltype(r)>;
-        if constexpr (std::is_same_v<R, Sphere>) return sphere_collides(r, o);
-        else if constexpr (std::is_same_v<R, Capsule>) return capsule_collides(r, o);
-        else if constexpr (std::is_same_v<R, Cuboid>) return cuboid_collides(r, o);
-        else if constexpr (std::is_same_v<R, Cylinder>) return cylinder_collides(r, o);
-        else if constexpr (std::is_same_v<R, Plane>) return plane_collides(r, o);
-        else if constexpr (std::is_same_v<R, Line>) return line_collides(r, o);
-        else if constexpr (std::is_same_v<R, Ray>) return ray_collides(r, o);
-        else if constexpr (std::is_same_v<R, LineSegment>) return segment_collides(r, o);
-        else return false;
-      },
-      receiver);
+  return vrell::collides(view_of(receiver), view_of(other));
 }
 
 struct Case {

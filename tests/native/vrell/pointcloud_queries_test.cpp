@@ -14,7 +14,6 @@
 #include "geom/affine_inverse.h"
 #include "plane/convex.h"
 #include "pointcloud/motion.h"
-#include "pointcloud/pointcloud_collides.h"
 #include "pointcloud/pointcloud_vs_shape.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"

@@ -62,34 +62,34 @@ bool any_member(const Collider& col, bool points_count, Test&& test) {
 }  // namespace
 
 bool odd_query_touches(const Sphere& q, const Collider& col) {
-  return any_member(col, true, [&](const AnyShapeRef& m) { return sphere_collides(q, m); });
+  return any_member(col, true, [&](const AnyShapeRef& m) { return collides(AnyShapeRef(&q), m); });
 }
 bool odd_query_touches(const Capsule& q, const Collider& col) {
-  return any_member(col, true, [&](const AnyShapeRef& m) { return capsule_collides(q, m); });
+  return any_member(col, true, [&](const AnyShapeRef& m) { return collides(AnyShapeRef(&q), m); });
 }
 bool odd_query_touches(const Cuboid& q, const Collider& col) {
-  return any_member(col, true, [&](const AnyShapeRef& m) { return cuboid_collides(q, m); });
+  return any_member(col, true, [&](const AnyShapeRef& m) { return collides(AnyShapeRef(&q), m); });
 }
 bool odd_query_touches(const Cylinder& q, const Collider& col) {
-  return any_member(col, true, [&](const AnyShapeRef& m) { return cylinder_collides(q, m); });
+  return any_member(col, true, [&](const AnyShapeRef& m) { return collides(AnyShapeRef(&q), m); });
 }
 bool odd_query_touches(const ConvexPolytope& q, const Collider& col) {
-  return any_member(col, true, [&](const AnyShapeRef& m) { return polytope_collides(q, m); });
+  return any_member(col, true, [&](const AnyShapeRef& m) { return collides(AnyShapeRef(&q), m); });
 }
 bool odd_query_touches(const ConvexPolygon& q, const Collider& col) {
-  return any_member(col, false, [&](const AnyShapeRef& m) { return polygon_collides(q, m); });
+  return any_member(col, false, [&](const AnyShapeRef& m) { return collides(AnyShapeRef(&q), m); });
 }
 bool odd_query_touches(const Line& q, const Collider& col) {
-  return any_member(col, false, [&](const AnyShapeRef& m) { return line_collides(q, m); });
+  return any_member(col, false, [&](const AnyShapeRef& m) { return collides(AnyShapeRef(&q), m); });
 }
 bool odd_query_touches(const Ray& q, const Collider& col) {
-  return any_member(col, false, [&](const AnyShapeRef& m) { return ray_collides(q, m); });
+  return any_member(col, false, [&](const AnyShapeRef& m) { return collides(AnyShapeRef(&q), m); });
 }
 bool odd_query_touches(const LineSegment& q, const Collider& col) {
-  return any_member(col, false, [&](const AnyShapeRef& m) { return segment_collides(q, m); });
+  return any_member(col, false, [&](const AnyShapeRef& m) { return collides(AnyShapeRef(&q), m); });
 }
 bool odd_query_touches(const Plane& q, const Collider& col) {
-  return any_member(col, false, [&](const AnyShapeRef& m) { return plane_collides(q, m); });
+  return any_member(col, false, [&](const AnyShapeRef& m) { return collides(AnyShapeRef(&q), m); });
 }
 
 }  // namespace vrell

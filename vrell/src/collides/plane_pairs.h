@@ -1,5 +1,5 @@
 // The half-space dot(normal, x) <= d against the shapes it is decided against in closed form,
-// shared by the collides switches of both shapes of each pair. The normal is used as stored,
+// the one test of each pair (collides/pair_table.cpp). The normal is used as stored,
 // never normalised; f32 with ordered comparisons (false with a NaN) unless a test says otherwise.
 #pragma once
 

@@ -1,5 +1,6 @@
 #include "collides/sphere_pairs.h"
 
+#include "cuboid/pair_tests.h"
 #include "geom/minmax.h"
 #include "shapes/derive.h"
 #include "shapes/point_queries.h"
@@ -31,6 +32,10 @@ bool sphere_vs_sphere(const Sphere& a, const Sphere& b) {
 bool sphere_vs_capsule(const Sphere& s, const Capsule& c) {
   const float reach = s.radius + c.radius;
   return reach * reach >= length_squared(sub(s.center, capsule_closest_point(c, s.center)));
+}
+
+bool sphere_vs_cuboid(const Sphere& s, const Cuboid& b) {
+  return s.radius * s.radius >= cuboid_point_dist_sq(b, s.center);
 }
 
 bool sphere_vs_cylinder(const Sphere& s, const Cylinder& c) {

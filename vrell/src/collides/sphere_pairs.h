@@ -1,6 +1,6 @@
-// A sphere against the shapes it is decided against in closed form. The collides switch of
-// each shape of the pair calls the same test, so both orders give the same answer. All f32,
-// ordered comparisons (false with a NaN); touching counts as contact.
+// A sphere against the shapes it is decided against in closed form, the one test of each pair
+// (collides/pair_table.cpp). All f32, ordered comparisons (false with a NaN); touching counts as
+// contact.
 #pragma once
 
 #include "shapes/records.h"
@@ -13,6 +13,9 @@ bool sphere_vs_sphere(const Sphere& a, const Sphere& b);
 // (r + R)^2 >= the squared distance of the centre to the nearest axis point (along z only the z
 // offset is projected); rdv 0 measures to p1.
 bool sphere_vs_capsule(const Sphere& s, const Capsule& c);
+
+// r^2 >= the squared distance of the centre to the box.
+bool sphere_vs_cuboid(const Sphere& s, const Cuboid& b);
 
 // The exact distance from the centre to the solid flat-capped cylinder: over the side, over a
 // cap disc, or to a cap's rim circle (the last without a square root).

@@ -6,7 +6,9 @@
 #include "geom/minmax.h"
 #include "gjk/gjk.h"
 #include "segment/distance.h"
+#include "shapes/bounding.h"
 #include "shapes/derive.h"
+#include "shapes/spheres_apart.h"
 
 namespace vrell {
 
@@ -60,6 +62,11 @@ bool cylinder_vs_capsule(const Cylinder& cylinder, const Capsule& capsule) {
   if (v != Verdict::open) return v == Verdict::touching;
   return gjk_intersects(gjk_cylinder(cylinder.p1, add(cylinder.p1, cylinder.dir), cylinder.radius),
                         gjk_segment(capsule.p1, add(capsule.p1, capsule.dir), capsule.radius));
+}
+
+bool cylinder_vs_capsule_bounded(const Cylinder& cylinder, const Capsule& capsule) {
+  if (spheres_apart(pair_bounding_sphere(cylinder), pair_bounding_sphere(capsule))) return false;
+  return cylinder_vs_capsule(cylinder, capsule);
 }
 
 }  // namespace vrell

@@ -23,4 +23,7 @@ Verdict cylinder_vs_capsule_before_gjk(const Cylinder& cylinder, const Capsule& 
 // capsule's radius as its margin when they leave the pair open.
 bool cylinder_vs_capsule(const Cylinder& cylinder, const Capsule& capsule);
 
+// The two bounding spheres (a NaN distance does not reject), then cylinder_vs_capsule.
+bool cylinder_vs_capsule_bounded(const Cylinder& cylinder, const Capsule& capsule);
+
 }  // namespace vrell
