@@ -143,17 +143,19 @@ struct PairTable {
 template <std::size_t N>
 consteval PairTable fill(const Pair (&pairs)[N]) {
   PairTable t{};
-  const auto put = [&t](std::size_t a, std::size_t b, PairTest test) {
-    if (t.at[a][b] != nullptr) throw "a pair of kinds registered twice";
+  bool filled[kKinds][kKinds] = {};
+  const auto put = [&](std::size_t a, std::size_t b, PairTest test) {
+    if (filled[a][b]) throw "a pair of kinds registered twice";
+    filled[a][b] = true;
     t.at[a][b] = test;
   };
   for (const Pair& p : pairs) {
     put(p.first, p.second, p.in_order);
     if (p.first != p.second) put(p.second, p.first, p.swapped);
   }
-  for (const auto& row : t.at)
-    for (PairTest test : row)
-      if (test == nullptr) throw "a pair of kinds without a test";
+  for (const auto& row : filled)
+    for (bool f : row)
+      if (!f) throw "a pair of kinds without a test";
   return t;
 }
 
