@@ -274,21 +274,27 @@ namespace {
 // both have one, else one tree walked for the rows of the side without one (a collider of fewer
 // than kTreeRows rows). Each member of other held in a tree asks self over the rows of self picked
 // near other (where self has a tree), a loose one over every row; false with nothing asked where no
-// member of either comes near the other. `handled` false where the trees pick nothing (a collider
-// too large to be walked for, or loose rows on self where only other has a tree).
+// member of either comes near the other. Self's planes, lines and rays have no row: the members of
+// other that can reach one ask self too (rows_near_rowless), where other has a tree, and every
+// member of other does where it has none; other's ask self as its queries. `handled` false where
+// the trees pick nothing (a collider too large to be walked for, or loose rows on self where only
+// other has a tree).
 bool members_near(const Collider& self, const Collider& other, bool self_tree, bool other_tree, float margin,
                   bool& handled) {
-  // A plane, a line or a ray keeps no row: no tree picks the members it reaches.
-  handled = ((self.mask | other.mask) & kUnboundedKinds) == 0;
-  if (!handled) return false;
+  handled = true;
+  const bool rowless = (self.mask & kUnboundedKinds) != 0;
   if (self_tree && other_tree) {
     PairRows near;
     rows_near_each_other(self, other, margin, near);
+    if (rowless) {
+      rows_near_rowless(self, other, near.other);
+      near.other.unique();
+    }
     // Other's loose rows ask over every row of self; the held ones over the rows picked for them.
     NearRows loose{NearRows::Listed{}};
     for (RowRef r : other.tree.loose) loose.add(r);
     if (members_vs(self, other, loose, nullptr, false)) return true;
-    return !near.self.none() && members_vs(self, other, near.other, &near.self, false, false);
+    return (rowless || !near.self.none()) && members_vs(self, other, near.other, &near.self, false, false);
   }
   FewRows few;
   if (other_tree) {
@@ -296,6 +302,10 @@ bool members_near(const Collider& self, const Collider& other, bool self_tree, b
     if (!few.fits || few.loose_count != 0) return handled = false;
     NearRows near{NearRows::Listed{}};
     rows_near_few(other, few, near);
+    if (rowless) {
+      rows_near_rowless(self, other, near);
+      near.unique();
+    }
     return members_vs(self, other, near, nullptr, false);
   }
   few_rows(other, margin, few);
@@ -307,7 +317,7 @@ bool members_near(const Collider& self, const Collider& other, bool self_tree, b
   for (std::size_t k = 0; k < few.held_count; ++k) held.add(few.held[k]);
   NearRows picked{NearRows::Listed{}};
   rows_near_few(self, few, picked);
-  return !picked.none() && members_vs(self, other, held, &picked, false, false);
+  return (rowless || !picked.none()) && members_vs(self, other, held, &picked, false, false);
 }
 
 }  // namespace

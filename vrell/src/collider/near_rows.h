@@ -250,4 +250,12 @@ struct PairRows {
 };
 void rows_near_each_other(const Collider& self, const Collider& other, float margin, PairRows& out);
 
+// The rows of `col` (whose tree covers its rows) whose members, asking `owner`, can touch one of
+// owner's planes, lines or rays, which have no row: the rows of col's tree whose boxes reach one
+// (as near_half_space and near_path find them for their queries), with col's loose rows, polygons
+// and clouds (their tests read past their rows), into `out` (NearRows::Listed); col's every row
+// for such a member that is not finite, or a path whose direction is taken as a point. Nothing for
+// an owner without them.
+void rows_near_rowless(const Collider& owner, const Collider& col, NearRows& out);
+
 }  // namespace vrell
