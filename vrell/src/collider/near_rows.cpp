@@ -199,9 +199,10 @@ void few_rows(const Collider& c, float margin, FewRows& out) {
   out.all = {lo, hi};
 }
 
-void rows_near_few(const Collider& big, const FewRows& few, NearRows& near) {
+std::uint64_t rows_near_few(const Collider& big, const FewRows& few, NearRows& near) {
   for (RowRef r : big.tree.loose) near.add(r);
-  if (few.held_count == 0) return;
+  std::uint64_t met = 0;
+  if (few.held_count == 0) return met;
   const SetColumns rows(big);
   const RowRef* refs = big.tree.refs.data();
   member_tree_descend(big.tree, BoxReach{few.all}, [&](std::uint32_t at, int k) {
@@ -210,14 +211,14 @@ void rows_near_few(const Collider& big, const FewRows& few, NearRows& near) {
       const RowRef r = refs[n.child[k] + j];
       const AxisBox b = rows.box(r);
       if (!boxes_meet(b, few.all)) continue;
-      for (std::size_t f = 0; f < few.held_count; ++f)
-        if (boxes_meet(b, few.box[f])) {
-          near.add(r);
-          break;
-        }
+      std::uint64_t meets = 0;
+      for (std::size_t f = 0; f < few.held_count; ++f) meets |= std::uint64_t{boxes_meet(b, few.box[f])} << f;
+      if (meets != 0) near.add(r);
+      met |= meets;
     }
     return false;
   });
+  return met;
 }
 
 namespace {

@@ -238,8 +238,9 @@ void few_rows(const Collider& c, float margin, FewRows& out);
 // tree), and big's loose rows, into `near` (NearRows::Listed): one walk for the box around few's
 // rows, each row found then against few's boxes. A member of either whose row lies farther from
 // every row of the other than their tests can reach past them (the held boxes, grown by the margin
-// of their clouds) touches none of them.
-void rows_near_few(const Collider& big, const FewRows& few, NearRows& near);
+// of their clouds) touches none of them. Gives a bit for each held row of few (bit k for held[k])
+// whose box meets one of the rows found in the tree.
+std::uint64_t rows_near_few(const Collider& big, const FewRows& few, NearRows& near);
 
 // The same for two trees, descended together over the pairs of their nodes whose boxes meet, each
 // pair once: the rows of each side whose boxes meet one of the other's (grown by `margin`), and
