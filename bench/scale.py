@@ -14,7 +14,8 @@ capsules, then the boxes:
 - clusters: balls of 1 000 members each at the cube's density, their centres spread over a cube
   thirty times their volume, the queries inside a ball;
 - voxels: N axis-aligned boxes of half extent 0.01 in columns one to three voxels high on a square
-  grid of 2 cm (a floor seen by a depth camera), the queries above it.
+  grid of 2 cm (a floor seen by a depth camera), the queries just above it (the late hit's box
+  under it).
 The parent draws the members from a seeded NumPy generator and hands the same arrays to every child,
 so every build and fcl are asked about the same members.
 
@@ -126,7 +127,7 @@ def rotations(rng, n):
 class Place:
     """Where a scene's members lie: `anywhere(rng, count)` draws centres over the whole scene,
     `spot(rng)` one where its queries go, `carve` whether members near a query's spot are moved
-    away (the voxel floor's spots lie above it instead)."""
+    away (the voxel floor's spots lie above it and under it instead)."""
 
     def __init__(self, anywhere, spot, carve=True):
         self.anywhere, self.spot, self.carve = anywhere, spot, carve
@@ -200,9 +201,11 @@ def voxels(n, rng):
          "capsule_b": np.zeros((0, 3)), "capsule_r": np.zeros(0), "box_c": np.concatenate(c),
          "box_axes": np.broadcast_to(np.eye(3), (n, 3, 3)).copy(), "box_h": np.full((n, 3), VOXEL)}
     top, width = 6 * VOXEL + VOXEL * 3 ** 0.5, side * 2 * VOXEL
-    # A spot above the floor: high enough that what a query needs clears the top of every column.
+    # A spot above the floor: just high enough that what a query needs clears the top of every
+    # column; the member added last goes under the floor's middle, as far below its bottom.
     place = Place(None, None, carve=False)
     place.above = lambda rng, need: np.array([*rng.uniform(0.3 * width, 0.7 * width, 2), top + need])
+    place.under = lambda need: np.array([width / 2, width / 2, VOXEL - VOXEL * 3 ** 0.5 - need])
     return m, place
 
 
@@ -269,20 +272,23 @@ ARM_REACH = max(reach(arm(np.zeros(3), count), np.zeros(3)) for count in ARMS)
 
 def clear_spots(m, place, needs, rng):
     """A spot for each query (need: the clearance it needs), every member whose bounding sphere
-    comes within a spot's need of it moved to where it comes within no spot's; the spots."""
-    draw_spot = (lambda need: place.above(rng, need)) if not place.carve else (lambda need: place.spot(rng))
+    comes within a spot's need of it moved to where it comes within no spot's; the spots. The first
+    is where the member added last goes. On the voxel floor nothing is moved: that member goes
+    under the floor and every other spot lies just above it, however many share the floor's middle,
+    so that each query comes as near the voxels at every size (spots kept apart there were stacked
+    above small floors, out of the floor's bounding sphere)."""
+    if not place.carve:
+        return [place.under(needs[0])] + [place.above(rng, need) for need in needs[1:]]
     spots = []
     for need in needs:
         # Apart from the spots before it, so that no query reaches another's.
         for _ in range(1000):
-            p = draw_spot(need)
+            p = place.spot(rng)
             if all(np.linalg.norm(p - s) > need + n for s, n in zip(spots, needs)):
                 break
         else:
             p = spots[-1] + (0, 0, needs[len(spots) - 1] + need + MARGIN)
         spots.append(p)
-    if not place.carve:
-        return spots
     centres, radii = bounds(m)
 
     def near(c, r):

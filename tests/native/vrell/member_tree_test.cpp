@@ -420,6 +420,71 @@ TEST_P(MemberTreeWalks, TwoTreesAnswerAsEveryMemberOfTheOther) {
   EXPECT_LT(hits, total - total / 10);
 }
 
+// Planes, lines and rays keep no row in a tree. A collider holding one beside another collider
+// whose members it reaches, with no row of its own near them, so that only the other's members
+// that reach it decide: both orders of collides_other, each side large (its queries walk its tree),
+// of some hundred rows (a tree for collides_other alone) or of a few rows (none), give the answers
+// of the walk over every member, and both answers occur. The table's last rows: a polygon whose
+// corner lies off its frame, its row short of the plane and the corner past it, and members that
+// are not finite, whose tests bound nothing.
+TEST_P(MemberTreeWalks, RowlessMembersAnswerThroughTheTrees) {
+  KELVANOR_REQUIRE_LEVEL(GetParam());
+  lanewright_test::DispatchState state;
+  state.set(GetParam(), 0);
+  std::mt19937 rng(59);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  // Members of every bounded kind about the origin, within 6 on every axis.
+  const int kinds[] = {0, 1, 2, 3, 4, 5, 6, 10};
+  const auto rows = [&](int n) {
+    Collider c;
+    for (int i = 0; i < n; ++i) collider_add_shape(c, member(rng, kinds[rng() % 8], 4.0f, false));
+    return c;
+  };
+  // The far side lies within x = 34 .. 46; a plane's half-space or a path from x = 30 to 55 reaches
+  // some of it or none.
+  const auto rowless = [&](int way) -> AnyShape {
+    const float t = 42.5f + 12.5f * u(rng);
+    const Vec3f n = unit({-1.0f, 0.2f * u(rng), 0.2f * u(rng)});
+    switch (way) {
+      case 0: return Plane{n, -t};                      // x beyond about t
+      case 1: return Plane{scale(n, 0.3f), -t * 0.3f};  // the same, its normal short
+      case 2: return Line{{t, 12.0f * u(rng), 12.0f * u(rng)}, {0.0f, u(rng), u(rng)}};
+      case 3: return Ray{{t, 6.0f * u(rng), 6.0f * u(rng)}, {1.0f, u(rng), u(rng)}};
+      case 4: return Plane{{-1.0f, 0.0f, 0.0f}, -48.5f};  // x >= 48.5: a polygon's corner alone (below)
+      case 5: return Plane{{nan, 0.0f, 0.0f}, 0.0f};
+      default: return Line{{40.0f, 0.0f, 0.0f}, {0.0f, inf, 0.0f}};
+    }
+  };
+  int hits = 0, total = 0;
+  for (const int owner_n : {900, 200, 20})
+    for (const int far_n : {900, 200, 30})
+      for (int way = 0; way < 7; ++way)
+        for (int trial = 0; trial < (way < 4 ? 4 : 1); ++trial) {
+          SCOPED_TRACE(testing::Message() << owner_n << " beside " << far_n << ", way " << way << ", trial " << trial);
+          Collider owner = rows(owner_n);
+          collider_add_shape(owner, rowless(way));
+          member_tree_grow(owner.tree, owner);
+          Collider far = rows(far_n);
+          if (way == 4) {
+            // Its row at x = 46.5 (40 + 6.5), short of the half-space, where every other member of
+            // the far side lies below x = 46; its first corner at x = 50.5.
+            ConvexPolygon g = polygon({6.5f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 0.3f, 4);
+            g.vertices_3d[0] = add(g.vertices_3d[0], {4.0f, 0.0f, 0.0f});
+            collider_add_polygon(far, std::move(g));
+          }
+          member_tree_grow(far.tree, far);
+          far = collider_translated(far, {40.0f, 0.0f, 0.0f});
+          const bool want = collider_vs_collider(without_tree(owner), without_tree(far));
+          ASSERT_EQ(collider_vs_collider(owner, far), want);
+          ASSERT_EQ(collider_vs_collider(far, owner), collider_vs_collider(without_tree(far), without_tree(owner)));
+          if (way == 4) EXPECT_TRUE(want);
+          hits += want;
+          ++total;
+        }
+  EXPECT_GT(hits, total / 10);
+  EXPECT_LT(hits, total - total / 10);
+}
+
 // Radii below 0 make the screens of rows no longer grow with distance: a sphere of radius -1 and
 // a cloud of point radius -0.5 beside it, among members far off, answer through the trees as the
 // walk over every member does (the screens of the colliders' rows included).

@@ -142,11 +142,11 @@ TEST(RefusedTree, EachAddLeavesTheTreeAsItWasOrGrowsIt) {
   std::mt19937 rng(11);
   for (const int odd : {0, 5}) {
     Collider c;
-    add_members(c, rng, 1000, 10.0f, odd);
+    add_members(c, rng, 5000, 10.0f, odd);
     member_tree_grow(c.tree, c);
     int parted = 0, threw = 0;
-    for (int i = 0; i < 499; ++i) {  // short of 1.5 times the rows built
-      ASSERT_EQ(c.tree.built_rows, 1000u);
+    for (int i = 0; i < 499; ++i) {  // short of 1.1 times the rows built
+      ASSERT_EQ(c.tree.built_rows, 5000u);
       const MemberTree before = c.tree;
       add_members(c, rng, 1, i % 2 ? 10.0f : 4.0f, odd, i);
       MemberTree want = before;

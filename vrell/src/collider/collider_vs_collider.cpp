@@ -270,25 +270,41 @@ inline bool screens_pass(const Collider& self, const Collider& other, Sphere& a,
 
 namespace {
 
+// Whether the collider's sets hold one row in all.
+bool single_row(const Collider& c) {
+  std::uint64_t rows = 0;
+  for_each_bounds_table(c, [&](int, const SphereSoa& t) { rows += t.count; });
+  return rows == 1;
+}
+
 // The members of other near self, as the trees pick them: the two trees descended together where
 // both have one, else one tree walked for the rows of the side without one (a collider of fewer
 // than kTreeRows rows). Each member of other held in a tree asks self over the rows of self picked
 // near other (where self has a tree), a loose one over every row; false with nothing asked where no
-// member of either comes near the other. `handled` false where the trees pick nothing (a collider
-// too large to be walked for, or loose rows on self where only other has a tree).
+// member of either comes near the other. Self's planes, lines and rays have no row: the members of
+// other that can reach one ask self too (rows_near_rowless), where other has a tree, and every
+// member of other does where it has none; other's ask self as its queries. `handled` false where
+// the trees pick nothing (a collider too large to be walked for, or loose rows on self where only
+// other has a tree).
 bool members_near(const Collider& self, const Collider& other, bool self_tree, bool other_tree, float margin,
                   bool& handled) {
-  // A plane, a line or a ray keeps no row: no tree picks the members it reaches.
-  handled = ((self.mask | other.mask) & kUnboundedKinds) == 0;
-  if (!handled) return false;
+  handled = true;
+  const bool rowless = (self.mask & kUnboundedKinds) != 0;
   if (self_tree && other_tree) {
     PairRows near;
     rows_near_each_other(self, other, margin, near);
-    // Other's loose rows ask over every row of self; the held ones over the rows picked for them.
-    NearRows loose{NearRows::Listed{}};
-    for (RowRef r : other.tree.loose) loose.add(r);
-    if (members_vs(self, other, loose, nullptr, false)) return true;
-    return !near.self.none() && members_vs(self, other, near.other, &near.self, false, false);
+    if (rowless) {
+      rows_near_rowless(self, other, near.other);
+      near.other.unique();
+    }
+    // Other's loose rows ask over every row of self, and its planes, lines and rays; the held rows
+    // over the rows picked for them.
+    if (!other.tree.loose.empty() || (other.mask & kUnboundedKinds)) {
+      NearRows loose{NearRows::Listed{}};
+      for (RowRef r : other.tree.loose) loose.add(r);
+      if (members_vs(self, other, loose, nullptr, false)) return true;
+    }
+    return (rowless || !near.self.none()) && members_vs(self, other, near.other, &near.self, false, false);
   }
   FewRows few;
   if (other_tree) {
@@ -296,18 +312,29 @@ bool members_near(const Collider& self, const Collider& other, bool self_tree, b
     if (!few.fits || few.loose_count != 0) return handled = false;
     NearRows near{NearRows::Listed{}};
     rows_near_few(other, few, near);
+    if (rowless) {
+      rows_near_rowless(self, other, near);
+      near.unique();
+    }
     return members_vs(self, other, near, nullptr, false);
   }
   few_rows(other, margin, few);
   if (!few.fits) return handled = false;
-  NearRows loose{NearRows::Listed{}};
-  for (std::size_t k = 0; k < few.loose_count; ++k) loose.add(few.loose[k]);
-  if (members_vs(self, other, loose, nullptr, false)) return true;
-  NearRows held{NearRows::Listed{}};
-  for (std::size_t k = 0; k < few.held_count; ++k) held.add(few.held[k]);
+  if (few.loose_count != 0 || (other.mask & kUnboundedKinds)) {
+    NearRows loose{NearRows::Listed{}};
+    for (std::size_t k = 0; k < few.loose_count; ++k) loose.add(few.loose[k]);
+    if (members_vs(self, other, loose, nullptr, false)) return true;
+  }
   NearRows picked{NearRows::Listed{}};
-  rows_near_few(self, few, picked);
-  return !picked.none() && members_vs(self, other, held, &picked, false, false);
+  const std::uint64_t met = rows_near_few(self, few, picked);
+  // A held member of other whose box meets no row of self's tree touches none of them; self's
+  // loose rows and rowless members may reach any.
+  const bool every = rowless || !self.tree.loose.empty();
+  if (!every && met == 0) return false;
+  NearRows held{NearRows::Listed{}};
+  for (std::size_t k = 0; k < few.held_count; ++k)
+    if (every || (met >> k & 1)) held.add(few.held[k]);
+  return members_vs(self, other, held, &picked, false, false);
 }
 
 }  // namespace
@@ -325,6 +352,9 @@ bool collider_vs_collider(const Collider& self, const Collider& other) {
   // Where the screens bound nothing, no tree picks the members of either side; where they bound,
   // they have passed.
   if (!screens_monotonic(self, other)) return members_vs(self, other, NearRows(), nullptr, false);
+  // Other's one member asks self as its own query, whose walk of self's tree finds the rows that a
+  // walk for its box would pick, without that walk and the lists it fills.
+  if (self_walks && !other_tree && single_row(other)) return members_vs(self, other, NearRows(), nullptr, false);
   // Each member of other that can reach self asks it, decided as the walk over every member decides
   // it: those whose rows come near a row of self (both as their trees hold them), each over the
   // rows of self near other; else, where the trees cannot pick them, those of other's tree whose

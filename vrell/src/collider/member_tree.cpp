@@ -1011,10 +1011,11 @@ void member_tree_grow(MemberTree& tree, const Collider& c) {
     if (now[s] < tree.counts[s]) shrunk = true;
     else added += now[s] - tree.counts[s];
   }
-  // A tree grown to 1.5 times the rows of its last whole build is made again: a row added one at a
-  // time costs some three builds of a row, and the third of the rows at most that were inserted
-  // since leaves queries within about 10% of a tree made at once (bench/scale.py's grown rows).
-  if (!tree.built || shrunk || 2 * (held + added) >= 3 * tree.built_rows || !worth_a_tree(now)) {
+  // A tree grown to 1.1 times the rows of its last whole build is made again: a row added one at a
+  // time costs some eleven builds of a row, and the eleventh of the rows at most that were inserted
+  // since leaves queries within about 7% of a tree made at once (bench/scale.py's grown rows, 1 000
+  // to 100 000 rows in scan order; at 1.5 times the third of them inserted cost up to 12% more).
+  if (!tree.built || shrunk || 10 * (held + added) >= 11 * tree.built_rows || !worth_a_tree(now)) {
     tree = member_tree_of(c);
     return;
   }

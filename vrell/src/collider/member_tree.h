@@ -126,7 +126,7 @@ const SphereSoa& set_rows(const Collider& c, int set);
 MemberTree member_tree_of(const Collider& c);
 
 // Rows have been appended to the collider's sets since the tree was made for them: the tree takes
-// them one by one, or a new one is made (once the rows have grown to 1.5 times those of its last
+// them one by one, or a new one is made (once the rows have grown to 1.1 times those of its last
 // whole build, for a tree that covered no rows, and once the collider first reaches kTreeRows
 // rows). Either completes or, where an allocation fails, leaves the tree as it was
 // (std::bad_alloc).

@@ -112,6 +112,11 @@ bool boxes_meet(const AxisBox& a, const AxisBox& b) {
          b.lo.z <= a.hi.z;
 }
 
+void add_every_row(const Collider& c, NearRows& out) {
+  for (int s = 0; s < kRowSets; ++s)
+    for (std::uint64_t i = 0; i < set_rows(c, s).count; ++i) out.add(row_ref(s, i));
+}
+
 AxisBox grown_box(const AxisBox& b, float m) {
   return {{b.lo.x - m, b.lo.y - m, b.lo.z - m}, {b.hi.x + m, b.hi.y + m, b.hi.z + m}};
 }
@@ -194,9 +199,10 @@ void few_rows(const Collider& c, float margin, FewRows& out) {
   out.all = {lo, hi};
 }
 
-void rows_near_few(const Collider& big, const FewRows& few, NearRows& near) {
+std::uint64_t rows_near_few(const Collider& big, const FewRows& few, NearRows& near) {
   for (RowRef r : big.tree.loose) near.add(r);
-  if (few.held_count == 0) return;
+  std::uint64_t met = 0;
+  if (few.held_count == 0) return met;
   const SetColumns rows(big);
   const RowRef* refs = big.tree.refs.data();
   member_tree_descend(big.tree, BoxReach{few.all}, [&](std::uint32_t at, int k) {
@@ -205,14 +211,14 @@ void rows_near_few(const Collider& big, const FewRows& few, NearRows& near) {
       const RowRef r = refs[n.child[k] + j];
       const AxisBox b = rows.box(r);
       if (!boxes_meet(b, few.all)) continue;
-      for (std::size_t f = 0; f < few.held_count; ++f)
-        if (boxes_meet(b, few.box[f])) {
-          near.add(r);
-          break;
-        }
+      std::uint64_t meets = 0;
+      for (std::size_t f = 0; f < few.held_count; ++f) meets |= std::uint64_t{boxes_meet(b, few.box[f])} << f;
+      if (meets != 0) near.add(r);
+      met |= meets;
     }
     return false;
   });
+  return met;
 }
 
 namespace {
@@ -244,12 +250,8 @@ void rows_near_each_other(const Collider& self, const Collider& other, float mar
   for (RowRef r : b.loose) out.other.add(r);
   // A loose row of either side may reach any row of the other: the other's every row.
   const bool every_self = !b.loose.empty(), every_other = !a.loose.empty();
-  if (every_self)
-    for (int s = 0; s < kRowSets; ++s)
-      for (std::uint64_t i = 0; i < set_rows(self, s).count; ++i) out.self.add(row_ref(s, i));
-  if (every_other)
-    for (int s = 0; s < kRowSets; ++s)
-      for (std::uint64_t i = 0; i < set_rows(other, s).count; ++i) out.other.add(row_ref(s, i));
+  if (every_self) add_every_row(self, out.self);
+  if (every_other) add_every_row(other, out.other);
   if (!a.nodes.empty() && !b.nodes.empty() && !(every_self && every_other)) {
     const SetColumns self_rows(self), other_rows(other);
     // The pairs of sides whose boxes meet, self's grown by the margin: each lane of self's side
@@ -296,34 +298,42 @@ void rows_near_each_other(const Collider& self, const Collider& other, float mar
   out.other.unique();
 }
 
-NearRows near_half_space(const Collider& col, const Plane& plane) {
-  const MemberTree& tree = col.tree;
-  if (!member_tree_walks(tree, col) || !finite(plane.normal) || !std::isfinite(plane.d)) return NearRows();
-  const Vec3f n = plane.normal;
-  const double len = std::sqrt((double(n.x) * n.x + double(n.y) * n.y) + double(n.z) * n.z);
-  const double reach = tree.reach;
-  const double nl1 = magnitude<double>(n);
-  const double limit = plane.d + 0x1p-14 * std::fabs(double(plane.d)) +
-                       (len < 1.0 ? (1.0 - len) * reach * (1.0 + 0x1p-14) : 0.0);
-  return NearRows(tree, [n, nl1, limit](const TreeNode& node) {
+namespace {
+
+// The test near_half_space walks a tree with: each lane whose box reaches the half-space.
+struct HalfSpaceReach {
+  Vec3f n;
+  double nl1, limit;
+
+  unsigned operator()(const TreeNode& node) const {
     return each_lane(node, [&](const Vec3f& lo, const Vec3f& hi) {
       const double least = ((n.x >= 0.0f ? double(n.x) * lo.x : double(n.x) * hi.x) +
                             (n.y >= 0.0f ? double(n.y) * lo.y : double(n.y) * hi.y)) +
                            (n.z >= 0.0f ? double(n.z) * lo.z : double(n.z) * hi.z);
       return least <= limit + 0x1p-14 * nl1 * box_magnitude(lo, hi);
     });
-  });
+  }
+};
+
+bool half_space_bounded(const Plane& plane) { return finite(plane.normal) && std::isfinite(plane.d); }
+
+HalfSpaceReach half_space_reach(const MemberTree& tree, const Plane& plane) {
+  const Vec3f n = plane.normal;
+  const double len = std::sqrt((double(n.x) * n.x + double(n.y) * n.y) + double(n.z) * n.z);
+  const double reach = tree.reach;
+  const double limit = plane.d + 0x1p-14 * std::fabs(double(plane.d)) +
+                       (len < 1.0 ? (1.0 - len) * reach * (1.0 + 0x1p-14) : 0.0);
+  return {n, magnitude<double>(n), limit};
 }
 
-NearRows near_path(const Collider& col, Vec3f origin, Vec3f dir, float s0) {
-  const MemberTree& tree = col.tree;
-  if (!member_tree_walks(tree, col) || !finite(origin) || !finite(dir) || !(length_squared(dir) > 0x1p-23f))
-    return NearRows();
-  const double ux = dir.x, uy = dir.y, uz = dir.z;
-  const double inv = 1.0 / ((ux * ux + uy * uy) + uz * uz);
-  const double base = magnitude<double>(origin);
-  const bool ray = s0 == 0.0f;
-  return NearRows(tree, [=](const TreeNode& node) {
+// The test near_path walks a tree with: each lane whose box's ball comes near the path.
+struct PathReach {
+  Vec3f origin, dir;
+  double inv, base;
+  bool ray;
+
+  unsigned operator()(const TreeNode& node) const {
+    const double ux = dir.x, uy = dir.y, uz = dir.z;
     return each_lane(node, [&](const Vec3f& lo, const Vec3f& hi) {
       const double bx = (double(lo.x) + hi.x) * 0.5, by = (double(lo.y) + hi.y) * 0.5, bz = (double(lo.z) + hi.z) * 0.5;
       const double hx = (double(hi.x) - lo.x) * 0.5, hy = (double(hi.y) - lo.y) * 0.5, hz = (double(hi.z) - lo.z) * 0.5;
@@ -334,7 +344,51 @@ NearRows near_path(const Collider& col, Vec3f origin, Vec3f dir, float s0) {
       const double reach = std::sqrt((hx * hx + hy * hy) + hz * hz) + 0x1p-12 * (base + box_magnitude(lo, hi));
       return (ex * ex + ey * ey) + ez * ez <= reach * reach;
     });
-  });
+  }
+};
+
+bool path_bounded(Vec3f origin, Vec3f dir) { return finite(origin) && finite(dir) && length_squared(dir) > 0x1p-23f; }
+
+PathReach path_reach(Vec3f origin, Vec3f dir, float s0) {
+  const double ux = dir.x, uy = dir.y, uz = dir.z;
+  return {origin, dir, 1.0 / ((ux * ux + uy * uy) + uz * uz), magnitude<double>(origin), s0 == 0.0f};
+}
+
+}  // namespace
+
+NearRows near_half_space(const Collider& col, const Plane& plane) {
+  if (!member_tree_walks(col.tree, col) || !half_space_bounded(plane)) return NearRows();
+  return NearRows(col.tree, half_space_reach(col.tree, plane));
+}
+
+NearRows near_path(const Collider& col, Vec3f origin, Vec3f dir, float s0) {
+  if (!member_tree_walks(col.tree, col) || !path_bounded(origin, dir)) return NearRows();
+  return NearRows(col.tree, path_reach(origin, dir, s0));
+}
+
+void rows_near_rowless(const Collider& owner, const Collider& col, NearRows& out) {
+  const ShapeKindMask m = owner.mask;
+  if ((m & (kMaskPlanes | kMaskLines | kMaskRays)) == 0) return;
+  const MemberTree& tree = col.tree;
+  const auto add = [&](RowRef r) {
+    out.add(r);
+    return false;
+  };
+  for (const Plane& p : owner.planes) {
+    if (!half_space_bounded(p)) return add_every_row(col, out);
+    member_tree_walk(tree, half_space_reach(tree, p), add);
+  }
+  for (const Line& l : owner.lines) {
+    if (!path_bounded(l.origin, l.dir)) return add_every_row(col, out);
+    member_tree_walk(tree, path_reach(l.origin, l.dir, -INFINITY), add);
+  }
+  for (const Ray& r : owner.rays) {
+    if (!path_bounded(r.origin, r.dir)) return add_every_row(col, out);
+    member_tree_walk(tree, path_reach(r.origin, r.dir, 0.0f), add);
+  }
+  // A polygon's tests read its corners and a cloud's its own frame, wherever its row lies.
+  for (std::uint64_t i = 0; i < col.polygons.items.size(); ++i) out.add(row_ref(kPolygonRows, i));
+  for (std::uint64_t i = 0; i < col.pointclouds.items.size(); ++i) out.add(row_ref(kCloudRows, i));
 }
 
 }  // namespace vrell

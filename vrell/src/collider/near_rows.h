@@ -238,8 +238,9 @@ void few_rows(const Collider& c, float margin, FewRows& out);
 // tree), and big's loose rows, into `near` (NearRows::Listed): one walk for the box around few's
 // rows, each row found then against few's boxes. A member of either whose row lies farther from
 // every row of the other than their tests can reach past them (the held boxes, grown by the margin
-// of their clouds) touches none of them.
-void rows_near_few(const Collider& big, const FewRows& few, NearRows& near);
+// of their clouds) touches none of them. Gives a bit for each held row of few (bit k for held[k])
+// whose box meets one of the rows found in the tree.
+std::uint64_t rows_near_few(const Collider& big, const FewRows& few, NearRows& near);
 
 // The same for two trees, descended together over the pairs of their nodes whose boxes meet, each
 // pair once: the rows of each side whose boxes meet one of the other's (grown by `margin`), and
@@ -249,5 +250,13 @@ struct PairRows {
   NearRows self{NearRows::Listed{}}, other{NearRows::Listed{}};
 };
 void rows_near_each_other(const Collider& self, const Collider& other, float margin, PairRows& out);
+
+// The rows of `col` (whose tree covers its rows) whose members, asking `owner`, can touch one of
+// owner's planes, lines or rays, which have no row: the rows of col's tree whose boxes reach one
+// (as near_half_space and near_path find them for their queries), with col's loose rows, polygons
+// and clouds (their tests read past their rows), into `out` (NearRows::Listed); col's every row
+// for such a member that is not finite, or a path whose direction is taken as a point. Nothing for
+// an owner without them.
+void rows_near_rowless(const Collider& owner, const Collider& col, NearRows& out);
 
 }  // namespace vrell
