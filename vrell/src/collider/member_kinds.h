@@ -216,23 +216,35 @@ template <class K>
 inline constexpr ShapeKindMask kBit = ShapeKindMask(1u << index_in<K>(MemberKinds{}));
 
 // f(K{}) for each kind K of the list, in its order.
+template <class... K, class F>
+[[gnu::always_inline]] inline void for_each_of(KindList<K...>, F& f) {
+  (f(K{}), ...);
+}
 template <class List, class F>
 [[gnu::always_inline]] inline void for_each_kind(F&& f) {
-  [&]<class... K>(KindList<K...>) { (f(K{}), ...); }(List{});
+  for_each_of(List{}, f);
 }
 
 // f(K{}) for the kinds of the list in its order until one gives true; whether one did.
+template <class... K, class F>
+[[gnu::always_inline]] inline bool any_of(KindList<K...>, F& f) {
+  return (f(K{}) || ...);
+}
 template <class List, class F>
 [[gnu::always_inline]] inline bool any_kind(F&& f) {
-  return [&]<class... K>(KindList<K...>) { return (f(K{}) || ...); }(List{});
+  return any_of(List{}, f);
 }
 
 // f(K{}) for the kinds of `order` whose bit is set in `mask`, in that order, until one gives true;
 // whether one did. `order` holds every kind once: a walk of its own order leaves none out.
+template <class... K, class F>
+[[gnu::always_inline]] inline bool visit_of(KindList<K...>, ShapeKindMask mask, F& f) {
+  return (((mask & kBit<K>) != 0 && f(K{})) || ...);
+}
 template <class Order, class F>
 [[gnu::always_inline]] inline bool visit_kinds(ShapeKindMask mask, F&& f) {
   static_assert(every_kind_once(Order{}));
-  return any_kind<Order>([&]<class K>(K k) { return (mask & kBit<K>) != 0 && f(k); });
+  return visit_of(Order{}, mask, f);
 }
 
 // The bounded kinds lead the row order, each at the place of its RowSet.
