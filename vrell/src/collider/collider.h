@@ -11,7 +11,9 @@
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
 #include "shapes/records.h"
+#include "soa/column_buffer.h"
 #include "soa/spheres/sphere_soa.h"
+#include "varying/fault.h"
 
 namespace vrell {
 
@@ -56,7 +58,7 @@ std::uint64_t member_count(const Collider& c) {
   return store_count(items_of(K::set(c)));
 }
 
-// Member i of kind K as its record (a copy out of a column store, else the item itself).
+// Member i of kind K as its record (a copy out of a column store, read checked, else the item itself).
 template <class K>
 decltype(auto) member_record(const Collider& c, std::uint64_t i) {
   const auto& items = items_of(K::set(c));
@@ -65,7 +67,10 @@ decltype(auto) member_record(const Collider& c, std::uint64_t i) {
   else if constexpr (std::is_same_v<Items, CuboidSoa>) return cuboid_soa_get(items, i);
   else if constexpr (std::is_same_v<Items, SphereSoa>) {
     const std::vector<float>& b = items.buffer;
-    return Sphere{{b[i], b[items.stride + i], b[2 * items.stride + i]}, b[3 * items.stride + i]};
+    const std::uint64_t s = items.stride;
+    if (i >= items.count) lanewright::internal_fault("index out of range");
+    return Sphere{{b[column_element(b, s, 0, i)], b[column_element(b, s, 1, i)], b[column_element(b, s, 2, i)]},
+                  b[column_element(b, s, 3, i)]};
   } else {
     return static_cast<const typename K::Record&>(items[i]);
   }
