@@ -209,11 +209,15 @@ bool collider_bounds_touch_sphere(const Collider& col, const Sphere& s) {
   const bool walks = member_tree_walks(col.tree, col);
   const float past = walks ? clouds_reach_past(col, s, kItemSphereSlack) : 0.0f;
   const NearRows near = walks ? rows_near_ball(col, s, past != past ? 0.0f : past) : NearRows();
+  // One walk of a set's rows for every kind, out of line.
+  const auto reach = [&](int set, const SphereSoa& rows) {
+    return over_rows(near, spheres_vs_sphere_instances, rows, near.of(set), s.center, s.radius);
+  };
   return visit_kinds<BoundsTouchOrder>(m, [&]<class K>(K) {
     if constexpr (std::is_same_v<K, PointcloudMembers>)
       return pointcloud_rows_touch(col.pointclouds, s, kItemSphereSlack, past != past ? kEveryRow : near.of(kCloudRows));
     else if constexpr (kBounded<K>)
-      return over_rows(near, spheres_vs_sphere_instances, K::rows(col), near.of(K::kRows), s.center, s.radius);
+      return reach(K::kRows, K::rows(col));
     else
       return false;  // the screen above has passed
   });

@@ -554,7 +554,7 @@ void make_node(MemberTree& t, const Sorted& s, std::size_t b, std::size_t e, std
 }
 
 // The rows of every set, read from the stores' counts.
-void count_rows(const Collider& c, std::uint64_t (&n)[kRowSets]) {
+[[gnu::always_inline]] inline void count_rows(const Collider& c, std::uint64_t (&n)[kRowSets]) {
   for_each_bounds_table(c, [&](int s, const SphereSoa& t) { n[s] = t.count; });
 }
 
