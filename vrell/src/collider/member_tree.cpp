@@ -679,13 +679,13 @@ bool member_rows_of_few(const Collider& c, FewRow* out, std::size_t& n) {
 float member_rows_reach(const Collider& c) {
   if (member_tree_covers(c.tree, c)) return c.tree.reach;
   float reach = 0.0f;
-  for (int s = 0; s < kRowSets; ++s) {
-    const SphereColumns rows = sphere_columns(set_rows(c, s));
+  for_each_bounds_table(c, [&](int, const SphereSoa& table) {
+    const SphereColumns rows = sphere_columns(table);
     for (std::size_t i = 0; i < rows.n; ++i) {
       const Row r{{rows.x[i], rows.y[i], rows.z[i]}, rows.r[i]};
       if (boxable(r)) reach = std::max(reach, reach_of(r));
     }
-  }
+  });
   return reach;
 }
 
