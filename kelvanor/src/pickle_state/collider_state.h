@@ -1,5 +1,5 @@
 // The pickle state of a collider: the record ColliderHelper, a dictionary of its twelve member
-// sets in member order, each the list of its members' own records,
+// sets in member order (collider/member_kinds.h), each the list of its members' own records,
 //
 //   capsules, cuboids, cylinders, planes, polygons, polytopes   lists of records
 //   points                                                      list of points
@@ -42,67 +42,116 @@ struct SphereStore {
     static bool read(Reader& r, Slot s, vrell::SphereSoa& out) { return deserialize_sphere_soa(r, s, out); }
 };
 
-template <class R>
-using ConvexList = List<Nested>;
-
-// The member records as they come from the state.
-struct Helper {
-    std::vector<vrell::Capsule> capsules;
-    std::vector<vrell::Cuboid> cuboids;
-    std::vector<vrell::Cylinder> cylinders;
-    std::vector<vrell::Plane> planes;
-    std::vector<vrell::ConvexPolygon> polygons;
-    std::vector<vrell::ConvexPolytope> polytopes;
-    std::vector<vrell::Vec3f> points;
-    vrell::SphereSoa spheres;
-    std::vector<vrell::Line> lines;
-    std::vector<vrell::Ray> rays;
-    std::vector<vrell::LineSegment> segments;
-    std::vector<vrell::Pointcloud> pointclouds;
-};
-
-template <class Record>
-void write_list(StateWriter& w, std::string_view key, const std::vector<Record>& items) {
-    w.text(key);
-    ListWriter list(w, items.size());
-    for (const Record& item : items) {
-        write_record(w, item);
+// A kind's members written as the list of their records, each read from the set in place (a
+// column store's one temporary record at a time).
+template <class K>
+void write_records(StateWriter& w, const vrell::Collider& c) {
+    const std::uint64_t n = vrell::member_count<K>(c);
+    ListWriter list(w, n);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        write_record(w, vrell::member_record<K>(c, i));
         list.element_done();
     }
     list.finish();
 }
 
-// Capsule and cylinder rows straight from the store, one temporary record at a time.
-template <class Kind>
-void write_axis_rows(StateWriter& w, std::string_view key, const vrell::CapsuleSoa& store) {
-    w.text(key);
-    ListWriter list(w, store.count);
-    for (std::uint64_t i = 0; i < store.count; ++i) {
-        write_record(w, vrell::capsule_soa_get<Kind>(store, i));
-        list.element_done();
+// Each kind's field: what the state holds of it (Items, read by Codec), how it is written from a
+// collider, and how the kind's set is built from it (its set builder, bounds included).
+template <class K>
+struct StateOf;
+
+template <class K, class Codec = List<Nested>>
+struct RecordList {
+    using Items = std::vector<typename K::Record>;
+    using Field = Codec;
+    static void write(StateWriter& w, const vrell::Collider& c) { write_records<K>(w, c); }
+};
+
+template <>
+struct StateOf<vrell::CapsuleMembers> : RecordList<vrell::CapsuleMembers> {
+    static void read(vrell::Collider& c, Items&& r) { c.capsules = vrell::capsule_set_from_records(std::move(r)); }
+};
+template <>
+struct StateOf<vrell::CuboidMembers> : RecordList<vrell::CuboidMembers> {
+    static void read(vrell::Collider& c, Items&& r) { c.cuboids = vrell::cuboid_set_from_records(std::move(r)); }
+};
+template <>
+struct StateOf<vrell::CylinderMembers> : RecordList<vrell::CylinderMembers> {
+    static void read(vrell::Collider& c, Items&& r) { c.cylinders = vrell::capsule_set_from_records(std::move(r)); }
+};
+template <>
+struct StateOf<vrell::PlaneMembers> : RecordList<vrell::PlaneMembers> {
+    static void read(vrell::Collider& c, Items&& r) { c.planes = std::move(r); }
+};
+template <>
+struct StateOf<vrell::PolygonMembers> : RecordList<vrell::PolygonMembers> {
+    static void read(vrell::Collider& c, Items&& r) { c.polygons = vrell::polygon_set_from_records(std::move(r)); }
+};
+template <>
+struct StateOf<vrell::PolytopeMembers> : RecordList<vrell::PolytopeMembers> {
+    static void read(vrell::Collider& c, Items&& r) { c.polytopes = vrell::polytope_set_from_records(std::move(r)); }
+};
+template <>
+struct StateOf<vrell::PointMembers> : RecordList<vrell::PointMembers, List<Point>> {
+    static void write(StateWriter& w, const vrell::Collider& c) { List<Point>::write(w, c.points.items); }
+    static void read(vrell::Collider& c, Items&& r) { c.points = vrell::point_list_set_from_records(std::move(r)); }
+};
+// The sphere store as it is, refused when its lists describe no store; read back with the reach of
+// its rows.
+template <>
+struct StateOf<vrell::SphereMembers> {
+    using Items = vrell::SphereSoa;
+    using Field = SphereStore;
+    static void write(StateWriter& w, const vrell::Collider& c) { serialize_sphere_soa(w, c.spheres); }
+    static void read(vrell::Collider& c, Items&& s) {
+        c.spheres = std::move(s);
+        c.spheres_reach = vrell::rows_reach(c.spheres);
     }
-    list.finish();
+};
+template <>
+struct StateOf<vrell::LineMembers> : RecordList<vrell::LineMembers> {
+    static void read(vrell::Collider& c, Items&& r) { c.lines = std::move(r); }
+};
+template <>
+struct StateOf<vrell::RayMembers> : RecordList<vrell::RayMembers> {
+    static void read(vrell::Collider& c, Items&& r) { c.rays = std::move(r); }
+};
+template <>
+struct StateOf<vrell::SegmentMembers> : RecordList<vrell::SegmentMembers> {
+    static void read(vrell::Collider& c, Items&& r) { c.segments = vrell::segment_set_from_records(std::move(r)); }
+};
+template <>
+struct StateOf<vrell::PointcloudMembers> : RecordList<vrell::PointcloudMembers> {
+    static void read(vrell::Collider& c, Items&& r) {
+        c.pointclouds = vrell::pointcloud_set_from_records(std::move(r));
+    }
+};
+
+// The member records as they come from the state, a field for each kind.
+template <class K>
+struct StateField {
+    typename StateOf<K>::Items items;
+};
+template <class... K>
+struct Fields : StateField<K>... {};
+template <class... K>
+Fields<K...> fields_of(vrell::KindList<K...>);
+using Helper = decltype(fields_of(vrell::MemberKinds{}));
+
+template <class K>
+constexpr auto field_of() {
+    using Items = typename StateOf<K>::Items;
+    return field<typename StateOf<K>::Field>(K::kField, static_cast<Items Helper::*>(&StateField<K>::items));
 }
 
 }  // namespace collider_state
 
 template <>
 struct RecordSchema<collider_state::Helper> {
-    using H = collider_state::Helper;
     static constexpr std::string_view name = "ColliderHelper";
-    static constexpr auto fields = std::tuple{
-        field<List<Nested>>("capsules", &H::capsules),
-        field<List<Nested>>("cuboids", &H::cuboids),
-        field<List<Nested>>("cylinders", &H::cylinders),
-        field<List<Nested>>("planes", &H::planes),
-        field<collider_state::ConvexList<vrell::ConvexPolygon>>("polygons", &H::polygons),
-        field<collider_state::ConvexList<vrell::ConvexPolytope>>("polytopes", &H::polytopes),
-        field<List<Point>>("points", &H::points),
-        field<collider_state::SphereStore>("spheres", &H::spheres),
-        field<List<Nested>>("lines", &H::lines),
-        field<List<Nested>>("rays", &H::rays),
-        field<List<Nested>>("segments", &H::segments),
-        field<List<Nested>>("pointclouds", &H::pointclouds)};
+    static constexpr auto fields = []<class... K>(vrell::KindList<K...>) {
+        return std::tuple{collider_state::field_of<K>()...};
+    }(vrell::MemberKinds{});
 };
 
 inline std::vector<std::uint8_t> encode_collider_state(const vrell::Collider& c) {
@@ -111,26 +160,10 @@ inline std::vector<std::uint8_t> encode_collider_state(const vrell::Collider& c)
     w.proto3();
     w.empty_dict();
     w.mark();
-    write_axis_rows<vrell::CapsuleKind>(w, "capsules", c.capsules.items);
-    w.text("cuboids");
-    ListWriter cuboids(w, c.cuboids.items.count);
-    for (std::uint64_t i = 0; i < c.cuboids.items.count; ++i) {
-        write_record(w, vrell::cuboid_soa_get(c.cuboids.items, i));
-        cuboids.element_done();
-    }
-    cuboids.finish();
-    write_axis_rows<vrell::CylinderKind>(w, "cylinders", c.cylinders.items);
-    write_list(w, "planes", c.planes);
-    write_list(w, "polygons", c.polygons.items);
-    write_list(w, "polytopes", c.polytopes.items);
-    w.text("points");
-    List<Point>::write(w, c.points.items);
-    w.text("spheres");
-    serialize_sphere_soa(w, c.spheres);
-    write_list(w, "lines", c.lines);
-    write_list(w, "rays", c.rays);
-    write_list(w, "segments", c.segments.items);
-    write_list(w, "pointclouds", c.pointclouds.items);
+    vrell::for_each_kind<vrell::MemberKinds>([&]<class K>(K) {
+        w.text(K::kField);
+        StateOf<K>::write(w, c);
+    });
     w.setitems();
     w.stop();
     return w.take();
@@ -141,22 +174,13 @@ inline std::vector<std::uint8_t> encode_collider_state(const vrell::Collider& c)
 // decode asks the meter's poll.
 inline std::optional<DecodeError> decode_collider_state(std::span<const std::uint8_t> state, vrell::Collider& out,
                                                         lanewright::PollMeter& meter) {
-    collider_state::Helper h;
+    using namespace collider_state;
+    Helper h;
     if (auto error = decode_record_state(state, h, meter)) return error;
     vrell::Collider c;
-    c.capsules = vrell::capsule_set_from_records(std::move(h.capsules));
-    c.cuboids = vrell::cuboid_set_from_records(std::move(h.cuboids));
-    c.cylinders = vrell::capsule_set_from_records(std::move(h.cylinders));
-    c.planes = std::move(h.planes);
-    c.polygons = vrell::polygon_set_from_records(std::move(h.polygons));
-    c.polytopes = vrell::polytope_set_from_records(std::move(h.polytopes));
-    c.points = vrell::point_list_set_from_records(std::move(h.points));
-    c.spheres = std::move(h.spheres);
-    c.spheres_reach = vrell::rows_reach(c.spheres);
-    c.lines = std::move(h.lines);
-    c.rays = std::move(h.rays);
-    c.segments = vrell::segment_set_from_records(std::move(h.segments));
-    c.pointclouds = vrell::pointcloud_set_from_records(std::move(h.pointclouds));
+    vrell::for_each_kind<vrell::MemberKinds>([&]<class K>(K) {
+        StateOf<K>::read(c, std::move(static_cast<StateField<K>&>(h).items));
+    });
     vrell::collider_rebuild_bounds(c);
     out = std::move(c);
     return std::nullopt;

@@ -95,26 +95,27 @@ inline void list_room(Items& items, std::size_t more, const char* members) {
     grow_list(items, more, members);
 }
 
-// Room in a list set for `more` members and their rows.
-template <class Items>
-inline void set_room(BoundedSet<Items>& set, std::uint64_t more, const char* members) {
-  bounds_room(set.bounds, more, Part::bounds, members);
-  list_room(set.items, more, members);
+// Room in kind K's set for `more` members and their rows, as its adds make it (a column store as
+// pushes of one row at a time, a list as its own growth), the refusal naming K's members.
+template <class K, class Items>
+inline void set_room(BoundedSet<Items>& set, std::uint64_t more) {
+  bounds_room(set.bounds, more, Part::bounds, K::kMembers);
+  if constexpr (std::is_same_v<Items, CapsuleSoa>) doubling_room(set.items, kCapsuleColumns, more, K::kMembers);
+  else if constexpr (std::is_same_v<Items, CuboidSoa>) doubling_room(set.items, kCuboidColumns, more, K::kMembers);
+  else list_room(set.items, more, K::kMembers);
 }
-
-inline void capsule_set_room(CapsuleSet& set, std::uint64_t more, const char* members) {
-  bounds_room(set.bounds, more, Part::bounds, members);
-  doubling_room(set.items, kCapsuleColumns, more, members);
+template <class K>
+inline void set_room(PointcloudSet& set, std::uint64_t more) {
+  bounds_room(set.bounds, more, Part::bounds, K::kMembers);
+  list_room(set.items, more, K::kMembers);
 }
-
-inline void cuboid_set_room(CuboidSet& set, std::uint64_t more) {
-  bounds_room(set.bounds, more, Part::bounds, "cuboids");
-  doubling_room(set.items, kCuboidColumns, more, "cuboids");
+template <class K>
+inline void set_room(SphereSoa& set, std::uint64_t more) {
+  bounds_room(set, more, Part::members, K::kMembers);
 }
-
-inline void pointcloud_set_room(PointcloudSet& set, std::uint64_t more) {
-  bounds_room(set.bounds, more, Part::bounds, "point clouds");
-  list_room(set.items, more, "point clouds");
+template <class K, class Item>
+inline void set_room(std::vector<Item>& items, std::uint64_t more) {
+  list_room(items, more, K::kMembers);
 }
 
 // The moves below run in room made for them and must not throw.
@@ -128,55 +129,45 @@ void append_list(Items& a, Items& b) {
   b.clear();
 }
 
+// b's members and rows moved behind a's, in room made for them, the rows' reach (or slack) folded in.
 template <class Items>
-void merge_list_set(BoundedSet<Items>& a, BoundedSet<Items>& b) {
-  append_list(a.items, b.items);
+void merge_set(BoundedSet<Items>& a, BoundedSet<Items>& b) {
+  if constexpr (std::is_same_v<Items, CapsuleSoa>) {
+    for (std::uint64_t i = 0; i < b.items.count; ++i)
+      capsule_soa_push(a.items, capsule_soa_get<CapsuleKind>(b.items, i));
+    b.items.count = 0;
+  } else if constexpr (std::is_same_v<Items, CuboidSoa>) {
+    for (std::uint64_t i = 0; i < b.items.count; ++i) cuboid_soa_push(a.items, cuboid_soa_get(b.items, i));
+    b.items.count = 0;
+  } else {
+    append_list(a.items, b.items);
+  }
   append_bounds_rows(a, b);
 }
-
-void merge_pointcloud_set(PointcloudSet& a, PointcloudSet& b) {
+void merge_set(PointcloudSet& a, PointcloudSet& b) {
   append_list(a.items, b.items);
   sphere_soa_append(a.bounds, b.bounds);
   a.slack = pointcloud_rows_slack(a.items, a.bounds);
 }
-
-void merge_capsule_set(CapsuleSet& a, CapsuleSet& b) {
-  for (std::uint64_t i = 0; i < b.items.count; ++i) capsule_soa_push(a.items, capsule_soa_get<CapsuleKind>(b.items, i));
-  b.items.count = 0;
-  append_bounds_rows(a, b);
+template <class Item>
+void merge_set(std::vector<Item>& a, std::vector<Item>& b) {
+  append_list(a, b);
+}
+template <class K>
+void merge_kind(Collider& a, Collider& b) {
+  if constexpr (std::is_same_v<K, SphereMembers>) {
+    sphere_soa_append(a.spheres, b.spheres);
+    add_rows_reach(a.spheres_reach, b.spheres_reach);
+  } else {
+    merge_set(K::set(a), K::set(b));
+  }
 }
 
-void merge_cuboid_set(CuboidSet& a, CuboidSet& b) {
-  for (std::uint64_t i = 0; i < b.items.count; ++i) cuboid_soa_push(a.items, cuboid_soa_get(b.items, i));
-  b.items.count = 0;
-  append_bounds_rows(a, b);
-}
-
-// Where a set's count lies in a mark (ColliderMark): what the rest derives from the rows is
-// derived again from those left when a change is undone.
-template <class R, class... Kinds>
-constexpr std::size_t index_in(const std::variant<Kinds...>*) {
-  std::size_t i = 0;
-  ((std::is_same_v<R, Kinds> ? false : (++i, true)) && ...);
-  return i;
-}
-template <class R>
-constexpr std::size_t kSlot = index_in<R>(static_cast<const AnyShape*>(nullptr));
-inline constexpr std::size_t kPointSlot = std::variant_size_v<AnyShape>;
+// A mark's count of each kind lies at the kind's place in MemberKinds: what the rest derives from
+// the rows is derived again from those left when a change is undone.
 ColliderMark mark_of(const Collider& c) {
   ColliderMark m{{}, c.bounding_sphere, c.mask};
-  m.counts[kSlot<Sphere>] = c.spheres.count;
-  m.counts[kSlot<Capsule>] = c.capsules.items.count;
-  m.counts[kSlot<Cuboid>] = c.cuboids.items.count;
-  m.counts[kSlot<Cylinder>] = c.cylinders.items.count;
-  m.counts[kSlot<ConvexPolytope>] = c.polytopes.items.size();
-  m.counts[kSlot<ConvexPolygon>] = c.polygons.items.size();
-  m.counts[kSlot<Line>] = c.lines.size();
-  m.counts[kSlot<Ray>] = c.rays.size();
-  m.counts[kSlot<LineSegment>] = c.segments.items.size();
-  m.counts[kSlot<Plane>] = c.planes.size();
-  m.counts[kSlot<Pointcloud>] = c.pointclouds.items.size();
-  m.counts[kPointSlot] = c.points.items.size();
+  for_each_kind<MemberKinds>([&]<class K>(K) { m.counts[index_in<K>(MemberKinds{})] = member_count<K>(c); });
   return m;
 }
 
@@ -194,33 +185,37 @@ void cut_list(Items& items, std::size_t count) {
   items.erase(items.begin() + std::ptrdiff_t(count), items.end());
 }
 
-// A set cut back to `count` members and their rows, its reach that of the rows left (the fold of
-// the rows one by one, in any order, gives the same).
-template <class Set>
-void cut_set(Set& set, std::uint64_t columns, std::uint64_t count) {
-  if constexpr (requires { set.items.count; }) cut_store(set.items, columns, count);
+// A set cut back to `count` members and their rows, its reach (or slack) that of the rows left
+// (the fold of the rows one by one, in any order, gives the same).
+template <class Items>
+void cut_set(BoundedSet<Items>& set, std::uint64_t count) {
+  if constexpr (std::is_same_v<Items, CapsuleSoa>) cut_store(set.items, kCapsuleColumns, count);
+  else if constexpr (std::is_same_v<Items, CuboidSoa>) cut_store(set.items, kCuboidColumns, count);
   else cut_list(set.items, count);
   cut_store(set.bounds, 4, count);
   set.reach = rows_reach(set.bounds);
 }
+void cut_set(PointcloudSet& set, std::uint64_t count) {
+  cut_list(set.items, count);
+  cut_store(set.bounds, 4, count);
+  set.slack = pointcloud_rows_slack(set.items, set.bounds);
+}
+template <class Item>
+void cut_set(std::vector<Item>& items, std::uint64_t count) {
+  cut_list(items, count);
+}
 
 // Takes every row and member past the mark out again and restores what was derived from them.
 void roll_back(Collider& c, const ColliderMark& m) noexcept {
-  cut_set(c.capsules, kCapsuleColumns, m.counts[kSlot<Capsule>]);
-  cut_set(c.cuboids, kCuboidColumns, m.counts[kSlot<Cuboid>]);
-  cut_set(c.cylinders, kCapsuleColumns, m.counts[kSlot<Cylinder>]);
-  cut_set(c.polygons, 0, m.counts[kSlot<ConvexPolygon>]);
-  cut_set(c.polytopes, 0, m.counts[kSlot<ConvexPolytope>]);
-  cut_set(c.points, 0, m.counts[kPointSlot]);
-  cut_store(c.spheres, 4, m.counts[kSlot<Sphere>]);
-  c.spheres_reach = rows_reach(c.spheres);
-  cut_set(c.segments, 0, m.counts[kSlot<LineSegment>]);
-  cut_list(c.pointclouds.items, m.counts[kSlot<Pointcloud>]);
-  cut_store(c.pointclouds.bounds, 4, m.counts[kSlot<Pointcloud>]);
-  c.pointclouds.slack = pointcloud_rows_slack(c.pointclouds.items, c.pointclouds.bounds);
-  cut_list(c.planes, m.counts[kSlot<Plane>]);
-  cut_list(c.lines, m.counts[kSlot<Line>]);
-  cut_list(c.rays, m.counts[kSlot<Ray>]);
+  for_each_kind<MemberKinds>([&]<class K>(K) {
+    const std::uint64_t count = m.counts[index_in<K>(MemberKinds{})];
+    if constexpr (std::is_same_v<K, SphereMembers>) {
+      cut_store(c.spheres, 4, count);
+      c.spheres_reach = rows_reach(c.spheres);
+    } else {
+      cut_set(K::set(c), count);
+    }
+  });
   c.bounding_sphere = m.bounding_sphere;
   c.mask = m.mask;
 }
@@ -245,109 +240,76 @@ void grow_bounding_sphere(Collider& collider, const Sphere& item) {
   grow_sphere(collider.bounding_sphere, collider_has_bounded_member(collider), item);
 }
 
-void collider_add_sphere(Collider& collider, const Sphere& sphere) {
-  bounds_room(collider.spheres, 1, Part::members, "spheres");
-  grow_bounding_sphere(collider, sphere);
-  sphere_soa_push(collider.spheres, sphere);
-  add_row_reach(collider.spheres_reach, sphere);
-  collider.mask |= kMaskSpheres;
+namespace {
+
+// The add of one member of kind K: its member sphere, room for its bound and its item, the
+// collider's sphere grown, its bound and item pushed, K's bit set. A member without a bound is
+// appended to its list and makes the radius +infinity (centre kept).
+template <class K, class R>
+[[gnu::always_inline]] inline void add_member(Collider& collider, R&& record) {
+  auto& set = K::set(collider);
+  if constexpr (!kBounded<K>) {
+    set_room<K>(set, 1);
+    collider.bounding_sphere.radius = kInfinity;
+    set.push_back(record);
+  } else if constexpr (std::is_same_v<K, SphereMembers>) {
+    set_room<K>(set, 1);
+    grow_bounding_sphere(collider, record);
+    sphere_soa_push(set, record);
+    add_row_reach(K::reach(collider), record);
+  } else {
+    const Sphere item = member_bounding_sphere(record);
+    set_room<K>(set, 1);
+    grow_bounding_sphere(collider, item);
+    using Items = std::remove_cvref_t<decltype(set.items)>;
+    if constexpr (std::is_same_v<K, PointcloudMembers>) {
+      sphere_soa_push(set.bounds, item);
+      add_row_slack(set.slack, record, item);
+    } else {
+      push_bounds_row(set, item);
+    }
+    if constexpr (std::is_same_v<Items, CapsuleSoa>) capsule_soa_push(set.items, record);
+    else if constexpr (std::is_same_v<Items, CuboidSoa>) cuboid_soa_push(set.items, record);
+    else set.items.push_back(std::forward<R>(record));
+  }
+  collider.mask |= kBit<K>;
 }
 
-void collider_add_capsule(Collider& collider, const Capsule& capsule) {
-  const Sphere item = member_bounding_sphere(capsule);
-  capsule_set_room(collider.capsules, 1, "capsules");
-  grow_bounding_sphere(collider, item);
-  push_bounds_row(collider.capsules, item);
-  capsule_soa_push(collider.capsules.items, capsule);
-  collider.mask |= kMaskCapsules;
-}
+}  // namespace
 
-void collider_add_cuboid(Collider& collider, const Cuboid& cuboid) {
-  const Sphere item = member_bounding_sphere(cuboid);
-  cuboid_set_room(collider.cuboids, 1);
-  grow_bounding_sphere(collider, item);
-  push_bounds_row(collider.cuboids, item);
-  cuboid_soa_push(collider.cuboids.items, cuboid);
-  collider.mask |= kMaskCuboids;
-}
-
+void collider_add_sphere(Collider& collider, const Sphere& sphere) { add_member<SphereMembers>(collider, sphere); }
+void collider_add_capsule(Collider& collider, const Capsule& capsule) { add_member<CapsuleMembers>(collider, capsule); }
+void collider_add_cuboid(Collider& collider, const Cuboid& cuboid) { add_member<CuboidMembers>(collider, cuboid); }
 void collider_add_cylinder(Collider& collider, const Cylinder& cylinder) {
-  const Sphere item = member_bounding_sphere(cylinder);
-  capsule_set_room(collider.cylinders, 1, "cylinders");
-  grow_bounding_sphere(collider, item);
-  push_bounds_row(collider.cylinders, item);
-  capsule_soa_push(collider.cylinders.items, cylinder);
-  collider.mask |= kMaskCylinders;
+  add_member<CylinderMembers>(collider, cylinder);
 }
-
 void collider_add_polygon(Collider& collider, ConvexPolygon polygon) {
-  const Sphere item = member_bounding_sphere(polygon);
-  set_room(collider.polygons, 1, "polygons");
-  grow_bounding_sphere(collider, item);
-  push_bounds_row(collider.polygons, item);
-  collider.polygons.items.push_back(std::move(polygon));
-  collider.mask |= kMaskPolygons;
+  add_member<PolygonMembers>(collider, std::move(polygon));
 }
-
 void collider_add_polytope(Collider& collider, ConvexPolytope polytope) {
-  const Sphere item = member_bounding_sphere(polytope);
-  set_room(collider.polytopes, 1, "polytopes");
-  grow_bounding_sphere(collider, item);
-  push_bounds_row(collider.polytopes, item);
-  collider.polytopes.items.push_back(std::move(polytope));
-  collider.mask |= kMaskPolytopes;
+  add_member<PolytopeMembers>(collider, std::move(polytope));
 }
-
 void collider_add_segment(Collider& collider, const LineSegment& segment) {
-  const Sphere item = member_bounding_sphere(segment);
-  set_room(collider.segments, 1, "segments");
-  grow_bounding_sphere(collider, item);
-  push_bounds_row(collider.segments, item);
-  collider.segments.items.push_back(segment);
-  collider.mask |= kMaskSegments;
+  add_member<SegmentMembers>(collider, segment);
 }
-
 void collider_add_pointcloud(Collider& collider, Pointcloud cloud) {
-  const Sphere item = member_bounding_sphere(cloud);
-  pointcloud_set_room(collider.pointclouds, 1);
-  grow_bounding_sphere(collider, item);
-  sphere_soa_push(collider.pointclouds.bounds, item);
-  add_row_slack(collider.pointclouds.slack, cloud, item);
-  collider.pointclouds.items.push_back(std::move(cloud));
-  collider.mask |= kMaskPointclouds;
+  add_member<PointcloudMembers>(collider, std::move(cloud));
 }
 
 namespace {
-
-// A plane, line or ray: appended to its list, the radius made +infinity (centre kept).
-template <class Item>
-void add_unbounded(Collider& collider, std::vector<Item>& items, const Item& item, ShapeKindMask bit,
-                   const char* members) {
-  list_room(items, 1, members);
-  collider.bounding_sphere.radius = kInfinity;
-  items.push_back(item);
-  collider.mask |= bit;
-}
 
 // The add of the shape's kind (collider_add_shape), the shape moved from where it lies.
 void add_any(Collider& collider, AnyShape&& shape) {
   std::visit(
       [&](auto&& record) {
         using R = std::remove_cvref_t<decltype(record)>;
-        if constexpr (std::is_same_v<R, Sphere>) collider_add_sphere(collider, record);
-        else if constexpr (std::is_same_v<R, Capsule>) collider_add_capsule(collider, record);
-        else if constexpr (std::is_same_v<R, Cuboid>) collider_add_cuboid(collider, record);
-        else if constexpr (std::is_same_v<R, Cylinder>) collider_add_cylinder(collider, record);
-        else if constexpr (std::is_same_v<R, ConvexPolytope>) collider_add_polytope(collider, std::move(record));
-        else if constexpr (std::is_same_v<R, ConvexPolygon>) collider_add_polygon(collider, std::move(record));
-        else if constexpr (std::is_same_v<R, Line>) add_unbounded(collider, collider.lines, record, kMaskLines, "lines");
-        else if constexpr (std::is_same_v<R, Ray>) add_unbounded(collider, collider.rays, record, kMaskRays, "rays");
-        else if constexpr (std::is_same_v<R, LineSegment>) collider_add_segment(collider, record);
-        else if constexpr (std::is_same_v<R, Plane>) add_unbounded(collider, collider.planes, record, kMaskPlanes, "planes");
-        else {
-          static_assert(std::is_same_v<R, Pointcloud>);
-          collider_add_pointcloud(collider, std::move(record));
-        }
+        using K = KindOfRecord<R>;
+        if constexpr (std::is_same_v<K, SphereMembers> || std::is_same_v<K, CapsuleMembers> ||
+                      std::is_same_v<K, CuboidMembers> || std::is_same_v<K, CylinderMembers> ||
+                      std::is_same_v<K, SegmentMembers> || !kBounded<K>)
+          add_member<K>(collider, std::as_const(record));
+        else
+          add_member<K>(collider, std::move(record));
       },
       std::move(shape));
 }
@@ -357,33 +319,10 @@ void add_any(Collider& collider, AnyShape&& shape) {
 void collider_add_shape(Collider& collider, AnyShape shape) { add_any(collider, std::move(shape)); }
 
 void collider_merge(Collider& a, Collider&& b) {
-  capsule_set_room(a.capsules, b.capsules.items.count, "capsules");
-  cuboid_set_room(a.cuboids, b.cuboids.items.count);
-  capsule_set_room(a.cylinders, b.cylinders.items.count, "cylinders");
-  set_room(a.polygons, b.polygons.items.size(), "polygons");
-  set_room(a.polytopes, b.polytopes.items.size(), "polytopes");
-  set_room(a.points, b.points.items.size(), "points");
-  bounds_room(a.spheres, b.spheres.count, Part::members, "spheres");
-  set_room(a.segments, b.segments.items.size(), "segments");
-  pointcloud_set_room(a.pointclouds, b.pointclouds.items.size());
-  list_room(a.planes, b.planes.size(), "planes");
-  list_room(a.lines, b.lines.size(), "lines");
-  list_room(a.rays, b.rays.size(), "rays");
+  for_each_kind<MemberKinds>([&]<class K>(K) { set_room<K>(K::set(a), member_count<K>(b)); });
   const bool a_bounded = collider_has_bounded_member(a);
   const bool b_bounded = collider_has_bounded_member(b);
-  merge_capsule_set(a.capsules, b.capsules);
-  merge_cuboid_set(a.cuboids, b.cuboids);
-  merge_capsule_set(a.cylinders, b.cylinders);
-  merge_list_set(a.polygons, b.polygons);
-  merge_list_set(a.polytopes, b.polytopes);
-  merge_list_set(a.points, b.points);
-  sphere_soa_append(a.spheres, b.spheres);
-  add_rows_reach(a.spheres_reach, b.spheres_reach);
-  merge_list_set(a.segments, b.segments);
-  merge_pointcloud_set(a.pointclouds, b.pointclouds);
-  append_list(a.planes, b.planes);
-  append_list(a.lines, b.lines);
-  append_list(a.rays, b.rays);
+  for_each_kind<MemberKinds>([&]<class K>(K) { merge_kind<K>(a, b); });
   a.mask |= b.mask;
   if (b.bounding_sphere.radius >= kInfinity)
     a.bounding_sphere.radius = kInfinity;
@@ -397,7 +336,8 @@ void collider_merge(Collider& a, Collider&& b) {
 void collider_add(Collider& collider, AnyShape shape) {
   const Sphere sphere = collider.bounding_sphere;
   const ShapeKindMask mask = collider.mask;
-  const std::size_t slot = shape.index();
+  const std::size_t slot = std::visit(
+      []<class R>(const R&) { return std::size_t(index_in<KindOfRecord<R>>(MemberKinds{})); }, shape);
   add_any(collider, std::move(shape));
   grow_tree(collider, [&] {
     ColliderMark m = mark_of(collider);

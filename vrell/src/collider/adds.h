@@ -125,10 +125,10 @@ void collider_add(Collider& collider, AnyShape shape);
 void collider_include(Collider& a, Collider&& b);
 
 // The members of every set, the bounding sphere and the mask of a collider at one moment: what a
-// writer cuts the collider back to when it is refused. A set's count lies at the index of its
-// kind in AnyShape, the bare points' after them.
+// writer cuts the collider back to when it is refused. A set's count lies at its kind's place in
+// MemberKinds (collider/member_kinds.h).
 struct ColliderMark {
-  std::uint64_t counts[std::variant_size_v<AnyShape> + 1];
+  std::uint64_t counts[MemberKinds::size];
   Sphere bounding_sphere;
   ShapeKindMask mask;
 };

@@ -73,61 +73,97 @@ Sphere capsule_reach(const Capsule& q, const Sphere& bound) {
   return {bound.center, reach > bound.radius ? reach : bound.radius};
 }
 
+// The capsule (`bound` its sphere) against the members of one kind over the rows `near` gives, the
+// clouds over `clouds`: an overload for each kind.
+template <class Near>
+struct CapsuleRows {
+  const Capsule& capsule;
+  const Sphere& bound;
+  const Collider& col;
+  const Near& near;
+  RowScope clouds;
+  float r;
+};
+
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CapsuleRows<Near>& q, SphereMembers) {
+  return over_rows(q.near, spheres_vs_capsule_instances, q.col.spheres, q.near.of(kSphereRows), q.capsule.p1,
+                   q.capsule.dir, q.capsule.rdv, q.r);
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CapsuleRows<Near>& q, CapsuleMembers) {
+  return capsules_set(q.capsule, q.bound, q.col.capsules, q.near.of(kCapsuleRows));
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CapsuleRows<Near>& q, PointMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near, [&](Vec3f p) { return point_in_capsule(q.capsule, p); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CapsuleRows<Near>& q, CuboidMembers) {
+  return cuboids_set(q.capsule, q.bound, q.col.cuboids, q.near.of(kCuboidRows));
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CapsuleRows<Near>& q, CylinderMembers) {
+  return cylinders_vs_capsule_collide(q.capsule, q.col.cylinders, q.near.of(kCylinderRows));
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CapsuleRows<Near>& q, SegmentMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near,
+                               [&](const LineSegment& g) { return segment_vs_capsule(g, q.capsule); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CapsuleRows<Near>& q, PolygonMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near, [&](const ConvexPolygon& g) {
+    const float reach = g.bounding_radius + q.bound.radius;
+    if (length_squared(sub(q.bound.center, g.center)) > reach * reach) return false;
+    return q.r * q.r >= polygon_segment_dist_sq(polygon_ref(g), q.capsule.p1, q.capsule.dir);
+  });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CapsuleRows<Near>& q, PolytopeMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near,
+                               [&](const ConvexPolytope& p) { return capsule_vs_polytope(q.capsule, p); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CapsuleRows<Near>& q, PlaneMembers) {
+  for (const Plane& p : q.col.planes) {
+    const float a = dot(p.normal, q.capsule.p1);
+    const float b = dot(p.normal, add(q.capsule.p1, q.capsule.dir));
+    if (q.r >= min_ignoring_nan(a, b) - p.d) return true;
+  }
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CapsuleRows<Near>& q, LineMembers) {
+  for (const Line& l : q.col.lines)
+    if (q.r * q.r >= line_range_segment_dist_sq(l.origin, l.dir, -kInf, kInf, q.capsule.p1, q.capsule.dir)) return true;
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CapsuleRows<Near>& q, RayMembers) {
+  for (const Ray& ray : q.col.rays)
+    if (q.r * q.r >= line_range_segment_dist_sq(ray.origin, ray.dir, 0.0f, kInf, q.capsule.p1, q.capsule.dir))
+      return true;
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CapsuleRows<Near>& q, PointcloudMembers) {
+  return pointclouds_vs_capsule(q.col.pointclouds, q.capsule, q.clouds);
+}
+
+// The order in which the capsule visits the sets.
+using CapsuleVisits = KindList<SphereMembers, CapsuleMembers, PointMembers, CuboidMembers, CylinderMembers,
+                               SegmentMembers, PolygonMembers, PolytopeMembers, PlaneMembers, LineMembers, RayMembers,
+                               PointcloudMembers>;
+
 // The members against the capsule (`bound` its sphere) over the rows `near` gives, the clouds over
 // `clouds`.
 template <class Near>
 [[gnu::always_inline]] inline
 bool capsule_vs_rows(const Capsule& capsule, const Sphere& bound, const Collider& col, const Near& near,
                      RowScope clouds) {
-  const ShapeKindMask m = col.mask;
-  const float r = capsule.radius;
-  if ((m & kMaskSpheres) && over_rows(near, spheres_vs_capsule_instances, col.spheres, near.of(kSphereRows), capsule.p1,
-                                      capsule.dir, capsule.rdv, r))
-    return true;
-  if ((m & kMaskCapsules) && capsules_set(capsule, bound, col.capsules, near.of(kCapsuleRows))) return true;
-  if ((m & kMaskPoints) &&
-      prefiltered(
-          col.points.items.size(), col.points.bounds, bound,
-          [&](std::uint64_t i) { return point_in_capsule(capsule, col.points.items[i]); }, near.of(kPointRows)))
-    return true;
-  if ((m & kMaskCuboids) && cuboids_set(capsule, bound, col.cuboids, near.of(kCuboidRows))) return true;
-  if ((m & kMaskCylinders) && cylinders_vs_capsule_collide(capsule, col.cylinders, near.of(kCylinderRows))) return true;
-  if ((m & kMaskSegments) &&
-      prefiltered(
-          col.segments.items.size(), col.segments.bounds, bound,
-          [&](std::uint64_t i) { return segment_vs_capsule(col.segments.items[i], capsule); }, near.of(kSegmentRows)))
-    return true;
-  if ((m & kMaskPolygons) && prefiltered(
-                                 col.polygons.items.size(), col.polygons.bounds, bound,
-                                 [&](std::uint64_t i) {
-                                   const ConvexPolygon& g = col.polygons.items[i];
-                                   const float reach = g.bounding_radius + bound.radius;
-                                   if (length_squared(sub(bound.center, g.center)) > reach * reach) return false;
-                                   return r * r >= polygon_segment_dist_sq(polygon_ref(g), capsule.p1, capsule.dir);
-                                 },
-                                 near.of(kPolygonRows)))
-    return true;
-  if ((m & kMaskPolytopes) && prefiltered(
-                                  col.polytopes.items.size(), col.polytopes.bounds, bound,
-                                  [&](std::uint64_t i) {
-                                    return capsule_vs_polytope(capsule, col.polytopes.items[i]);
-                                  },
-                                  near.of(kPolytopeRows)))
-    return true;
-  if (m & kMaskPlanes)
-    for (const Plane& p : col.planes) {
-      const float a = dot(p.normal, capsule.p1);
-      const float b = dot(p.normal, add(capsule.p1, capsule.dir));
-      if (r >= min_ignoring_nan(a, b) - p.d) return true;
-    }
-  if (m & kMaskLines)
-    for (const Line& l : col.lines)
-      if (r * r >= line_range_segment_dist_sq(l.origin, l.dir, -kInf, kInf, capsule.p1, capsule.dir)) return true;
-  if (m & kMaskRays)
-    for (const Ray& ray : col.rays)
-      if (r * r >= line_range_segment_dist_sq(ray.origin, ray.dir, 0.0f, kInf, capsule.p1, capsule.dir)) return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_capsule(col.pointclouds, capsule, clouds)) return true;
-  return false;
+  const CapsuleRows<Near> q{capsule, bound, col, near, clouds, capsule.radius};
+  return visit_kinds<CapsuleVisits>(col.mask, [&](auto kind) { return rows_vs(q, kind); });
 }
 
 // The walk of a collider whose tree serves the query, apart, so that the walk of one without a tree

@@ -1,71 +1,87 @@
-// The collider record: twelve member sets in a fixed order, each bounded one with the reach of its
-// rows, the bounding sphere of all bounded members, and the mask of the member kinds present.
+// The walks over a collider's member sets and rows. The record and its member kinds are in
+// collider/member_kinds.h; every walk over the sets goes over its lists.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "collider/member_kinds.h"
 #include "collider/member_tree.h"
 #include "shape_soa/bounded_set.h"
+#include "shape_soa/capsule_soa.h"
+#include "shape_soa/cuboid_soa.h"
 #include "shapes/records.h"
+#include "soa/column_buffer.h"
 #include "soa/spheres/sphere_soa.h"
+#include "varying/fault.h"
 
 namespace vrell {
 
-// One bit per member set, in the member order.
-using ShapeKindMask = std::uint16_t;
-inline constexpr ShapeKindMask kMaskCapsules = 0x001;
-inline constexpr ShapeKindMask kMaskCuboids = 0x002;
-inline constexpr ShapeKindMask kMaskCylinders = 0x004;
-inline constexpr ShapeKindMask kMaskPlanes = 0x008;
-inline constexpr ShapeKindMask kMaskPolygons = 0x010;
-inline constexpr ShapeKindMask kMaskPolytopes = 0x020;
-inline constexpr ShapeKindMask kMaskPoints = 0x040;
-inline constexpr ShapeKindMask kMaskSpheres = 0x080;
-inline constexpr ShapeKindMask kMaskLines = 0x100;
-inline constexpr ShapeKindMask kMaskRays = 0x200;
-inline constexpr ShapeKindMask kMaskSegments = 0x400;
-inline constexpr ShapeKindMask kMaskPointclouds = 0x800;
-
-struct Collider {
-  CapsuleSet capsules;
-  CuboidSet cuboids;
-  CapsuleSet cylinders;
-  std::vector<Plane> planes;
-  PolygonSet polygons;
-  PolytopeSet polytopes;
-  PointListSet points;
-  SphereSoa spheres;  // a sphere is its own bound
-  RowsReach spheres_reach;  // the reach of the sphere rows, as each set keeps its own
-  std::vector<Line> lines;
-  std::vector<Ray> rays;
-  SegmentSet segments;
-  PointcloudSet pointclouds;
-  // Encloses the bounds row of every bounded member; radius +infinity once the collider holds
-  // a plane, a line or a ray, or a member whose row is not finite (a point cloud whose pose is not
-  // rigid among them). Its value means nothing while the collider has no bounded member
-  // (collider_has_bounded_member).
-  Sphere bounding_sphere{{0, 0, 0}, 0.0f};
-  ShapeKindMask mask = 0;
-  // The boxes over the bounds rows that the queries walk instead of every row, while it covers
-  // them (member_tree_covers); every writer of rows keeps it so.
-  MemberTree tree;
-};
-
 // Each bounded set's bounds rows (the member spheres themselves for kSphereRows) with its RowSet
-// (collider/member_tree.h), in that order, to `visit(set, rows)`: the one list of the nine that
-// every walk over them reads.
+// (collider/member_tree.h), in that order, to `visit(set, rows)`.
 template <class Visit>
-void for_each_bounds_table(const Collider& c, Visit&& visit) {
-  visit(kSphereRows, c.spheres);
-  visit(kCapsuleRows, c.capsules.bounds);
-  visit(kCuboidRows, c.cuboids.bounds);
-  visit(kCylinderRows, c.cylinders.bounds);
-  visit(kPolytopeRows, c.polytopes.bounds);
-  visit(kPolygonRows, c.polygons.bounds);
-  visit(kPointRows, c.points.bounds);
-  visit(kSegmentRows, c.segments.bounds);
-  visit(kCloudRows, c.pointclouds.bounds);
+[[gnu::always_inline]] inline void for_each_bounds_table(const Collider& c, Visit&& visit) {
+  for_each_kind<RowOrder>([&]<class K>(K) {
+    if constexpr (kBounded<K>) visit(K::kRows, K::rows(c));
+  });
+}
+
+template <class>
+struct AxisKindOfT;
+template <class Kind>
+struct AxisKindOfT<AxisShape<Kind>> {
+  using type = Kind;
+};
+template <class R>
+using AxisKindOf = typename AxisKindOfT<R>::type;
+
+// The members of kind K in a collider.
+inline std::uint64_t store_count(const CapsuleSoa& s) { return s.count; }
+inline std::uint64_t store_count(const CuboidSoa& s) { return s.count; }
+inline std::uint64_t store_count(const SphereSoa& s) { return s.count; }
+template <class T>
+std::uint64_t store_count(const std::vector<T>& items) {
+  return items.size();
+}
+template <class Items>
+const Items& items_of(const BoundedSet<Items>& set) {
+  return set.items;
+}
+inline const std::vector<Pointcloud>& items_of(const PointcloudSet& set) { return set.items; }
+inline const SphereSoa& items_of(const SphereSoa& set) { return set; }
+template <class T>
+const std::vector<T>& items_of(const std::vector<T>& items) {
+  return items;
+}
+template <class K>
+std::uint64_t member_count(const Collider& c) {
+  return store_count(items_of(K::set(c)));
+}
+
+// Member i of kind K as its record (a copy out of a column store, read checked, else the item itself).
+template <class K>
+decltype(auto) member_record(const Collider& c, std::uint64_t i) {
+  const auto& items = items_of(K::set(c));
+  using Items = std::remove_cvref_t<decltype(items)>;
+  if constexpr (std::is_same_v<Items, CapsuleSoa>) return capsule_soa_get<AxisKindOf<typename K::Record>>(items, i);
+  else if constexpr (std::is_same_v<Items, CuboidSoa>) return cuboid_soa_get(items, i);
+  else if constexpr (std::is_same_v<Items, SphereSoa>) {
+    const std::vector<float>& b = items.buffer;
+    const std::uint64_t s = items.stride;
+    if (i >= items.count) lanewright::internal_fault("index out of range");
+    return Sphere{{b[column_element(b, s, 0, i)], b[column_element(b, s, 1, i)], b[column_element(b, s, 2, i)]},
+                  b[column_element(b, s, 3, i)]};
+  } else {
+    return static_cast<const typename K::Record&>(items[i]);
+  }
+}
+
+// The collider holds a member without a bound (a plane, a line or a ray).
+inline bool collider_has_unbounded_member(const Collider& c) {
+  return any_kind<MemberKinds>([&]<class K>(K) {
+    if constexpr (kBounded<K>) return false;
+    else return !K::set(c).empty();
+  });
 }
 
 // Some member set with bounds (or the spheres) has a row.
@@ -75,15 +91,19 @@ inline bool collider_has_bounded_member(const Collider& c) {
   return any;
 }
 
+template <class K>
+[[gnu::always_inline]] inline bool radii_nonnegative_in(const Collider& c) {
+  if constexpr (kBounded<K>) return K::reach(c).radii_nonnegative;
+  else return true;
+}
+
 // Whether no bounds row of any set has a radius below 0 (RowsReach, shape_soa/rows_slack.h). The
 // nine flags are and-ed together, not asked one by one: almost always all are set, and reading
 // them all costs less than a branch for each.
 inline bool collider_radii_nonnegative(const Collider& c) {
-  return (c.spheres_reach.radii_nonnegative & c.capsules.reach.radii_nonnegative &
-          c.cuboids.reach.radii_nonnegative & c.cylinders.reach.radii_nonnegative &
-          c.polytopes.reach.radii_nonnegative & c.polygons.reach.radii_nonnegative &
-          c.points.reach.radii_nonnegative & c.segments.reach.radii_nonnegative &
-          c.pointclouds.slack.reach.radii_nonnegative) != 0;
+  return []<class... K>(const Collider& c, KindList<K...>) {
+    return (true & ... & radii_nonnegative_in<K>(c));
+  }(c, RowOrder{}) != 0;
 }
 
 // Every bounds row as (centre, radius), the tables of for_each_bounds_table in turn, each in row

@@ -22,7 +22,6 @@ namespace vrell {
 namespace {
 
 constexpr ShapeKindMask kColumnKinds = kMaskSpheres | kMaskCapsules | kMaskCuboids | kMaskCylinders;
-constexpr ShapeKindMask kUnboundedKinds = kMaskPlanes | kMaskLines | kMaskRays;
 
 bool multi_kind(ShapeKindMask m) { return (m & (m - 1)) != 0; }
 
@@ -79,6 +78,46 @@ bool pairwise(const Collider& self, const Collider& other) {
   return cylinder_pair(self.cylinders, other.cylinders);
 }
 
+// The order in which the members of other ask self.
+using MemberAskOrder = KindList<SphereMembers, PointMembers, CapsuleMembers, CuboidMembers, CylinderMembers,
+                                SegmentMembers, PolygonMembers, PolytopeMembers, PlaneMembers, LineMembers, RayMembers,
+                                PointcloudMembers>;
+
+// The members of kind K of other, of the rows `near` gives, each as a query against self over the
+// rows of self `picked` gives (collider_vs_member); see members_vs.
+template <class K>
+[[gnu::always_inline]] inline bool kind_asks(const Collider& self, const Collider& other, const NearRows& near,
+                                             const NearRows* picked, bool sphere_pass) {
+  if constexpr (!kBounded<K>) {
+    for (const auto& member : K::set(other))
+      if (collider_vs_member(member, self)) return true;
+    return false;
+  } else {
+    const RowScope scope = near.of(K::kRows);
+    const std::uint64_t n = member_count<K>(other);
+    if constexpr (std::is_same_v<K, SphereMembers>) {
+      if (sphere_pass && spheres_vs_spheres_dispatch(self.spheres, other.spheres)) return true;
+      if (n == 0) return false;
+      const SphereColumns c = sphere_columns(other.spheres);
+      return scope_rows(c.n, scope, [&](std::uint64_t j) { return collider_vs_sphere(sphere_row(c, j), self, picked); });
+    } else if constexpr (std::is_same_v<K, CylinderMembers>) {
+      if (scope.every() && !picked) return cylinders_vs_collider(0, n, self, other.cylinders.items);
+      return scope_rows(n, scope, [&](std::uint64_t j) {
+        return collider_vs_cylinder(cylinder_row(other.cylinders.items, j), self, picked);
+      });
+    } else if constexpr (std::is_same_v<K, PointcloudMembers>) {
+      const std::vector<Pointcloud>& clouds = other.pointclouds.items;
+      const SphereColumns rows = sphere_columns(other.pointclouds.bounds);
+      return scope_rows(clouds.size(), scope, [&](std::uint64_t i) {
+        return collider_vs_pointcloud(clouds[i], sphere_row(rows, i), self);
+      });
+    } else {
+      return scope_rows(n, scope,
+                        [&](std::uint64_t j) { return collider_vs_member(member_record<K>(other, j), self, picked); });
+    }
+  }
+}
+
 // Every member of other, of the rows `near` gives, as a query against self, over the rows of self
 // `picked` (near_rows.h) where given; the whole-store pass of the spheres first where `sphere_pass`
 // (each sphere then asks self, so the pass decides no pair anew: it finds a touching pair of
@@ -86,67 +125,9 @@ bool pairwise(const Collider& self, const Collider& other) {
 // too where `unbounded`.
 bool members_vs(const Collider& self, const Collider& other, const NearRows& near, const NearRows* picked,
                 bool sphere_pass, bool unbounded = true) {
-  ShapeKindMask m = other.mask;
-  if (m & kMaskSpheres) {
-    const RowScope scope = near.of(kSphereRows);
-    if (sphere_pass && spheres_vs_spheres_dispatch(self.spheres, other.spheres)) return true;
-    if (other.spheres.count != 0) {
-      const SphereColumns c = sphere_columns(other.spheres);
-      if (scope_rows(c.n, scope, [&](std::uint64_t j) { return collider_vs_sphere(sphere_row(c, j), self, picked); }))
-        return true;
-    }
-  }
-  if ((m & kMaskPoints) && scope_rows(other.points.items.size(), near.of(kPointRows), [&](std::uint64_t j) {
-        return collider_vs_point(other.points.items[j], self, picked);
-      }))
-    return true;
-  if ((m & kMaskCapsules) && scope_rows(other.capsules.items.count, near.of(kCapsuleRows), [&](std::uint64_t j) {
-        return collider_vs_capsule(capsule_row(other.capsules.items, j), self, picked);
-      }))
-    return true;
-  if ((m & kMaskCuboids) && scope_rows(other.cuboids.items.count, near.of(kCuboidRows), [&](std::uint64_t j) {
-        return collider_vs_cuboid(cuboid_soa_get(other.cuboids.items, j), self, picked);
-      }))
-    return true;
-  if (m & kMaskCylinders) {
-    const RowScope scope = near.of(kCylinderRows);
-    if (scope.every() && !picked ? cylinders_vs_collider(0, other.cylinders.items.count, self, other.cylinders.items)
-                                 : scope_rows(other.cylinders.items.count, scope, [&](std::uint64_t j) {
-                                     return collider_vs_cylinder(cylinder_row(other.cylinders.items, j), self, picked);
-                                   }))
-      return true;
-  }
-  if ((m & kMaskSegments) && scope_rows(other.segments.items.size(), near.of(kSegmentRows), [&](std::uint64_t j) {
-        return collider_vs_segment(other.segments.items[j], self, picked);
-      }))
-    return true;
-  if ((m & kMaskPolygons) && scope_rows(other.polygons.items.size(), near.of(kPolygonRows), [&](std::uint64_t j) {
-        return collider_vs_polygon(other.polygons.items[j], self, picked);
-      }))
-    return true;
-  if ((m & kMaskPolytopes) && scope_rows(other.polytopes.items.size(), near.of(kPolytopeRows), [&](std::uint64_t j) {
-        return collider_vs_polytope(other.polytopes.items[j], self, picked);
-      }))
-    return true;
-  if (!unbounded) m &= ~kUnboundedKinds;
-  if (m & kMaskPlanes)
-    for (const Plane& p : other.planes)
-      if (collider_vs_plane(p, self)) return true;
-  if (m & kMaskLines)
-    for (const Line& l : other.lines)
-      if (collider_vs_line(l, self)) return true;
-  if (m & kMaskRays)
-    for (const Ray& r : other.rays)
-      if (collider_vs_ray(r, self)) return true;
-  if (m & kMaskPointclouds) {
-    const std::vector<Pointcloud>& clouds = other.pointclouds.items;
-    const SphereColumns rows = sphere_columns(other.pointclouds.bounds);
-    if (scope_rows(clouds.size(), near.of(kCloudRows), [&](std::uint64_t i) {
-          return collider_vs_pointcloud(clouds[i], sphere_row(rows, i), self);
-        }))
-      return true;
-  }
-  return false;
+  const ShapeKindMask m = unbounded ? other.mask : ShapeKindMask(other.mask & ~kUnboundedKinds);
+  return visit_kinds<MemberAskOrder>(
+      m, [&]<class K>(K) { return kind_asks<K>(self, other, near, picked, sphere_pass); });
 }
 
 // How far the tests of the collider's point clouds can reach past their rows toward members
@@ -212,6 +193,15 @@ float rows_reach_past(const Collider& self, const Collider& other) {
 
 }  // namespace
 
+namespace {
+
+// The order in which the sets' bounds are asked.
+using BoundsTouchOrder = KindList<SphereMembers, CapsuleMembers, CuboidMembers, CylinderMembers, PolygonMembers,
+                                  PolytopeMembers, PointMembers, SegmentMembers, PointcloudMembers, PlaneMembers,
+                                  LineMembers, RayMembers>;
+
+}  // namespace
+
 bool collider_bounds_touch_sphere(const Collider& col, const Sphere& s) {
   const ShapeKindMask m = col.mask;
   if (m == 0) return false;
@@ -219,19 +209,18 @@ bool collider_bounds_touch_sphere(const Collider& col, const Sphere& s) {
   const bool walks = member_tree_walks(col.tree, col);
   const float past = walks ? clouds_reach_past(col, s, kItemSphereSlack) : 0.0f;
   const NearRows near = walks ? rows_near_ball(col, s, past != past ? 0.0f : past) : NearRows();
+  // One walk of a set's rows for every kind, out of line.
   const auto reach = [&](int set, const SphereSoa& rows) {
     return over_rows(near, spheres_vs_sphere_instances, rows, near.of(set), s.center, s.radius);
   };
-  return ((m & kMaskSpheres) && reach(kSphereRows, col.spheres)) ||
-         ((m & kMaskCapsules) && reach(kCapsuleRows, col.capsules.bounds)) ||
-         ((m & kMaskCuboids) && reach(kCuboidRows, col.cuboids.bounds)) ||
-         ((m & kMaskCylinders) && reach(kCylinderRows, col.cylinders.bounds)) ||
-         ((m & kMaskPolygons) && reach(kPolygonRows, col.polygons.bounds)) ||
-         ((m & kMaskPolytopes) && reach(kPolytopeRows, col.polytopes.bounds)) ||
-         ((m & kMaskPoints) && reach(kPointRows, col.points.bounds)) ||
-         ((m & kMaskSegments) && reach(kSegmentRows, col.segments.bounds)) ||
-         ((m & kMaskPointclouds) && pointcloud_rows_touch(col.pointclouds, s, kItemSphereSlack,
-                                                          past != past ? kEveryRow : near.of(kCloudRows)));
+  return visit_kinds<BoundsTouchOrder>(m, [&]<class K>(K) {
+    if constexpr (std::is_same_v<K, PointcloudMembers>)
+      return pointcloud_rows_touch(col.pointclouds, s, kItemSphereSlack, past != past ? kEveryRow : near.of(kCloudRows));
+    else if constexpr (kBounded<K>)
+      return reach(K::kRows, K::rows(col));
+    else
+      return false;  // the screen above has passed
+  });
 }
 
 namespace {

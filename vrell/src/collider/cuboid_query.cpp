@@ -57,63 +57,98 @@ bool cylinders_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set, 
   return false;
 }
 
+// The box (`bound` its sphere) against the members of one kind over the rows `near` gives, the
+// clouds over `clouds`: an overload for each kind.
+template <class Near>
+struct CuboidRows {
+  const Cuboid& cuboid;
+  const Sphere& bound;
+  const Collider& col;
+  const Near& near;
+  RowScope clouds;
+};
+
+// The member spheres' kernel reads the box along its axes as stored: within the box's reach only
+// while they are orthonormal.
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CuboidRows<Near>& q, SphereMembers) {
+  const Cuboid& b = q.cuboid;
+  const RowScope spheres = q.near.every() || box_axes_orthonormal(b.axes) ? q.near.of(kSphereRows) : kEveryRow;
+  return over_rows(q.near, spheres_vs_cuboid_instances, q.col.spheres, spheres, b.center, b.axes, b.half_extents);
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CuboidRows<Near>& q, CuboidMembers) {
+  return cuboids_vs_cuboid_collide(q.cuboid, q.col.cuboids, q.near.of(kCuboidRows));
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CuboidRows<Near>& q, PointMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near, [&](Vec3f p) { return 0.0f >= box_excess(q.cuboid, p); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CuboidRows<Near>& q, CapsuleMembers) {
+  return capsules_set(q.cuboid, q.bound, q.col.capsules, q.near.of(kCapsuleRows));
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CuboidRows<Near>& q, CylinderMembers) {
+  return cylinders_set(q.cuboid, q.bound, q.col.cylinders, q.near.of(kCylinderRows));
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CuboidRows<Near>& q, SegmentMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near,
+                               [&](const LineSegment& g) { return segment_vs_cuboid(g, q.cuboid); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CuboidRows<Near>& q, PolygonMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near,
+                               [&](const ConvexPolygon& g) { return polygon_vs_cuboid(polygon_ref(g), q.cuboid); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CuboidRows<Near>& q, PolytopeMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near,
+                               [&](const ConvexPolytope& p) { return polytope_vs_cuboid(p, q.cuboid); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CuboidRows<Near>& q, PlaneMembers) {
+  const Cuboid& b = q.cuboid;
+  for (const Plane& p : q.col.planes) {
+    const Vec3f n = p.normal;
+    const Vec3f h = b.half_extents;
+    const float support = (__builtin_fabsf(dot(n, b.axes[0])) * h.x + __builtin_fabsf(dot(n, b.axes[1])) * h.y) +
+                          __builtin_fabsf(dot(n, b.axes[2])) * h.z;
+    if (p.d >= dot(n, b.center) - support) return true;
+  }
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CuboidRows<Near>& q, LineMembers) {
+  for (const Line& l : q.col.lines)
+    if (line_from_vs_cuboid(l.origin, l.dir, q.cuboid, -kInf)) return true;
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CuboidRows<Near>& q, RayMembers) {
+  for (const Ray& r : q.col.rays)
+    if (line_from_vs_cuboid(r.origin, r.dir, q.cuboid, 0.0f)) return true;
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CuboidRows<Near>& q, PointcloudMembers) {
+  return pointclouds_vs_cuboid(q.col.pointclouds, q.cuboid, q.clouds);
+}
+
+// The order in which the box visits the sets.
+using CuboidVisits = KindList<SphereMembers, CuboidMembers, PointMembers, CapsuleMembers, CylinderMembers,
+                              SegmentMembers, PolygonMembers, PolytopeMembers, PlaneMembers, LineMembers, RayMembers,
+                              PointcloudMembers>;
+
 // The members against the box (`bound` its sphere) over the rows `near` gives, the clouds over
 // `clouds`.
 template <class Near>
 [[gnu::always_inline]] inline
 bool cuboid_vs_rows(const Cuboid& cuboid, const Sphere& bound, const Collider& col, const Near& near,
                     RowScope clouds) {
-  const ShapeKindMask m = col.mask;
-  // The member spheres' kernel reads the box along its axes as stored: within the box's reach only
-  // while they are orthonormal.
-  const RowScope spheres = near.every() || box_axes_orthonormal(cuboid.axes) ? near.of(kSphereRows) : kEveryRow;
-  if ((m & kMaskSpheres) && over_rows(near, spheres_vs_cuboid_instances, col.spheres, spheres, cuboid.center,
-                                      cuboid.axes, cuboid.half_extents))
-    return true;
-  if ((m & kMaskCuboids) && cuboids_vs_cuboid_collide(cuboid, col.cuboids, near.of(kCuboidRows))) return true;
-  if ((m & kMaskPoints) &&
-      prefiltered(
-          col.points.items.size(), col.points.bounds, bound,
-          [&](std::uint64_t i) { return 0.0f >= box_excess(cuboid, col.points.items[i]); }, near.of(kPointRows)))
-    return true;
-  if ((m & kMaskCapsules) && capsules_set(cuboid, bound, col.capsules, near.of(kCapsuleRows))) return true;
-  if ((m & kMaskCylinders) && cylinders_set(cuboid, bound, col.cylinders, near.of(kCylinderRows))) return true;
-  if ((m & kMaskSegments) &&
-      prefiltered(
-          col.segments.items.size(), col.segments.bounds, bound,
-          [&](std::uint64_t i) { return segment_vs_cuboid(col.segments.items[i], cuboid); }, near.of(kSegmentRows)))
-    return true;
-  if ((m & kMaskPolygons) && prefiltered(
-                                 col.polygons.items.size(), col.polygons.bounds, bound,
-                                 [&](std::uint64_t i) {
-                                   return polygon_vs_cuboid(polygon_ref(col.polygons.items[i]), cuboid);
-                                 },
-                                 near.of(kPolygonRows)))
-    return true;
-  if ((m & kMaskPolytopes) && prefiltered(
-                                  col.polytopes.items.size(), col.polytopes.bounds, bound,
-                                  [&](std::uint64_t i) {
-                                    return polytope_vs_cuboid(col.polytopes.items[i], cuboid);
-                                  },
-                                  near.of(kPolytopeRows)))
-    return true;
-  if (m & kMaskPlanes)
-    for (const Plane& p : col.planes) {
-      const Vec3f n = p.normal;
-      const Vec3f h = cuboid.half_extents;
-      const float support = (__builtin_fabsf(dot(n, cuboid.axes[0])) * h.x +
-                             __builtin_fabsf(dot(n, cuboid.axes[1])) * h.y) +
-                            __builtin_fabsf(dot(n, cuboid.axes[2])) * h.z;
-      if (p.d >= dot(n, cuboid.center) - support) return true;
-    }
-  if (m & kMaskLines)
-    for (const Line& l : col.lines)
-      if (line_from_vs_cuboid(l.origin, l.dir, cuboid, -kInf)) return true;
-  if (m & kMaskRays)
-    for (const Ray& r : col.rays)
-      if (line_from_vs_cuboid(r.origin, r.dir, cuboid, 0.0f)) return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_cuboid(col.pointclouds, cuboid, clouds)) return true;
-  return false;
+  const CuboidRows<Near> q{cuboid, bound, col, near, clouds};
+  return visit_kinds<CuboidVisits>(col.mask, [&](auto kind) { return rows_vs(q, kind); });
 }
 
 // The walk of a collider whose tree serves the query, apart, so that the walk of one without a tree

@@ -113,54 +113,92 @@ bool spheres_near(const Cylinder& q) { return q.radius >= 0.0f && q.radius < kIn
 
 namespace {
 
+// The cylinder (`bound` its sphere) against the members of one kind over the rows `near` gives, the
+// member spheres over `spheres` and the clouds over `clouds`: an overload for each kind.
+template <class Near>
+struct CylinderRows {
+  const Cylinder& q;
+  const Sphere& bound;
+  const Collider& col;
+  const Near& near;
+  RowScope spheres, clouds;
+  float len_sq;
+};
+
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CylinderRows<Near>& w, SphereMembers) {
+  const Cylinder& q = w.q;
+  return over_rows(w.near, spheres_vs_cylinder_instances, w.col.spheres, w.spheres, q.p1, q.dir, q.rdv, q.radius,
+                   w.len_sq);
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CylinderRows<Near>& w, CylinderMembers) {
+  return cylinders_vs_cylinder_collide(w.q, w.col.cylinders, w.near.of(kCylinderRows));
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CylinderRows<Near>& w, PointMembers k) {
+  return screened<decltype(k)>(w.col, w.bound, w.near, [&](Vec3f p) { return point_in_query(w.q, p); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CylinderRows<Near>& w, CapsuleMembers) {
+  return capsules_set(w.q, w.bound, w.col.capsules, w.len_sq, w.near.of(kCapsuleRows));
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CylinderRows<Near>& w, CuboidMembers) {
+  return cuboids_set(w.q, w.bound, w.col.cuboids, w.near.of(kCuboidRows));
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CylinderRows<Near>& w, SegmentMembers k) {
+  return screened<decltype(k)>(w.col, w.bound, w.near, [&](const LineSegment& s) {
+    return line_range_vs_cylinder(s.start, sub(s.end, s.start), w.q, 0.0f, 1.0f);
+  });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CylinderRows<Near>& w, PolygonMembers k) {
+  return screened<decltype(k)>(w.col, w.bound, w.near,
+                               [&](const ConvexPolygon& g) { return cylinder_vs_polygon(w.q, g); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CylinderRows<Near>& w, PolytopeMembers k) {
+  return screened<decltype(k)>(w.col, w.bound, w.near,
+                               [&](const ConvexPolytope& p) { return cylinder_vs_polytope(w.q, p); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CylinderRows<Near>& w, PlaneMembers) {
+  for (const Plane& p : w.col.planes)
+    if (reaches_plane(w.q, p, w.len_sq)) return true;
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CylinderRows<Near>& w, LineMembers) {
+  for (const Line& l : w.col.lines)
+    if (line_range_vs_cylinder(l.origin, l.dir, w.q, -kInf, kInf)) return true;
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CylinderRows<Near>& w, RayMembers) {
+  for (const Ray& r : w.col.rays)
+    if (line_range_vs_cylinder(r.origin, r.dir, w.q, 0.0f, kInf)) return true;
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const CylinderRows<Near>& w, PointcloudMembers) {
+  return pointclouds_vs_cylinder(w.col.pointclouds, w.q, w.clouds);
+}
+
+// The order in which the cylinder visits the sets.
+using CylinderVisits = KindList<SphereMembers, CylinderMembers, PointMembers, CapsuleMembers, CuboidMembers,
+                                SegmentMembers, PolygonMembers, PolytopeMembers, PlaneMembers, LineMembers,
+                                RayMembers, PointcloudMembers>;
+
 // The members against the cylinder (`bound` its sphere) over the rows `near` gives, the member
 // spheres over `spheres` and the clouds over `clouds`.
 template <class Near>
 [[gnu::always_inline]] inline
 bool cylinder_vs_rows(const Cylinder& q, const Sphere& bound, const Collider& col, const Near& near, RowScope spheres,
                       RowScope clouds) {
-  const ShapeKindMask m = col.mask;
-  const float len_sq = length_squared(q.dir);
-  if ((m & kMaskSpheres) &&
-      over_rows(near, spheres_vs_cylinder_instances, col.spheres, spheres, q.p1, q.dir, q.rdv, q.radius, len_sq))
-    return true;
-  if ((m & kMaskCylinders) && cylinders_vs_cylinder_collide(q, col.cylinders, near.of(kCylinderRows))) return true;
-  if ((m & kMaskPoints) &&
-      prefiltered(
-          col.points.items.size(), col.points.bounds, bound,
-          [&](std::uint64_t i) { return point_in_query(q, col.points.items[i]); }, near.of(kPointRows)))
-    return true;
-  if ((m & kMaskCapsules) && capsules_set(q, bound, col.capsules, len_sq, near.of(kCapsuleRows))) return true;
-  if ((m & kMaskCuboids) && cuboids_set(q, bound, col.cuboids, near.of(kCuboidRows))) return true;
-  if ((m & kMaskSegments) && prefiltered(
-                                 col.segments.items.size(), col.segments.bounds, bound,
-                                 [&](std::uint64_t i) {
-                                   const LineSegment& s = col.segments.items[i];
-                                   return line_range_vs_cylinder(s.start, sub(s.end, s.start), q, 0.0f, 1.0f);
-                                 },
-                                 near.of(kSegmentRows)))
-    return true;
-  if ((m & kMaskPolygons) &&
-      prefiltered(
-          col.polygons.items.size(), col.polygons.bounds, bound,
-          [&](std::uint64_t i) { return cylinder_vs_polygon(q, col.polygons.items[i]); }, near.of(kPolygonRows)))
-    return true;
-  if ((m & kMaskPolytopes) &&
-      prefiltered(
-          col.polytopes.items.size(), col.polytopes.bounds, bound,
-          [&](std::uint64_t i) { return cylinder_vs_polytope(q, col.polytopes.items[i]); }, near.of(kPolytopeRows)))
-    return true;
-  if (m & kMaskPlanes)
-    for (const Plane& p : col.planes)
-      if (reaches_plane(q, p, len_sq)) return true;
-  if (m & kMaskLines)
-    for (const Line& l : col.lines)
-      if (line_range_vs_cylinder(l.origin, l.dir, q, -kInf, kInf)) return true;
-  if (m & kMaskRays)
-    for (const Ray& r : col.rays)
-      if (line_range_vs_cylinder(r.origin, r.dir, q, 0.0f, kInf)) return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_cylinder(col.pointclouds, q, clouds)) return true;
-  return false;
+  const CylinderRows<Near> w{q, bound, col, near, spheres, clouds, length_squared(q.dir)};
+  return visit_kinds<CylinderVisits>(col.mask, [&](auto kind) { return rows_vs(w, kind); });
 }
 
 // The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree

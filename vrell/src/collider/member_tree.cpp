@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include <sys/mman.h>
@@ -86,8 +88,6 @@ bool rdv_near_its_axis(float rdv, Vec3f dir) {
   return want > 0.0f && std::fabs(rdv - want) <= want * 0x1p-17f;
 }
 
-namespace {
-
 // A member whose tests of every kind stay inside its row (the screens of the queries without a
 // bound of their own, planes, lines and rays, are the tree's boxes alone): a radius and half
 // extents not below 0, the axes of a box orthonormal (its tests project onto them as stored), a
@@ -100,18 +100,9 @@ bool regular_box(const Cuboid& b) {
   return b.half_extents.x >= 0.0f && b.half_extents.y >= 0.0f && b.half_extents.z >= 0.0f && axes_orthonormal(b.axes);
 }
 
-bool regular(const Collider& c, RowRef ref) {
-  const std::uint32_t i = ref_row(ref);
-  switch (ref_set(ref)) {
-    case kCapsuleRows: return regular_capsule(capsule_soa_get<CapsuleKind>(c.capsules.items, i));
-    case kCylinderRows: return regular_cylinder(capsule_soa_get<CylinderKind>(c.cylinders.items, i));
-    case kCuboidRows: return regular_box(cuboid_soa_get(c.cuboids.items, i));
-    case kPolytopeRows:
-      if (i >= c.polytopes.items.size()) lanewright::internal_fault("index out of range");
-      return regular_box(c.polytopes.items[i].obb);
-    default: return true;
-  }
-}
+bool regular_polytope(const ConvexPolytope& p) { return regular_box(p.obb); }
+
+namespace {
 
 template <class Kind>
 AxisShape<Kind> axis_shape(const CapsuleColumns& k, std::uint32_t i) {
@@ -119,69 +110,83 @@ AxisShape<Kind> axis_shape(const CapsuleColumns& k, std::uint32_t i) {
   return {{k.c[0][i], k.c[1][i], k.c[2][i]}, {k.c[3][i], k.c[4][i], k.c[5][i]}, k.c[6][i], k.c[7][i], false};
 }
 
-// `regular` for the rows of one set, the set's columns checked once and each row read from them
-// into the record the rule is stated for.
-template <int Set>
-struct RegularIn;
-
-template <>
-struct RegularIn<kCapsuleRows> {
-  CapsuleColumns k;
-  explicit RegularIn(const Collider& c) : k(capsule_columns(c.capsules.items, kCapsuleColumns)) {}
-  bool operator()(std::uint32_t i) const { return regular_capsule(axis_shape<CapsuleKind>(k, i)); }
-};
-
-template <>
-struct RegularIn<kCylinderRows> {
-  CapsuleColumns k;
-  explicit RegularIn(const Collider& c) : k(capsule_columns(c.cylinders.items, kCapsuleColumns)) {}
-  bool operator()(std::uint32_t i) const { return regular_cylinder(axis_shape<CylinderKind>(k, i)); }
-};
-
-template <>
-struct RegularIn<kCuboidRows> {
-  CuboidColumns b;
-  explicit RegularIn(const Collider& c) : b(cuboid_columns(c.cuboids.items)) {}
-  bool operator()(std::uint32_t i) const {
-    if (i >= b.n) lanewright::internal_fault("index out of range");
-    return regular_box({{b.c[0][i], b.c[1][i], b.c[2][i]},
-                        {{b.c[3][i], b.c[4][i], b.c[5][i]},
-                         {b.c[6][i], b.c[7][i], b.c[8][i]},
-                         {b.c[9][i], b.c[10][i], b.c[11][i]}},
-                        {b.c[12][i], b.c[13][i], b.c[14][i]},
-                        false});
+// Row i of a set as the record its kind's rule is stated for: the set's columns checked once, each
+// row read from them.
+template <class K, class Items = std::remove_cvref_t<decltype(items_of(K::set(std::declval<const Collider&>())))>>
+struct RecordsOf {
+  const Items& items;
+  explicit RecordsOf(const Collider& c) : items(items_of(K::set(c))) {}
+  const typename K::Record& operator()(std::uint32_t i) const {
+    if (i >= items.size()) lanewright::internal_fault("index out of range");
+    return items[i];
   }
 };
 
-template <>
-struct RegularIn<kPolytopeRows> {
-  const Collider& c;
-  explicit RegularIn(const Collider& c) : c(c) {}
-  bool operator()(std::uint32_t i) const { return regular(c, row_ref(kPolytopeRows, i)); }
+template <class K>
+struct RecordsOf<K, CapsuleSoa> {
+  CapsuleColumns k;
+  explicit RecordsOf(const Collider& c) : k(capsule_columns(items_of(K::set(c)), kCapsuleColumns)) {}
+  typename K::Record operator()(std::uint32_t i) const { return axis_shape<AxisKindOf<typename K::Record>>(k, i); }
 };
 
-// `regular` for many rows of any set.
-class RegularRows {
+template <class K>
+struct RecordsOf<K, CuboidSoa> {
+  CuboidColumns b;
+  explicit RecordsOf(const Collider& c) : b(cuboid_columns(items_of(K::set(c)))) {}
+  Cuboid operator()(std::uint32_t i) const {
+    if (i >= b.n) lanewright::internal_fault("index out of range");
+    return {{b.c[0][i], b.c[1][i], b.c[2][i]},
+            {{b.c[3][i], b.c[4][i], b.c[5][i]}, {b.c[6][i], b.c[7][i], b.c[8][i]}, {b.c[9][i], b.c[10][i], b.c[11][i]}},
+            {b.c[12][i], b.c[13][i], b.c[14][i]},
+            false};
+  }
+};
+
+// Whether row i of kind K's set is regular (K::regular of its record, or every row).
+template <class K>
+struct RegularIn {
+  explicit RegularIn(const Collider&) {}
+  bool operator()(std::uint32_t) const { return true; }
+};
+template <class K>
+  requires(!K::kAlwaysRegular)
+struct RegularIn<K> {
+  RecordsOf<K> records;
+  explicit RegularIn(const Collider& c) : records(c) {}
+  bool operator()(std::uint32_t i) const { return K::regular(records(i)); }
+};
+
+// Whether the member of a row is regular.
+bool regular(const Collider& c, RowRef ref) {
+  const int s = ref_set(ref);
+  bool regular = true;
+  for_each_kind<BoundedKinds>([&]<class K>(K) {
+    if constexpr (!K::kAlwaysRegular)
+      if (s == K::kRows) regular = RegularIn<K>(c)(ref_row(ref));
+  });
+  return regular;
+}
+
+// `regular` for many rows of any set, each set's reader made once.
+template <class... K>
+class RegularRowsOf {
  public:
-  explicit RegularRows(const Collider& c) : c_(c), capsules_(c), cylinders_(c), cuboids_(c) {}
+  explicit RegularRowsOf(const Collider& c) : sets_(RegularIn<K>(c)...) {}
 
   bool operator()(RowRef ref) const {
+    const int s = ref_set(ref);
     const std::uint32_t i = ref_row(ref);
-    switch (ref_set(ref)) {
-      case kCapsuleRows: return capsules_(i);
-      case kCylinderRows: return cylinders_(i);
-      case kCuboidRows: return cuboids_(i);
-      default: return regular(c_, ref);
-    }
+    bool regular = true;
+    std::apply([&](const RegularIn<K>&... in) { ((s == K::kRows ? (regular = in(i), true) : false) || ...); }, sets_);
+    return regular;
   }
 
  private:
-  const Collider& c_;
-  RegularIn<kCapsuleRows> capsules_;
-  RegularIn<kCylinderRows> cylinders_;
-  RegularIn<kCuboidRows> cuboids_;
+  std::tuple<RegularIn<K>...> sets_;
 };
-
+template <class... K>
+RegularRowsOf<K...> regular_rows_of(KindList<K...>);
+using RegularRows = decltype(regular_rows_of(BoundedKinds{}));
 // |x| + |y| + |z| + r in f32, and a bound above the exact sum however it rounds (at most 3 units
 // of 2^-24 of it); the bound grows with the rounded sum, so that the largest sum of many rows gives
 // the bound of them all.
@@ -549,7 +554,7 @@ void make_node(MemberTree& t, const Sorted& s, std::size_t b, std::size_t e, std
 }
 
 // The rows of every set, read from the stores' counts.
-void count_rows(const Collider& c, std::uint64_t (&n)[kRowSets]) {
+[[gnu::always_inline]] inline void count_rows(const Collider& c, std::uint64_t (&n)[kRowSets]) {
   for_each_bounds_table(c, [&](int s, const SphereSoa& t) { n[s] = t.count; });
 }
 
@@ -622,16 +627,7 @@ MemberTree member_tree_of(const Collider& c) {
   auto& rows = b.rows;
   rows.resize(t.rows);
   Placing p{rows.data(), 0, rows.size(), {}};
-  const auto any = [](std::uint32_t) { return true; };
-  place_set(c, kSphereRows, any, p);
-  place_set(c, kCapsuleRows, RegularIn<kCapsuleRows>(c), p);
-  place_set(c, kCuboidRows, RegularIn<kCuboidRows>(c), p);
-  place_set(c, kCylinderRows, RegularIn<kCylinderRows>(c), p);
-  place_set(c, kPolytopeRows, RegularIn<kPolytopeRows>(c), p);
-  place_set(c, kPolygonRows, any, p);
-  place_set(c, kPointRows, any, p);
-  place_set(c, kSegmentRows, any, p);
-  place_set(c, kCloudRows, any, p);
+  for_each_kind<BoundedKinds>([&]<class K>(K) { place_set(c, K::kRows, RegularIn<K>(c), p); });
   // The loose refs lie at the back, the last first.
   t.loose.reserve(rows.size() - p.tail);
   for (std::size_t k = rows.size(); k-- > p.tail;) t.loose.push_back(rows[k].ref);
@@ -673,31 +669,23 @@ bool member_rows_of_few(const Collider& c, FewRow* out, std::size_t& n) {
   count_rows(c, counts);
   for (int s = 0; s < kRowSets; ++s) total += counts[s];
   if (total >= kTreeRows) return false;
-  const auto any = [](std::uint32_t) { return true; };
   n = 0;
-  for (int s = 0; s < kRowSets; ++s) {
-    if (counts[s] == 0) continue;
-    switch (s) {
-      case kCapsuleRows: n = few_of_set(c, s, RegularIn<kCapsuleRows>(c), out, n); break;
-      case kCuboidRows: n = few_of_set(c, s, RegularIn<kCuboidRows>(c), out, n); break;
-      case kCylinderRows: n = few_of_set(c, s, RegularIn<kCylinderRows>(c), out, n); break;
-      case kPolytopeRows: n = few_of_set(c, s, RegularIn<kPolytopeRows>(c), out, n); break;
-      default: n = few_of_set(c, s, any, out, n);
-    }
-  }
+  for_each_kind<BoundedKinds>([&]<class K>(K) {
+    if (counts[K::kRows] != 0) n = few_of_set(c, K::kRows, RegularIn<K>(c), out, n);
+  });
   return true;
 }
 
 float member_rows_reach(const Collider& c) {
   if (member_tree_covers(c.tree, c)) return c.tree.reach;
   float reach = 0.0f;
-  for (int s = 0; s < kRowSets; ++s) {
-    const SphereColumns rows = sphere_columns(set_rows(c, s));
+  for_each_bounds_table(c, [&](int, const SphereSoa& table) {
+    const SphereColumns rows = sphere_columns(table);
     for (std::size_t i = 0; i < rows.n; ++i) {
       const Row r{{rows.x[i], rows.y[i], rows.z[i]}, rows.r[i]};
       if (boxable(r)) reach = std::max(reach, reach_of(r));
     }
-  }
+  });
   return reach;
 }
 

@@ -14,53 +14,100 @@ namespace vrell {
 
 namespace {
 
-// The members against the half-space over the rows `near` gives. Members whose tests reach past
-// their rows' balls toward a plane (the polygons read their corners, which a state edited by hand
-// may place anywhere, and the clouds their own frames) are tested whatever the tree says.
+// The half-space against the members of one kind over the rows `near` gives: an overload for each
+// kind. Members whose tests reach past their rows' balls toward a plane (the polygons read their
+// corners, which a state edited by hand may place anywhere, and the clouds their own frames) are
+// tested whatever the tree says.
+template <class Near>
+struct PlaneRows {
+  const Plane& plane;
+  const Collider& col;
+  const Near& near;
+};
+
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PlaneRows<Near>& q, SphereMembers) {
+  return over_rows(q.near, spheres_vs_plane_instances, q.col.spheres, q.near.of(kSphereRows), q.plane.normal,
+                   q.plane.d);
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PlaneRows<Near>& q, CapsuleMembers) {
+  if (q.col.capsules.items.count == 0) return false;
+  const CapsuleSet& set = q.near.gathered(q.col.capsules, q.near.of(kCapsuleRows));
+  return set.items.count != 0 && lanewright::dispatch(capsules_vs_plane_instances, set, q.plane);
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PlaneRows<Near>& q, CuboidMembers) {
+  if (q.col.cuboids.items.count == 0) return false;
+  const CuboidSet& set = q.near.gathered(q.col.cuboids, q.near.of(kCuboidRows));
+  return set.items.count != 0 && lanewright::dispatch(cuboids_vs_plane_instances, set, q.plane);
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PlaneRows<Near>& q, CylinderMembers) {
+  if (q.col.cylinders.items.count == 0) return false;
+  const CapsuleSet& set = q.near.gathered(q.col.cylinders, q.near.of(kCylinderRows));
+  return set.items.count != 0 && lanewright::dispatch(cylinders_vs_plane_instances, set, q.plane);
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PlaneRows<Near>& q, SegmentMembers) {
+  const std::vector<LineSegment>& items = q.col.segments.items;
+  return scope_rows(items.size(), q.near.of(kSegmentRows),
+                    [&](std::uint64_t i) { return segment_meets_plane(items[i], q.plane); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PlaneRows<Near>& q, PolygonMembers) {
+  for (const ConvexPolygon& g : q.col.polygons.items)
+    if (plane_vs_polygon(g.vertices_3d.data(), g.vertices_3d.size(), q.plane)) return true;
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PlaneRows<Near>& q, PolytopeMembers) {
+  const std::vector<ConvexPolytope>& items = q.col.polytopes.items;
+  return scope_rows(items.size(), q.near.of(kPolytopeRows), [&](std::uint64_t i) {
+    const ConvexPolytope& p = items[i];
+    return plane_vs_polytope(q.plane, p.vertices.data(), p.vertices.size(), p.obb);
+  });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PlaneRows<Near>& q, PlaneMembers) {
+  for (const Plane& p : q.col.planes)
+    if (plane_meets_plane(p, q.plane)) return true;
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PlaneRows<Near>& q, LineMembers) {
+  for (const Line& l : q.col.lines)
+    if (line_meets_plane(l, q.plane)) return true;
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PlaneRows<Near>& q, RayMembers) {
+  for (const Ray& r : q.col.rays)
+    if (ray_meets_plane(r, q.plane)) return true;
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PlaneRows<Near>& q, PointcloudMembers) {
+  for (const Pointcloud& cloud : q.col.pointclouds.items)
+    if (pointcloud_vs_plane(cloud, q.plane)) return true;
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PlaneRows<Near>&, PointMembers) {
+  return false;  // a bare point never touches a plane
+}
+
+// The order in which the half-space visits the sets.
+using PlaneVisits = KindList<SphereMembers, CapsuleMembers, CuboidMembers, CylinderMembers, SegmentMembers,
+                             PolygonMembers, PolytopeMembers, PlaneMembers, LineMembers, RayMembers, PointcloudMembers,
+                             PointMembers>;
+
+// The members against the half-space over the rows `near` gives.
 template <class Near>
 [[gnu::always_inline]] inline
 bool plane_vs_rows(const Plane& plane, const Collider& col, const Near& near) {
-  const ShapeKindMask m = col.mask;
-  if ((m & kMaskSpheres) &&
-      over_rows(near, spheres_vs_plane_instances, col.spheres, near.of(kSphereRows), plane.normal, plane.d))
-    return true;
-  if ((m & kMaskCapsules) && col.capsules.items.count != 0) {
-    const CapsuleSet& set = near.gathered(col.capsules, near.of(kCapsuleRows));
-    if (set.items.count != 0 && lanewright::dispatch(capsules_vs_plane_instances, set, plane)) return true;
-  }
-  if ((m & kMaskCuboids) && col.cuboids.items.count != 0) {
-    const CuboidSet& set = near.gathered(col.cuboids, near.of(kCuboidRows));
-    if (set.items.count != 0 && lanewright::dispatch(cuboids_vs_plane_instances, set, plane)) return true;
-  }
-  if ((m & kMaskCylinders) && col.cylinders.items.count != 0) {
-    const CapsuleSet& set = near.gathered(col.cylinders, near.of(kCylinderRows));
-    if (set.items.count != 0 && lanewright::dispatch(cylinders_vs_plane_instances, set, plane)) return true;
-  }
-  if ((m & kMaskSegments) && scope_rows(col.segments.items.size(), near.of(kSegmentRows), [&](std::uint64_t i) {
-        return segment_meets_plane(col.segments.items[i], plane);
-      }))
-    return true;
-  if (m & kMaskPolygons)
-    for (const ConvexPolygon& g : col.polygons.items)
-      if (plane_vs_polygon(g.vertices_3d.data(), g.vertices_3d.size(), plane)) return true;
-  if ((m & kMaskPolytopes) && scope_rows(col.polytopes.items.size(), near.of(kPolytopeRows), [&](std::uint64_t i) {
-        const ConvexPolytope& p = col.polytopes.items[i];
-        return plane_vs_polytope(plane, p.vertices.data(), p.vertices.size(), p.obb);
-      }))
-    return true;
-  if (m & kMaskPlanes)
-    for (const Plane& p : col.planes)
-      if (plane_meets_plane(p, plane)) return true;
-  if (m & kMaskLines)
-    for (const Line& l : col.lines)
-      if (line_meets_plane(l, plane)) return true;
-  if (m & kMaskRays)
-    for (const Ray& r : col.rays)
-      if (ray_meets_plane(r, plane)) return true;
-  if (m & kMaskPointclouds)
-    for (const Pointcloud& cloud : col.pointclouds.items)
-      if (pointcloud_vs_plane(cloud, plane)) return true;
-  return false;
+  const PlaneRows<Near> q{plane, col, near};
+  return visit_kinds<PlaneVisits>(col.mask, [&](auto kind) { return rows_vs(q, kind); });
 }
 
 // The walk of a collider whose queries walk its tree, apart, so that the walk of one without a tree

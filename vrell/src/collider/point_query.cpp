@@ -34,41 +34,67 @@ bool point_in_cylinder_row(const Cylinder& c, Vec3f p) {
   return c.radius * c.radius >= length_squared(sub(d, scale(c.dir, t)));
 }
 
+// The point (`bound` the ball of radius 0 at it) against the members of one kind over the rows
+// `near` gives, the clouds over `clouds`: an overload for each kind.
+template <class Near>
+struct PointRows {
+  Vec3f p;
+  const Sphere& bound;
+  const Collider& col;
+  const Near& near;
+  RowScope clouds;
+};
+
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PointRows<Near>& q, SphereMembers) {
+  return over_rows(q.near, spheres_vs_sphere_instances, q.col.spheres, q.near.of(kSphereRows), q.p, 0.0f);
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PointRows<Near>& q, PointMembers) {
+  return over_rows(q.near, spheres_vs_sphere_instances, q.col.points.bounds, q.near.of(kPointRows), q.p, 0.0f);
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PointRows<Near>& q, CapsuleMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near, [&](const Capsule& c) { return point_in_capsule_row(c, q.p); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PointRows<Near>& q, CuboidMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near, [&](const Cuboid& b) { return box_excess(b, q.p) <= 0.0f; });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PointRows<Near>& q, CylinderMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near,
+                               [&](const Cylinder& c) { return point_in_cylinder_row(c, q.p); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PointRows<Near>& q, PolytopeMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near,
+                               [&](const ConvexPolytope& t) { return polytope_contains_point(q.p, t); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PointRows<Near>& q, PointcloudMembers) {
+  return pointclouds_vs_sphere(q.col.pointclouds, q.bound, q.clouds);
+}
+// A bare point never touches a segment, a polygon, a plane, a line or a ray.
+template <class Near, class K>
+  requires(std::is_same_v<K, SegmentMembers> || std::is_same_v<K, PolygonMembers> || std::is_same_v<K, PlaneMembers> ||
+           std::is_same_v<K, LineMembers> || std::is_same_v<K, RayMembers>)
+[[gnu::always_inline]] inline bool rows_vs(const PointRows<Near>&, K) {
+  return false;
+}
+
+// The order in which the point visits the sets.
+using PointVisits = KindList<SphereMembers, PointMembers, CapsuleMembers, CuboidMembers, CylinderMembers,
+                             PolytopeMembers, PointcloudMembers, SegmentMembers, PolygonMembers, PlaneMembers,
+                             LineMembers, RayMembers>;
+
 // The members against the point (`bound` the ball of radius 0 at it) over the rows `near` gives,
 // the clouds over `clouds`.
 template <class Near>
 [[gnu::always_inline]] inline
 bool point_vs_rows(Vec3f p, const Sphere& bound, const Collider& col, const Near& near, RowScope clouds) {
-  const ShapeKindMask m = col.mask;
-  if ((m & kMaskSpheres) && over_rows(near, spheres_vs_sphere_instances, col.spheres, near.of(kSphereRows), p, 0.0f))
-    return true;
-  if ((m & kMaskPoints) && over_rows(near, spheres_vs_sphere_instances, col.points.bounds, near.of(kPointRows), p, 0.0f))
-    return true;
-  if ((m & kMaskCapsules) &&
-      prefiltered(
-          col.capsules.items.count, col.capsules.bounds, bound,
-          [&](std::uint64_t i) { return point_in_capsule_row(capsule_row(col.capsules.items, i), p); },
-          near.of(kCapsuleRows)))
-    return true;
-  if ((m & kMaskCuboids) &&
-      prefiltered(
-          col.cuboids.items.count, col.cuboids.bounds, bound,
-          [&](std::uint64_t i) { return box_excess(cuboid_soa_get(col.cuboids.items, i), p) <= 0.0f; },
-          near.of(kCuboidRows)))
-    return true;
-  if ((m & kMaskCylinders) &&
-      prefiltered(
-          col.cylinders.items.count, col.cylinders.bounds, bound,
-          [&](std::uint64_t i) { return point_in_cylinder_row(cylinder_row(col.cylinders.items, i), p); },
-          near.of(kCylinderRows)))
-    return true;
-  if ((m & kMaskPolytopes) &&
-      prefiltered(
-          col.polytopes.items.size(), col.polytopes.bounds, bound,
-          [&](std::uint64_t i) { return polytope_contains_point(p, col.polytopes.items[i]); }, near.of(kPolytopeRows)))
-    return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_sphere(col.pointclouds, bound, clouds)) return true;
-  return false;
+  const PointRows<Near> q{p, bound, col, near, clouds};
+  return visit_kinds<PointVisits>(col.mask, [&](auto kind) { return rows_vs(q, kind); });
 }
 
 // The walk of a collider whose tree serves the query, apart, so that the walk of one without a tree
@@ -109,9 +135,90 @@ float members_reach_past(const Collider& col, const Sphere& bound, const BoundSl
 
 }  // namespace
 
+namespace {
+
+// The cloud (`bound` its row) against the members of one kind over the rows `near` gives: an
+// overload for each kind. `members(K, slack, test)`: the members of K whose rows the cloud's row,
+// grown by the cloud's slack and the members' own `slack`, reaches, each as its record to `test`.
+struct CloudRows {
+  const Pointcloud& cloud;
+  const Sphere& bound;
+  const Collider& col;
+  const NearRows& near;
+  BoundSlack slack;
+
+  template <class K, class Test>
+  [[gnu::always_inline]] bool members(K, const BoundSlack& member, Test&& test) const {
+    const std::uint64_t n = member_count<K>(col);
+    const RowScope scope = near.of(K::kRows);
+    const auto each = [&](std::uint64_t i) { return test(member_record<K>(col, i)); };
+    if (slack.rate == 0.0 && member.rate == 0.0) return prefiltered(n, K::rows(col), bound, each, scope);
+    const auto toward = [&](const Sphere& row, std::uint64_t) {
+      return bound_slack(slack, bound, row) + bound_slack(member, row, bound);
+    };
+    return walk_with_slack(n, K::rows(col), K::reach(col), member, bound, slack, toward, each, scope);
+  }
+};
+
+[[gnu::always_inline]] inline bool rows_vs(const CloudRows& q, SphereMembers k) {
+  if (q.col.spheres.count == 0) return false;
+  const auto touches = [&](const Sphere& s) { return pointcloud_vs_sphere(q.cloud, s); };
+  if (q.slack.rate != 0.0) return q.members(k, {}, touches);
+  const RowScope scope = q.near.of(kSphereRows);
+  if (!over_rows(q.near, spheres_vs_sphere_instances, q.col.spheres, scope, q.bound.center, q.bound.radius))
+    return false;
+  const SphereColumns c = sphere_columns(q.col.spheres);
+  return scope_rows(c.n, scope, [&](std::uint64_t i) { return touches(sphere_row(c, i)); });
+}
+[[gnu::always_inline]] inline bool rows_vs(const CloudRows& q, PointMembers k) {
+  return q.members(k, {}, [&](Vec3f p) { return pointcloud_vs_sphere(q.cloud, {p, 0.0f}); });
+}
+[[gnu::always_inline]] inline bool rows_vs(const CloudRows& q, CapsuleMembers k) {
+  return q.members(k, kItemSphereSlack, [&](const Capsule& c) { return pointcloud_vs_capsule(q.cloud, c); });
+}
+[[gnu::always_inline]] inline bool rows_vs(const CloudRows& q, CuboidMembers k) {
+  return q.members(k, kItemSphereSlack, [&](const Cuboid& b) { return pointcloud_vs_cuboid(q.cloud, b); });
+}
+[[gnu::always_inline]] inline bool rows_vs(const CloudRows& q, CylinderMembers k) {
+  return q.members(k, kItemSphereSlack, [&](const Cylinder& c) { return pointcloud_vs_cylinder(q.cloud, c); });
+}
+[[gnu::always_inline]] inline bool rows_vs(const CloudRows& q, SegmentMembers k) {
+  return q.members(k, kItemSphereSlack, [&](const LineSegment& g) { return pointcloud_vs_segment(q.cloud, g); });
+}
+[[gnu::always_inline]] inline bool rows_vs(const CloudRows& q, PolygonMembers k) {
+  return q.members(k, kItemSphereSlack, [&](const ConvexPolygon& g) { return pointcloud_vs_polygon(q.cloud, g); });
+}
+[[gnu::always_inline]] inline bool rows_vs(const CloudRows& q, PolytopeMembers k) {
+  return q.members(k, kItemSphereSlack, [&](const ConvexPolytope& t) { return pointcloud_vs_polytope(q.cloud, t); });
+}
+[[gnu::always_inline]] inline bool rows_vs(const CloudRows& q, PlaneMembers) {
+  for (const Plane& p : q.col.planes)
+    if (pointcloud_vs_plane(q.cloud, p)) return true;
+  return false;
+}
+[[gnu::always_inline]] inline bool rows_vs(const CloudRows& q, LineMembers) {
+  for (const Line& l : q.col.lines)
+    if (pointcloud_vs_line(q.cloud, l)) return true;
+  return false;
+}
+[[gnu::always_inline]] inline bool rows_vs(const CloudRows& q, RayMembers) {
+  for (const Ray& r : q.col.rays)
+    if (pointcloud_vs_ray(q.cloud, r)) return true;
+  return false;
+}
+[[gnu::always_inline]] inline bool rows_vs(const CloudRows& q, PointcloudMembers) {
+  return pointclouds_vs_pointcloud(q.col.pointclouds, q.cloud, q.bound, q.near.of(kCloudRows));
+}
+
+// The order in which the cloud visits the sets.
+using CloudVisits = KindList<SphereMembers, PointMembers, CapsuleMembers, CuboidMembers, CylinderMembers,
+                             SegmentMembers, PolygonMembers, PolytopeMembers, PlaneMembers, LineMembers, RayMembers,
+                             PointcloudMembers>;
+
+}  // namespace
+
 bool collider_vs_pointcloud(const Pointcloud& cloud, const Sphere& bound, const Collider& col) {
-  const ShapeKindMask m = col.mask;
-  if (m == 0) return false;
+  if (col.mask == 0) return false;
   // The cloud's bounds row, as the collider's point-cloud set bounds its clouds: every member
   // that the cloud can touch passes it once the two are grown by the cloud's slack and the
   // member's (none for spheres and points, whose rows are themselves), each set's rows first
@@ -120,71 +227,8 @@ bool collider_vs_pointcloud(const Pointcloud& cloud, const Sphere& bound, const 
   const bool walks = member_tree_walks(col.tree, col);
   const float past = walks ? members_reach_past(col, bound, slack) : 0.0f;
   const NearRows near = !walks || past != past ? NearRows() : rows_near_ball(col, bound, past);
-  const auto near_rows = [&](std::uint64_t n, const SphereSoa& rows, const RowsReach& reach, const BoundSlack& member,
-                             RowScope scope, auto&& test) {
-    if (slack.rate == 0.0 && member.rate == 0.0) return prefiltered(n, rows, bound, test, scope);
-    const auto toward = [&](const Sphere& row, std::uint64_t) {
-      return bound_slack(slack, bound, row) + bound_slack(member, row, bound);
-    };
-    return walk_with_slack(n, rows, reach, member, bound, slack, toward, test, scope);
-  };
-  if ((m & kMaskSpheres) && col.spheres.count != 0) {
-    const SphereColumns c = sphere_columns(col.spheres);
-    const RowScope scope = near.of(kSphereRows);
-    const auto touches = [&](std::uint64_t i) { return pointcloud_vs_sphere(cloud, sphere_row(c, i)); };
-    if (slack.rate != 0.0) {
-      if (near_rows(c.n, col.spheres, col.spheres_reach, {}, scope, touches)) return true;
-    } else if (over_rows(near, spheres_vs_sphere_instances, col.spheres, scope, bound.center, bound.radius)) {
-      if (scope_rows(c.n, scope, touches)) return true;
-    }
-  }
-  if ((m & kMaskPoints) && near_rows(col.points.items.size(), col.points.bounds, col.points.reach, {},
-                                     near.of(kPointRows), [&](std::uint64_t i) {
-                                       return pointcloud_vs_sphere(cloud, {col.points.items[i], 0.0f});
-                                     }))
-    return true;
-  if ((m & kMaskCapsules) && near_rows(col.capsules.items.count, col.capsules.bounds, col.capsules.reach,
-                                       kItemSphereSlack, near.of(kCapsuleRows), [&](std::uint64_t i) {
-                                         return pointcloud_vs_capsule(cloud, capsule_row(col.capsules.items, i));
-                                       }))
-    return true;
-  if ((m & kMaskCuboids) && near_rows(col.cuboids.items.count, col.cuboids.bounds, col.cuboids.reach,
-                                      kItemSphereSlack, near.of(kCuboidRows), [&](std::uint64_t i) {
-                                        return pointcloud_vs_cuboid(cloud, cuboid_soa_get(col.cuboids.items, i));
-                                      }))
-    return true;
-  if ((m & kMaskCylinders) && near_rows(col.cylinders.items.count, col.cylinders.bounds, col.cylinders.reach,
-                                        kItemSphereSlack, near.of(kCylinderRows), [&](std::uint64_t i) {
-                                          return pointcloud_vs_cylinder(cloud, cylinder_row(col.cylinders.items, i));
-                                        }))
-    return true;
-  if ((m & kMaskSegments) && near_rows(col.segments.items.size(), col.segments.bounds, col.segments.reach,
-                                       kItemSphereSlack, near.of(kSegmentRows), [&](std::uint64_t i) {
-                                         return pointcloud_vs_segment(cloud, col.segments.items[i]);
-                                       }))
-    return true;
-  if ((m & kMaskPolygons) && near_rows(col.polygons.items.size(), col.polygons.bounds, col.polygons.reach,
-                                       kItemSphereSlack, near.of(kPolygonRows), [&](std::uint64_t i) {
-                                         return pointcloud_vs_polygon(cloud, col.polygons.items[i]);
-                                       }))
-    return true;
-  if ((m & kMaskPolytopes) && near_rows(col.polytopes.items.size(), col.polytopes.bounds, col.polytopes.reach,
-                                        kItemSphereSlack, near.of(kPolytopeRows), [&](std::uint64_t i) {
-                                          return pointcloud_vs_polytope(cloud, col.polytopes.items[i]);
-                                        }))
-    return true;
-  if (m & kMaskPlanes)
-    for (const Plane& p : col.planes)
-      if (pointcloud_vs_plane(cloud, p)) return true;
-  if (m & kMaskLines)
-    for (const Line& l : col.lines)
-      if (pointcloud_vs_line(cloud, l)) return true;
-  if (m & kMaskRays)
-    for (const Ray& r : col.rays)
-      if (pointcloud_vs_ray(cloud, r)) return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_pointcloud(col.pointclouds, cloud, bound, near.of(kCloudRows)))
-    return true;
-  return false;
+  const CloudRows q{cloud, bound, col, near, slack};
+  return visit_kinds<CloudVisits>(col.mask, [&](auto kind) { return rows_vs(q, kind); });
 }
 
 }  // namespace vrell

@@ -62,79 +62,101 @@ constexpr std::uint64_t kSphereChunk = 64;
   return false;
 }
 
+// The polytope (`bound` its sphere) against the members of one kind over the rows `near` gives, the
+// clouds over `clouds`: an overload for each kind.
+template <class Near>
+struct PolytopeRows {
+  const ConvexPolytope& polytope;
+  const Sphere& bound;
+  const Collider& col;
+  const Near& near;
+  RowScope clouds;
+};
+
+// A member sphere is tested against the box first, read along its axes as stored (or the world's
+// for a box marked axis-aligned): within the box's reach only while they are orthonormal.
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PolytopeRows<Near>& q, SphereMembers) {
+  const ConvexPolytope& t = q.polytope;
+  const RowScope spheres =
+      q.near.every() || t.obb.axis_aligned || box_axes_orthonormal(t.obb.axes) ? q.near.of(kSphereRows) : kEveryRow;
+  return q.col.spheres.count != 0 && spheres_touch(t, q.col.spheres, spheres);
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PolytopeRows<Near>& q, PointMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near, [&](Vec3f p) { return polytope_contains_point(p, q.polytope); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PolytopeRows<Near>& q, CapsuleMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near,
+                               [&](const Capsule& c) { return capsule_vs_polytope(c, q.polytope); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PolytopeRows<Near>& q, CuboidMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near,
+                               [&](const Cuboid& b) { return polytope_vs_cuboid(q.polytope, b); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PolytopeRows<Near>& q, CylinderMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near,
+                               [&](const Cylinder& c) { return cylinder_vs_polytope(c, q.polytope); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PolytopeRows<Near>& q, SegmentMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near, [&](const LineSegment& g) {
+    return path_range_vs_polytope(g.start, sub(g.end, g.start), 0.0f, 1.0f, q.polytope);
+  });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PolytopeRows<Near>& q, PolygonMembers k) {
+  const ConvexPolytope& t = q.polytope;
+  return screened<decltype(k)>(q.col, q.bound, q.near, [&](const ConvexPolygon& g) {
+    return polygon_vs_polytope(polygon_ref(g), t.planes.data(), t.planes.size(), t.vertices.data(), t.vertices.size(),
+                               t.obb);
+  });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PolytopeRows<Near>& q, PolytopeMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near,
+                               [&](const ConvexPolytope& p) { return polytope_vs_polytope(p, q.polytope); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PolytopeRows<Near>& q, PlaneMembers) {
+  const ConvexPolytope& t = q.polytope;
+  for (const Plane& p : q.col.planes)
+    if (plane_vs_polytope(p, t.vertices.data(), t.vertices.size(), t.obb)) return true;
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PolytopeRows<Near>& q, LineMembers) {
+  for (const Line& l : q.col.lines)
+    if (path_range_vs_polytope(l.origin, l.dir, -kInf, kInf, q.polytope)) return true;
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PolytopeRows<Near>& q, RayMembers) {
+  for (const Ray& r : q.col.rays)
+    if (path_range_vs_polytope(r.origin, r.dir, 0.0f, kInf, q.polytope)) return true;
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const PolytopeRows<Near>& q, PointcloudMembers) {
+  return pointclouds_vs_polytope(q.col.pointclouds, q.polytope, q.clouds);
+}
+
+// The order in which the polytope visits the sets.
+using PolytopeVisits = KindList<SphereMembers, PointMembers, CapsuleMembers, CuboidMembers, CylinderMembers,
+                                SegmentMembers, PolygonMembers, PolytopeMembers, PlaneMembers, LineMembers,
+                                RayMembers, PointcloudMembers>;
+
 // The members against the polytope (`bound` its sphere) over the rows `near` gives, the clouds
 // over `clouds`.
 template <class Near>
 [[gnu::always_inline]] inline
 bool polytope_vs_rows(const ConvexPolytope& polytope, const Sphere& bound, const Collider& col, const Near& near,
                       RowScope clouds) {
-  const ShapeKindMask m = col.mask;
-  // A member sphere is tested against the box first, read along its axes as stored (or the world's
-  // for a box marked axis-aligned): within the box's reach only while they are orthonormal.
-  const RowScope spheres = near.every() || polytope.obb.axis_aligned || box_axes_orthonormal(polytope.obb.axes)
-                               ? near.of(kSphereRows)
-                               : kEveryRow;
-  if ((m & kMaskSpheres) && col.spheres.count != 0 && spheres_touch(polytope, col.spheres, spheres)) return true;
-  if ((m & kMaskPoints) && prefiltered(
-                               col.points.items.size(), col.points.bounds, bound,
-                               [&](std::uint64_t i) { return polytope_contains_point(col.points.items[i], polytope); },
-                               near.of(kPointRows)))
-    return true;
-  if ((m & kMaskCapsules) && prefiltered(
-                                 col.capsules.items.count, col.capsules.bounds, bound,
-                                 [&](std::uint64_t i) {
-                                   return capsule_vs_polytope(capsule_row(col.capsules.items, i), polytope);
-                                 },
-                                 near.of(kCapsuleRows)))
-    return true;
-  if ((m & kMaskCuboids) && prefiltered(
-                                col.cuboids.items.count, col.cuboids.bounds, bound,
-                                [&](std::uint64_t i) {
-                                  return polytope_vs_cuboid(polytope, cuboid_soa_get(col.cuboids.items, i));
-                                },
-                                near.of(kCuboidRows)))
-    return true;
-  if ((m & kMaskCylinders) && prefiltered(
-                                  col.cylinders.items.count, col.cylinders.bounds, bound,
-                                  [&](std::uint64_t i) {
-                                    return cylinder_vs_polytope(cylinder_row(col.cylinders.items, i), polytope);
-                                  },
-                                  near.of(kCylinderRows)))
-    return true;
-  if ((m & kMaskSegments) && prefiltered(
-                                 col.segments.items.size(), col.segments.bounds, bound,
-                                 [&](std::uint64_t i) {
-                                   const LineSegment& g = col.segments.items[i];
-                                   return path_range_vs_polytope(g.start, sub(g.end, g.start), 0.0f, 1.0f, polytope);
-                                 },
-                                 near.of(kSegmentRows)))
-    return true;
-  if ((m & kMaskPolygons) && prefiltered(
-                                 col.polygons.items.size(), col.polygons.bounds, bound,
-                                 [&](std::uint64_t i) {
-                                   return polygon_vs_polytope(polygon_ref(col.polygons.items[i]),
-                                                              polytope.planes.data(), polytope.planes.size(),
-                                                              polytope.vertices.data(), polytope.vertices.size(),
-                                                              polytope.obb);
-                                 },
-                                 near.of(kPolygonRows)))
-    return true;
-  if ((m & kMaskPolytopes) &&
-      prefiltered(
-          col.polytopes.items.size(), col.polytopes.bounds, bound,
-          [&](std::uint64_t i) { return polytope_vs_polytope(col.polytopes.items[i], polytope); }, near.of(kPolytopeRows)))
-    return true;
-  if (m & kMaskPlanes)
-    for (const Plane& p : col.planes)
-      if (plane_vs_polytope(p, polytope.vertices.data(), polytope.vertices.size(), polytope.obb)) return true;
-  if (m & kMaskLines)
-    for (const Line& l : col.lines)
-      if (path_range_vs_polytope(l.origin, l.dir, -kInf, kInf, polytope)) return true;
-  if (m & kMaskRays)
-    for (const Ray& r : col.rays)
-      if (path_range_vs_polytope(r.origin, r.dir, 0.0f, kInf, polytope)) return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_polytope(col.pointclouds, polytope, clouds)) return true;
-  return false;
+  const PolytopeRows<Near> q{polytope, bound, col, near, clouds};
+  return visit_kinds<PolytopeVisits>(col.mask, [&](auto kind) { return rows_vs(q, kind); });
 }
 
 // The walk of a collider whose tree serves the query, apart, so that the walk of one without a tree

@@ -46,6 +46,36 @@ bool collider_vs_point(Vec3f point, const Collider& collider, const NearRows* pi
 bool collider_vs_pointcloud(const Pointcloud& cloud, const Sphere& row, const Collider& collider);
 bool collider_vs_pointcloud(const Pointcloud& cloud, const Collider& collider);
 
+// The query of a member's own kind (a bare point's collider_vs_point): what a member of another
+// collider asks.
+inline bool collider_vs_member(const Sphere& s, const Collider& c, const NearRows* p = nullptr) {
+  return collider_vs_sphere(s, c, p);
+}
+inline bool collider_vs_member(const Capsule& k, const Collider& c, const NearRows* p = nullptr) {
+  return collider_vs_capsule(k, c, p);
+}
+inline bool collider_vs_member(const Cuboid& b, const Collider& c, const NearRows* p = nullptr) {
+  return collider_vs_cuboid(b, c, p);
+}
+inline bool collider_vs_member(const Cylinder& y, const Collider& c, const NearRows* p = nullptr) {
+  return collider_vs_cylinder(y, c, p);
+}
+inline bool collider_vs_member(const ConvexPolytope& t, const Collider& c, const NearRows* p = nullptr) {
+  return collider_vs_polytope(t, c, p);
+}
+inline bool collider_vs_member(const ConvexPolygon& g, const Collider& c, const NearRows* p = nullptr) {
+  return collider_vs_polygon(g, c, p);
+}
+inline bool collider_vs_member(const LineSegment& g, const Collider& c, const NearRows* p = nullptr) {
+  return collider_vs_segment(g, c, p);
+}
+inline bool collider_vs_member(Vec3f point, const Collider& c, const NearRows* p = nullptr) {
+  return collider_vs_point(point, c, p);
+}
+inline bool collider_vs_member(const Plane& plane, const Collider& c) { return collider_vs_plane(plane, c); }
+inline bool collider_vs_member(const Line& line, const Collider& c) { return collider_vs_line(line, c); }
+inline bool collider_vs_member(const Ray& ray, const Collider& c) { return collider_vs_ray(ray, c); }
+
 // Rows start .. end - 1 of a cylinder store, each as the query of collider_vs_cylinder.
 bool cylinders_vs_collider(std::uint64_t start, std::uint64_t end, const Collider& collider,
                            const CapsuleSoa& cylinders);

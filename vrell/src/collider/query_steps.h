@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "collider/collider.h"
 #include "cuboid/pair_tests.h"
 #include "shape_soa/capsule_soa.h"
 #include "shape_soa/cuboid_soa.h"
@@ -159,6 +160,16 @@ bool walk_with_slack(std::uint64_t n, const SphereSoa& bounds, const RowsReach& 
 template <class Test>
 bool sparse(std::uint64_t n, const SphereSoa& bounds, const Sphere& bound, Test&& test, RowScope scope = kEveryRow) {
   return prefiltered(n, bounds, bound, test, scope);
+}
+
+// The members of kind K whose rows the query's sphere `bound` reaches, of the rows `near` gives, each
+// as its record to `test` (the prefiltered walk): a query's rows of a kind whose members it tests
+// one by one.
+template <class K, class Near, class Test>
+[[gnu::always_inline]] inline bool screened(const Collider& col, const Sphere& bound, const Near& near, Test&& test) {
+  return prefiltered(
+      member_count<K>(col), K::rows(col), bound, [&](std::uint64_t i) { return test(member_record<K>(col, i)); },
+      near.of(K::kRows));
 }
 
 inline Capsule capsule_row(const CapsuleSoa& store, std::uint64_t i) {

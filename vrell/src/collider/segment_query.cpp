@@ -18,57 +18,84 @@ namespace vrell {
 
 namespace {
 
+// The segment (`bound` its sphere) against the members of one kind over the rows `near` gives, the
+// clouds over `clouds`: an overload for each kind.
+template <class Near>
+struct SegmentRows {
+  const LineSegment& segment;
+  const Sphere& bound;
+  const Collider& col;
+  const Near& near;
+  RowScope clouds;
+  Vec3f o, u;
+};
+
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SegmentRows<Near>& q, SphereMembers) {
+  if (!over_rows(q.near, spheres_vs_sphere_instances, q.col.spheres, q.near.of(kSphereRows), q.bound.center,
+                 q.bound.radius))
+    return false;
+  const float len_sq = length_squared(q.u);
+  const float inv = len_sq > kParallel ? 1.0f / len_sq : 0.0f;
+  return over_rows(q.near, spheres_vs_linear_instances, q.col.spheres, q.near.of(kSphereRows), q.o, q.u, inv, 0.0f,
+                   1.0f);
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SegmentRows<Near>& q, CapsuleMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near, [&](const Capsule& c) { return segment_vs_capsule(q.segment, c); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SegmentRows<Near>& q, CuboidMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near, [&](const Cuboid& b) { return segment_vs_cuboid(q.segment, b); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SegmentRows<Near>& q, CylinderMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near,
+                               [&](const Cylinder& c) { return line_range_vs_cylinder(q.o, q.u, c, 0.0f, 1.0f); });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SegmentRows<Near>& q, PolygonMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near, [&](const ConvexPolygon& g) {
+    return polygon_line_dist_sq(polygon_ref(g), q.o, q.u, 0.0f, 1.0f) <= 0.0f;
+  });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SegmentRows<Near>& q, PolytopeMembers k) {
+  return screened<decltype(k)>(q.col, q.bound, q.near, [&](const ConvexPolytope& p) {
+    return path_range_vs_polytope(q.o, q.u, 0.0f, 1.0f, p);
+  });
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SegmentRows<Near>& q, PlaneMembers) {
+  for (const Plane& p : q.col.planes)
+    if (segment_meets_plane(q.segment, p)) return true;
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SegmentRows<Near>& q, PointcloudMembers) {
+  return pointclouds_vs_segment(q.col.pointclouds, q.segment, q.clouds);
+}
+// A segment never touches a bare point, another segment, a line or a ray.
+template <class Near, class K>
+  requires(std::is_same_v<K, PointMembers> || std::is_same_v<K, SegmentMembers> || std::is_same_v<K, LineMembers> ||
+           std::is_same_v<K, RayMembers>)
+[[gnu::always_inline]] inline bool rows_vs(const SegmentRows<Near>&, K) {
+  return false;
+}
+
+// The order in which the segment visits the sets.
+using SegmentVisits = KindList<SphereMembers, CapsuleMembers, CuboidMembers, CylinderMembers, PolygonMembers,
+                               PolytopeMembers, PlaneMembers, PointcloudMembers, PointMembers, SegmentMembers,
+                               LineMembers, RayMembers>;
+
 // The members against the segment (`bound` its sphere) over the rows `near` gives, the clouds over
 // `clouds`.
 template <class Near>
 [[gnu::always_inline]] inline
 bool segment_vs_rows(const LineSegment& segment, const Sphere& bound, const Collider& col, const Near& near,
                      RowScope clouds) {
-  const ShapeKindMask m = col.mask;
-  const Vec3f o = segment.start;
-  const Vec3f u = sub(segment.end, segment.start);
-  if ((m & kMaskSpheres) && over_rows(near, spheres_vs_sphere_instances, col.spheres, near.of(kSphereRows),
-                                      bound.center, bound.radius)) {
-    const float len_sq = length_squared(u);
-    const float inv = len_sq > kParallel ? 1.0f / len_sq : 0.0f;
-    if (over_rows(near, spheres_vs_linear_instances, col.spheres, near.of(kSphereRows), o, u, inv, 0.0f, 1.0f))
-      return true;
-  }
-  if ((m & kMaskCapsules) &&
-      prefiltered(
-          col.capsules.items.count, col.capsules.bounds, bound,
-          [&](std::uint64_t i) { return segment_vs_capsule(segment, capsule_row(col.capsules.items, i)); },
-          near.of(kCapsuleRows)))
-    return true;
-  if ((m & kMaskCuboids) &&
-      prefiltered(
-          col.cuboids.items.count, col.cuboids.bounds, bound,
-          [&](std::uint64_t i) { return segment_vs_cuboid(segment, cuboid_soa_get(col.cuboids.items, i)); },
-          near.of(kCuboidRows)))
-    return true;
-  if ((m & kMaskCylinders) &&
-      prefiltered(
-          col.cylinders.items.count, col.cylinders.bounds, bound,
-          [&](std::uint64_t i) { return line_range_vs_cylinder(o, u, cylinder_row(col.cylinders.items, i), 0.0f, 1.0f); },
-          near.of(kCylinderRows)))
-    return true;
-  if ((m & kMaskPolygons) &&
-      prefiltered(
-          col.polygons.items.size(), col.polygons.bounds, bound,
-          [&](std::uint64_t i) { return polygon_line_dist_sq(polygon_ref(col.polygons.items[i]), o, u, 0.0f, 1.0f) <= 0.0f; },
-          near.of(kPolygonRows)))
-    return true;
-  if ((m & kMaskPolytopes) &&
-      prefiltered(
-          col.polytopes.items.size(), col.polytopes.bounds, bound,
-          [&](std::uint64_t i) { return path_range_vs_polytope(o, u, 0.0f, 1.0f, col.polytopes.items[i]); },
-          near.of(kPolytopeRows)))
-    return true;
-  if (m & kMaskPlanes)
-    for (const Plane& p : col.planes)
-      if (segment_meets_plane(segment, p)) return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_segment(col.pointclouds, segment, clouds)) return true;
-  return false;
+  const SegmentRows<Near> q{segment, bound, col, near, clouds, segment.start, sub(segment.end, segment.start)};
+  return visit_kinds<SegmentVisits>(col.mask, [&](auto kind) { return rows_vs(q, kind); });
 }
 
 // The walk of a collider whose tree serves the query, apart, so that the walk of one without a tree

@@ -36,79 +36,114 @@ bool path_touches_sphere(Vec3f o, Vec3f u, Vec3f c, float r) {
   return r * r >= length_squared(sub(add(o, scale(u, s)), c));
 }
 
+// The sphere against the members of one kind over the rows `near` gives, the clouds over
+// `clouds`: an overload for each kind.
+template <class Near>
+struct SphereRows {
+  const Sphere& sphere;
+  const Collider& col;
+  const Near& near;
+  RowScope clouds;
+  Vec3f c;
+  float r;
+};
+
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SphereRows<Near>& q, SphereMembers) {
+  return over_rows(q.near, spheres_vs_sphere_instances, q.col.spheres, q.near.of(kSphereRows), q.c, q.r);
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SphereRows<Near>& q, PointMembers) {
+  return over_rows(q.near, spheres_vs_sphere_instances, q.col.points.bounds, q.near.of(kPointRows), q.c, q.r);
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SphereRows<Near>& q, CapsuleMembers) {
+  return capsules_vs_sphere_collide(q.sphere, q.col.capsules, q.near.of(kCapsuleRows));
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SphereRows<Near>& q, CuboidMembers) {
+  const CuboidSet& set = q.col.cuboids;
+  const RowScope scope = q.near.of(kCuboidRows);
+  switch (density_path(set.items.count, set.bounds, q.sphere, scope)) {
+    case SetPath::dense: return lanewright::dispatch(cuboids_vs_sphere_instances, set, q.sphere);
+    case SetPath::sparse:
+      return sparse(
+          set.items.count, set.bounds, q.sphere,
+          [&](std::uint64_t i) { return q.r * q.r >= box_excess(cuboid_soa_get(set.items, i), q.c); }, scope);
+    case SetPath::skip: break;
+  }
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SphereRows<Near>& q, CylinderMembers) {
+  const CapsuleSet& set = q.col.cylinders;
+  const RowScope scope = q.near.of(kCylinderRows);
+  switch (density_path(set.items.count, set.bounds, q.sphere, scope)) {
+    case SetPath::dense: return lanewright::dispatch(cylinders_vs_sphere_instances, set, q.sphere);
+    case SetPath::sparse:
+      return sparse(
+          set.items.count, set.bounds, q.sphere,
+          [&](std::uint64_t i) { return cylinder_touches_sphere(cylinder_row(set.items, i), q.c, q.r); }, scope);
+    case SetPath::skip: break;
+  }
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SphereRows<Near>& q, SegmentMembers) {
+  const SegmentSet& set = q.col.segments;
+  return prefiltered(
+      set.items.size(), set.bounds, q.sphere,
+      [&](std::uint64_t i) { return segment_touches_sphere(set.items[i], q.c, q.r); }, q.near.of(kSegmentRows));
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SphereRows<Near>& q, PolygonMembers) {
+  const PolygonSet& set = q.col.polygons;
+  return prefiltered(
+      set.items.size(), set.bounds, q.sphere,
+      [&](std::uint64_t i) { return sphere_touches_polygon(polygon_ref(set.items[i]), q.c, q.r); },
+      q.near.of(kPolygonRows));
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SphereRows<Near>& q, PolytopeMembers) {
+  const PolytopeSet& set = q.col.polytopes;
+  return prefiltered(
+      set.items.size(), set.bounds, q.sphere,
+      [&](std::uint64_t i) { return polytope_vs_sphere(set.items[i], q.sphere); }, q.near.of(kPolytopeRows));
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SphereRows<Near>& q, PlaneMembers) {
+  for (const Plane& p : q.col.planes)
+    if (q.r >= dot(p.normal, q.c) - p.d) return true;
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SphereRows<Near>& q, LineMembers) {
+  for (const Line& l : q.col.lines)
+    if (path_touches_sphere<false>(l.origin, l.dir, q.c, q.r)) return true;
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SphereRows<Near>& q, RayMembers) {
+  for (const Ray& ray : q.col.rays)
+    if (path_touches_sphere<true>(ray.origin, ray.dir, q.c, q.r)) return true;
+  return false;
+}
+template <class Near>
+[[gnu::always_inline]] inline bool rows_vs(const SphereRows<Near>& q, PointcloudMembers) {
+  return pointclouds_vs_sphere(q.col.pointclouds, q.sphere, q.clouds);
+}
+
+// The order in which the sphere visits the sets.
+using SphereVisits = KindList<SphereMembers, PointMembers, CapsuleMembers, CuboidMembers, CylinderMembers,
+                              SegmentMembers, PolygonMembers, PolytopeMembers, PlaneMembers, LineMembers, RayMembers,
+                              PointcloudMembers>;
+
 // The members against the sphere over the rows `near` gives, the clouds over `clouds`.
 template <class Near>
 [[gnu::always_inline]] inline
 bool sphere_vs_rows(const Sphere& sphere, const Collider& col, const Near& near, RowScope clouds) {
-  const ShapeKindMask m = col.mask;
-  const Vec3f c = sphere.center;
-  const float r = sphere.radius;
-  if ((m & kMaskSpheres) &&
-      over_rows(near, spheres_vs_sphere_instances, col.spheres, near.of(kSphereRows), c, r))
-    return true;
-  if ((m & kMaskPoints) && over_rows(near, spheres_vs_sphere_instances, col.points.bounds, near.of(kPointRows), c, r))
-    return true;
-  if ((m & kMaskCapsules) && capsules_vs_sphere_collide(sphere, col.capsules, near.of(kCapsuleRows))) return true;
-  if (m & kMaskCuboids) {
-    const CuboidSet& set = col.cuboids;
-    const RowScope scope = near.of(kCuboidRows);
-    switch (density_path(set.items.count, set.bounds, sphere, scope)) {
-      case SetPath::dense:
-        if (lanewright::dispatch(cuboids_vs_sphere_instances, set, sphere)) return true;
-        break;
-      case SetPath::sparse:
-        if (sparse(
-                set.items.count, set.bounds, sphere,
-                [&](std::uint64_t i) { return r * r >= box_excess(cuboid_soa_get(set.items, i), c); }, scope))
-          return true;
-        break;
-      case SetPath::skip: break;
-    }
-  }
-  if (m & kMaskCylinders) {
-    const CapsuleSet& set = col.cylinders;
-    const RowScope scope = near.of(kCylinderRows);
-    switch (density_path(set.items.count, set.bounds, sphere, scope)) {
-      case SetPath::dense:
-        if (lanewright::dispatch(cylinders_vs_sphere_instances, set, sphere)) return true;
-        break;
-      case SetPath::sparse:
-        if (sparse(
-                set.items.count, set.bounds, sphere,
-                [&](std::uint64_t i) { return cylinder_touches_sphere(cylinder_row(set.items, i), c, r); }, scope))
-          return true;
-        break;
-      case SetPath::skip: break;
-    }
-  }
-  if ((m & kMaskSegments) &&
-      prefiltered(
-          col.segments.items.size(), col.segments.bounds, sphere,
-          [&](std::uint64_t i) { return segment_touches_sphere(col.segments.items[i], c, r); }, near.of(kSegmentRows)))
-    return true;
-  if ((m & kMaskPolygons) && prefiltered(
-                                 col.polygons.items.size(), col.polygons.bounds, sphere,
-                                 [&](std::uint64_t i) {
-                                   return sphere_touches_polygon(polygon_ref(col.polygons.items[i]), c, r);
-                                 },
-                                 near.of(kPolygonRows)))
-    return true;
-  if ((m & kMaskPolytopes) &&
-      prefiltered(
-          col.polytopes.items.size(), col.polytopes.bounds, sphere,
-          [&](std::uint64_t i) { return polytope_vs_sphere(col.polytopes.items[i], sphere); }, near.of(kPolytopeRows)))
-    return true;
-  if (m & kMaskPlanes)
-    for (const Plane& p : col.planes)
-      if (r >= dot(p.normal, c) - p.d) return true;
-  if (m & kMaskLines)
-    for (const Line& l : col.lines)
-      if (path_touches_sphere<false>(l.origin, l.dir, c, r)) return true;
-  if (m & kMaskRays)
-    for (const Ray& ray : col.rays)
-      if (path_touches_sphere<true>(ray.origin, ray.dir, c, r)) return true;
-  if ((m & kMaskPointclouds) && pointclouds_vs_sphere(col.pointclouds, sphere, clouds)) return true;
-  return false;
+  const SphereRows<Near> q{sphere, col, near, clouds, sphere.center, sphere.radius};
+  return visit_kinds<SphereVisits>(col.mask, [&](auto kind) { return rows_vs(q, kind); });
 }
 
 // The walk of a collider whose tree serves the query, apart, so that the walk of one without a tree

@@ -30,48 +30,53 @@ void add_result(Collider& out, Variant&& v) {
   std::visit([&](auto&& shape) { collider_add_shape(out, std::move(shape)); }, std::move(v));
 }
 
+// Each kind's member swept by t into `out`: its own stretch (stretch/primitive.h and the polygon's
+// and polytope's), a bare point its segment. A point cloud is not swept (collider_stretch).
+void sweep(Collider& out, const Sphere& s, Vec3f t, lanewright::PollMeter&) { add_result(out, sphere_stretch(s, t)); }
+void sweep(Collider& out, const Capsule& k, Vec3f t, lanewright::PollMeter&) { add_axis_sweep(out, k, t); }
+void sweep(Collider& out, const Cuboid& b, Vec3f t, lanewright::PollMeter&) { add_result(out, cuboid_stretch(b, t)); }
+void sweep(Collider& out, const Cylinder& y, Vec3f t, lanewright::PollMeter&) { add_axis_sweep(out, y, t); }
+void sweep(Collider& out, const ConvexPolytope& p, Vec3f t, lanewright::PollMeter& meter) {
+  collider_add_polytope(out, polytope_stretch(p, t, meter));
+}
+void sweep(Collider& out, const Plane& p, Vec3f t, lanewright::PollMeter&) {
+  collider_add_shape(out, plane_stretch(p, t));
+}
+void sweep(Collider& out, const ConvexPolygon& p, Vec3f t, lanewright::PollMeter&) {
+  add_result(out, convex_polygon_stretch(p, t));
+}
+void sweep(Collider& out, const Vec3f& p, Vec3f t, lanewright::PollMeter&) {
+  collider_add_segment(out, LineSegment{p, add(p, t)});
+}
+void sweep(Collider& out, const Line& l, Vec3f t, lanewright::PollMeter&) { add_result(out, line_stretch(l, t)); }
+void sweep(Collider& out, const Ray& r, Vec3f t, lanewright::PollMeter&) { add_result(out, ray_stretch(r, t)); }
+void sweep(Collider& out, const LineSegment& s, Vec3f t, lanewright::PollMeter&) {
+  add_result(out, line_segment_stretch(s, t));
+}
+void sweep(Collider&, const Pointcloud&, Vec3f, lanewright::PollMeter&) {}
+
+// The order in which the sets are swept, which is the order of the swept members in each set of
+// the result.
+using SweepOrder = KindList<SphereMembers, CapsuleMembers, CuboidMembers, CylinderMembers, PolytopeMembers,
+                            PlaneMembers, PolygonMembers, PointMembers, LineMembers, RayMembers, SegmentMembers,
+                            PointcloudMembers>;
+static_assert(every_kind_once(SweepOrder{}));
+
 // The poll's units (about a nanosecond each) of sweeping a member of fixed size and adding it.
 constexpr std::uint64_t kMemberUnits = 256;
-
-// sweep(i) for every row i of a store of n, the poll counted after each.
-template <class Sweep>
-void sweep_rows(std::uint64_t n, lanewright::PollMeter& meter, Sweep&& sweep) {
-  for (std::uint64_t i = 0; i < n; ++i) {
-    sweep(i);
-    lanewright::poll_spend(meter, kMemberUnits);
-  }
-}
-
-// sweep(item) for every item of a list, the poll counted after each.
-template <class Items, class Sweep>
-void sweep_items(const Items& items, lanewright::PollMeter& meter, Sweep&& sweep) {
-  for (const auto& item : items) {
-    sweep(item);
-    lanewright::poll_spend(meter, kMemberUnits);
-  }
-}
 
 }  // namespace
 
 std::optional<Collider> collider_stretch(const Collider& c, Vec3f t, lanewright::PollMeter& meter) {
   if (!c.pointclouds.items.empty()) return std::nullopt;
   Collider out;
-  const SphereColumns spheres = sphere_columns(c.spheres);
-  sweep_rows(c.spheres.count, meter, [&](std::uint64_t i) { add_result(out, sphere_stretch(sphere_row(spheres, i), t)); });
-  sweep_rows(c.capsules.items.count, meter,
-             [&](std::uint64_t i) { add_axis_sweep(out, capsule_soa_get<CapsuleKind>(c.capsules.items, i), t); });
-  sweep_rows(c.cuboids.items.count, meter,
-             [&](std::uint64_t i) { add_result(out, cuboid_stretch(cuboid_soa_get(c.cuboids.items, i), t)); });
-  sweep_rows(c.cylinders.items.count, meter,
-             [&](std::uint64_t i) { add_axis_sweep(out, capsule_soa_get<CylinderKind>(c.cylinders.items, i), t); });
-  sweep_items(c.polytopes.items, meter,
-              [&](const ConvexPolytope& p) { collider_add_polytope(out, polytope_stretch(p, t, meter)); });
-  sweep_items(c.planes, meter, [&](const Plane& p) { collider_add_shape(out, plane_stretch(p, t)); });
-  sweep_items(c.polygons.items, meter, [&](const ConvexPolygon& p) { add_result(out, convex_polygon_stretch(p, t)); });
-  sweep_items(c.points.items, meter, [&](const Vec3f& p) { collider_add_segment(out, LineSegment{p, add(p, t)}); });
-  sweep_items(c.lines, meter, [&](const Line& l) { add_result(out, line_stretch(l, t)); });
-  sweep_items(c.rays, meter, [&](const Ray& r) { add_result(out, ray_stretch(r, t)); });
-  sweep_items(c.segments.items, meter, [&](const LineSegment& s) { add_result(out, line_segment_stretch(s, t)); });
+  for_each_kind<SweepOrder>([&]<class K>(K) {
+    const std::uint64_t n = member_count<K>(c);
+    for (std::uint64_t i = 0; i < n; ++i) {
+      sweep(out, member_record<K>(c, i), t, meter);
+      lanewright::poll_spend(meter, kMemberUnits);
+    }
+  });
   collider_rebuild_bounds(out);
   return out;
 }

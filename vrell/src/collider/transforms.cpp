@@ -232,8 +232,9 @@ void move_spheres(Collider& c, const SphereSoa& source, const Motion& m, SphereF
   fold_rows(c.spheres, &c.spheres_reach, fold);
 }
 
+// A member of a list set moved in place: each kind's own motion.
 template <class Motion>
-void move_polygon(ConvexPolygon& g, const Motion& m) {
+void move_item(const Motion& m, ConvexPolygon& g) {
   if constexpr (std::is_same_v<Motion, QuatTurn>) {
     rotate_polygon_quat(g, m.q);
   } else {
@@ -244,6 +245,18 @@ void move_polygon(ConvexPolygon& g, const Motion& m) {
     for (Vec3f& v : g.vertices_3d) v = m.point(v);
   }
 }
+template <class Motion>
+void move_item(const Motion& m, ConvexPolytope& p) {
+  m.polytope(p);
+}
+template <class Motion>
+void move_item(const Motion& m, Vec3f& p) {
+  p = m.point(p);
+}
+template <class Motion>
+void move_item(const Motion& m, LineSegment& g) {
+  g = m.record(g);
+}
 
 // The moved clouds, each made once from its source (a cloud's motion copies its tree), and their
 // rows and slack.
@@ -253,6 +266,28 @@ PointcloudSet moved_clouds(const std::vector<Pointcloud>& clouds, const Motion& 
   out.reserve(clouds.size());
   for (const Pointcloud& cloud : clouds) out.push_back(m.cloud(cloud));
   return pointcloud_set_from_records(std::move(out));
+}
+
+// Kind K's set of the moved collider made from the source's, its rows folded into `fold`.
+template <class K, class Motion>
+void move_kind(Collider& c, const Collider& source, const Motion& m, SphereFold& fold) {
+  auto& out = K::set(c);
+  const auto& from = K::set(source);
+  using Set = std::remove_cvref_t<decltype(out)>;
+  if constexpr (std::is_same_v<K, SphereMembers>) {
+    move_spheres(c, from, m, fold);
+  } else if constexpr (std::is_same_v<Set, PointcloudSet>) {
+    out = moved_clouds(from.items, m);
+    fold_rows(out.bounds, nullptr, fold);
+  } else if constexpr (!kBounded<K>) {
+    map_list(out, from, m);
+  } else if constexpr (std::is_same_v<Set, CapsuleSet>) {
+    map_store_set<AxisRows<AxisKindOf<typename K::Record>>>(out, from, m, &fold);
+  } else if constexpr (std::is_same_v<Set, CuboidSet>) {
+    map_store_set<CuboidRows>(out, from, m, &fold);
+  } else {
+    map_list_set(out, from, &fold, [&](typename K::Record& item) { move_item(m, item); });
+  }
 }
 
 // Each set whose bit is set is made from the source's moved members, its bounds rows derived from
@@ -266,27 +301,13 @@ Collider moved(const Collider& source, const Motion& m) {
   Collider c;
   c.mask = mask;
   SphereFold fold;
-  if (mask & kMaskSpheres) move_spheres(c, source.spheres, m, fold);
-  if (mask & kMaskCapsules) map_store_set<AxisRows<CapsuleKind>>(c.capsules, source.capsules, m, &fold);
-  if (mask & kMaskCuboids) map_store_set<CuboidRows>(c.cuboids, source.cuboids, m, &fold);
-  if (mask & kMaskCylinders) map_store_set<AxisRows<CylinderKind>>(c.cylinders, source.cylinders, m, &fold);
-  if (mask & kMaskPolytopes)
-    map_list_set(c.polytopes, source.polytopes, &fold, [&](ConvexPolytope& p) { m.polytope(p); });
-  if (mask & kMaskPolygons)
-    map_list_set(c.polygons, source.polygons, &fold, [&](ConvexPolygon& g) { move_polygon(g, m); });
-  if (mask & kMaskPoints) map_list_set(c.points, source.points, &fold, [&](Vec3f& p) { p = m.point(p); });
-  if (mask & kMaskSegments) map_list_set(c.segments, source.segments, &fold, [&](LineSegment& g) { g = m.record(g); });
-  if (mask & kMaskPointclouds) {
-    c.pointclouds = moved_clouds(source.pointclouds.items, m);
-    fold_rows(c.pointclouds.bounds, nullptr, fold);
-  }
-  if (mask & kMaskPlanes) map_list(c.planes, source.planes, m);
-  if (mask & kMaskLines) map_list(c.lines, source.lines, m);
-  if (mask & kMaskRays) map_list(c.rays, source.rays, m);
+  for_each_kind<RowOrder>([&]<class K>(K) {
+    if (mask & kBit<K>) move_kind<K>(c, source, m, fold);
+  });
   // The sphere is the fold of the rows, as a decoded state folds it from its members (a cloud row of
   // radius +infinity makes it infinite). Without a bounded member, or with a plane, a line or a
   // ray, whose radius is +infinity whatever the rows, only its centre moves.
-  if (fold.started && c.planes.empty() && c.lines.empty() && c.rays.empty())
+  if (fold.started && !collider_has_unbounded_member(c))
     c.bounding_sphere = fold.sphere;
   else
     c.bounding_sphere = {m.point(source.bounding_sphere.center), source.bounding_sphere.radius};
@@ -297,6 +318,46 @@ Collider moved(const Collider& source, const Motion& m) {
     member_tree_refit(c.tree, c, Motion::kKeepsShapes);
   }
   return c;
+}
+
+// A member of a list set scaled in place about its own anchor: each kind's own scaling.
+void scale_item(float f, ConvexPolygon& g) {
+  for (Vec2f& v : g.vertices_2d) v = {v.x * f, v.y * f};
+  convex_polygon_update_edges(g);
+  convex_polygon_update_vertices_3d(g);
+}
+void scale_item(float f, ConvexPolytope& p) {
+  for (Plane& plane : p.planes) plane.d = plane.d * f;
+  for (Vec3f& v : p.vertices) v = scale(v, f);
+  p.obb.center = scale(p.obb.center, f);
+  p.obb.half_extents = scale(p.obb.half_extents, f);
+}
+void scale_item(float f, LineSegment& g) { g = Scaling{f}.record(g); }
+
+// Kind K's set of the scaled collider from the source's (the clouds apart: collider_scaled makes
+// them first, as they can fail).
+template <class K>
+void scale_kind(Collider& c, const Collider& source, float f) {
+  auto& out = K::set(c);
+  const auto& from = K::set(source);
+  using Set = std::remove_cvref_t<decltype(out)>;
+  const Scaling s{f};
+  if constexpr (std::is_same_v<K, PointcloudMembers>) {
+  } else if constexpr (std::is_same_v<K, SphereMembers>) {
+    out = from;
+    scale_columns(out, f);
+    K::reach(c) = rows_reach(out);
+  } else if constexpr (std::is_same_v<K, PointMembers>) {
+    out = from;  // a point is its own anchor
+  } else if constexpr (!kBounded<K>) {
+    map_list(out, from, s);
+  } else if constexpr (std::is_same_v<Set, CapsuleSet>) {
+    map_store_set<AxisRows<AxisKindOf<typename K::Record>>>(out, from, s, nullptr);
+  } else if constexpr (std::is_same_v<Set, CuboidSet>) {
+    map_store_set<CuboidRows>(out, from, s, nullptr);
+  } else {
+    map_list_set(out, from, nullptr, [&](typename K::Record& item) { scale_item(f, item); });
+  }
 }
 
 }  // namespace
@@ -314,32 +375,10 @@ std::variant<Collider, CaptFailure> collider_scaled(const Collider& source, floa
     if (auto* failure = std::get_if<CaptFailure>(&made)) return *failure;
     clouds.push_back(std::move(std::get<Pointcloud>(made)));
   }
-  const Scaling s{f};
   Collider c;
   c.mask = source.mask;
   c.pointclouds = pointcloud_set_from_records(std::move(clouds));
-  map_store_set<AxisRows<CapsuleKind>>(c.capsules, source.capsules, s, nullptr);
-  map_store_set<CuboidRows>(c.cuboids, source.cuboids, s, nullptr);
-  map_store_set<AxisRows<CylinderKind>>(c.cylinders, source.cylinders, s, nullptr);
-  map_list(c.planes, source.planes, s);
-  map_list_set(c.polygons, source.polygons, nullptr, [&](ConvexPolygon& g) {
-    for (Vec2f& v : g.vertices_2d) v = {v.x * f, v.y * f};
-    convex_polygon_update_edges(g);
-    convex_polygon_update_vertices_3d(g);
-  });
-  map_list_set(c.polytopes, source.polytopes, nullptr, [&](ConvexPolytope& p) {
-    for (Plane& plane : p.planes) plane.d = plane.d * f;
-    for (Vec3f& v : p.vertices) v = scale(v, f);
-    p.obb.center = scale(p.obb.center, f);
-    p.obb.half_extents = scale(p.obb.half_extents, f);
-  });
-  c.points = source.points;
-  c.spheres = source.spheres;
-  scale_columns(c.spheres, f);
-  c.spheres_reach = rows_reach(c.spheres);
-  map_list(c.lines, source.lines, s);
-  map_list(c.rays, source.rays, s);
-  map_list_set(c.segments, source.segments, nullptr, [&](LineSegment& g) { g = s.record(g); });
+  for_each_kind<MemberKinds>([&]<class K>(K) { scale_kind<K>(c, source, f); });
   c.bounding_sphere = collider_sphere_of_sets(c);
   c.tree = source.tree;
   member_tree_refit(c.tree, c);
