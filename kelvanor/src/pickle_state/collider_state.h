@@ -18,10 +18,10 @@
 #include "pickle_state/pointcloud_state.h"
 #include "pickle_state/shape_states.h"
 #include "pickle_state/sphere_soa_state.h"
-#include "shape_soa/capsule_soa.h"
-#include "shape_soa/cuboid_soa.h"
-#include "shape_soa/member_sets.h"
-#include "shape_soa/rows_slack.h"
+#include "member_sets/capsule_soa.h"
+#include "member_sets/cuboid_soa.h"
+#include "member_sets/member_sets.h"
+#include "member_sets/rows_slack.h"
 #include "varying/fault.h"
 
 #include <cstdint>

@@ -11,8 +11,8 @@
 #pragma once
 
 #include "codec/pickle/record.h"
-#include "soa/sphere_columns.h"
-#include "soa/spheres/sphere_soa.h"
+#include "column_kernels/sphere_columns.h"
+#include "column_kernels/spheres/sphere_soa.h"
 
 #include <cstdint>
 #include <optional>

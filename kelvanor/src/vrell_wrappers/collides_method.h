@@ -1,7 +1,7 @@
 // The `collides(other)` member of every shape class: `other` read by extract_shape (an exact
 // instance in place), the pair's test from the table of pair tests, True or False.
 #pragma once
-#include "collides/collides.h"
+#include "pairs/collides.h"
 #include "convert/shapes.h"
 
 namespace kv {

@@ -2,7 +2,7 @@
 
 #include "pickle_state/convex_states.h"
 #include "plane/polygon_bounds.h"
-#include "plane/polygon_stretch.h"
+#include "stretch/polygon_stretch.h"
 #include "plane/polygon_transform.h"
 #include "plane/rotate.h"
 #include "shapes/bounding.h"

@@ -2,7 +2,7 @@
 
 #include "convex_polytope/box_fit.h"
 #include "convex_polytope/compare.h"
-#include "convex_polytope/stretch.h"
+#include "stretch/polytope_stretch.h"
 #include "convex_polytope/transform.h"
 #include "frame/signals.h"
 #include "pickle_state/convex_states.h"

@@ -8,10 +8,10 @@
 #include "frame/signals.h"
 #include "pickle_state/sphere_soa_state.h"
 #include "pickle_state/state_arg.h"
-#include "soa/column_buffer.h"
-#include "soa/spheres/spheres_abs_diff_eq.h"
-#include "soa/spheres/spheres_count_vs_sphere.h"
-#include "soa/spheres/spheres_vs_sphere.h"
+#include "column_kernels/column_buffer.h"
+#include "column_kernels/spheres/spheres_abs_diff_eq.h"
+#include "column_kernels/spheres/spheres_count_vs_sphere.h"
+#include "column_kernels/spheres/spheres_vs_sphere.h"
 #include "vrell_wrappers/sphere.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #pragma once
 #include "frame/borrow_guard.h"
 #include "frame/bound.h"
-#include "soa/spheres/sphere_soa.h"
+#include "column_kernels/spheres/sphere_soa.h"
 
 namespace kv {
 

@@ -62,7 +62,7 @@
 //
 //   5. One line in the package's CMakeLists.txt, which generates the four per-set units in the
 //      build directory and builds each with its set's flags:
-//          lanewright_family(vrell src/soa/spheres/spheres_vs_sphere.inc)
+//          lanewright_family(vrell src/column_kernels/spheres/spheres_vs_sphere.inc)
 //   6. Tests: tests/native/harness/differential.h runs every instance the processor supports
 //      against the scalar one; tools/checks/isa-symbols.sh requires AVX and AVX-512 code to lie
 //      in symbols carrying a set suffix or namespace.

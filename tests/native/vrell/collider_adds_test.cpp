@@ -9,8 +9,8 @@
 
 #include "collider/adds.h"
 #include "pointcloud/bounds.h"
-#include "shape_soa/capsule_soa.h"
-#include "shape_soa/cuboid_soa.h"
+#include "member_sets/capsule_soa.h"
+#include "member_sets/cuboid_soa.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
 #include "vrell_test_util.h"

@@ -12,7 +12,7 @@
 #include "collider/adds.h"
 #include "collider/query.h"
 #include "collider/transforms.h"
-#include "collides/collides.h"
+#include "pairs/collides.h"
 #include "convex_polytope/box_fit.h"
 #include "differential.h"
 #include "dispatch_state.h"

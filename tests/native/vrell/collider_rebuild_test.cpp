@@ -15,12 +15,12 @@
 #include "geom/affine_inverse.h"
 #include "pointcloud/motion.h"
 #include "pointcloud/pointcloud.h"
-#include "shape_soa/capsule_soa.h"
-#include "shape_soa/cuboid_soa.h"
-#include "shape_soa/member_sets.h"
-#include "soa/column_buffer.h"
-#include "soa/transforms/column_transforms.h"
-#include "soa/sphere_columns.h"
+#include "member_sets/capsule_soa.h"
+#include "member_sets/cuboid_soa.h"
+#include "member_sets/member_sets.h"
+#include "column_kernels/column_buffer.h"
+#include "column_kernels/transforms/column_transforms.h"
+#include "column_kernels/sphere_columns.h"
 #include "vrell_test_util.h"
 
 namespace {

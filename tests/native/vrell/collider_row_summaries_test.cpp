@@ -1,4 +1,4 @@
-// The summary each member set keeps of its bounds rows (shape_soa/rows_slack.h) after every writer
+// The summary each member set keeps of its bounds rows (member_sets/rows_slack.h) after every writer
 // of the sets: as its rows give it, and the screens that grow a query's bound by the most slack it
 // allows answer as the screens that take each row's own slack do.
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include "collider/query.h"
 #include "collider/rebuild.h"
 #include "collider/refine.h"
-#include "collider/stretch.h"
+#include "stretch/collider_stretch.h"
 #include "collider/transforms.h"
 #include "convex_polytope/box_fit.h"
 #include "pickle_state/collider_state.h"
@@ -23,8 +23,8 @@
 #include "pointcloud/pointcloud.h"
 #include "pointcloud/pointcloud_vs_shape.h"
 #include "pointcloud/pointcloud_vs_sphere.h"
-#include "shape_soa/member_sets.h"
-#include "shape_soa/rows_slack.h"
+#include "member_sets/member_sets.h"
+#include "member_sets/rows_slack.h"
 #include "shapes/derive.h"
 #include "vrell_test_util.h"
 

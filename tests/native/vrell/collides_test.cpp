@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "collides/collides.h"
+#include "pairs/collides.h"
 #include "convex_polytope/box_fit.h"
 #include "plane/convex.h"
 #include "shapes/derive.h"

@@ -2,7 +2,7 @@
 // after another (the set's width of floats each).
 #pragma once
 
-#include "soa/column_span.h"
+#include "column_kernels/column_span.h"
 
 namespace vrell_test {
 

@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "shape_soa/capsule_soa.h"
-#include "shape_soa/cuboid_soa.h"
-#include "shape_soa/member_sets.h"
+#include "member_sets/capsule_soa.h"
+#include "member_sets/cuboid_soa.h"
+#include "member_sets/member_sets.h"
 #include "shapes/derive.h"
-#include "soa/spheres/sphere_soa.h"
+#include "column_kernels/spheres/sphere_soa.h"
 #include "varying/fault.h"
 #include "vrell_test_util.h"
 

@@ -11,8 +11,8 @@
 
 #include "differential.h"
 #include "dispatch_state.h"
-#include "soa/transforms/column_transforms.h"
-#include "soa/spheres/sphere_soa.h"
+#include "column_kernels/transforms/column_transforms.h"
+#include "column_kernels/spheres/sphere_soa.h"
 #include "varying/fault.h"
 #include "vrell_test_util.h"
 

@@ -20,13 +20,13 @@
 #include "convex_polytope/box_fit.h"
 #include "convex_polytope/plane_tests.h"
 #include "convex_polytope/planes_separate.h"
-#include "convex_polytope/stretch.h"
+#include "stretch/polytope_stretch.h"
 #include "gjk/gjk.h"
 #include "plane/convex.h"
 #include "plane/polygon_distance.h"
 #include "plane/polygon_pairs.h"
 #include "plane/polygon_ref.h"
-#include "plane/polygon_stretch.h"
+#include "stretch/polygon_stretch.h"
 #include "probe_draws.h"
 
 namespace {

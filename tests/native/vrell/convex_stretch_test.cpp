@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "convex_polytope/box_fit.h"
-#include "convex_polytope/stretch.h"
+#include "stretch/polytope_stretch.h"
 #include "convex_test_util.h"
 #include "differential.h"
 #include "gjk/gjk.h"
@@ -20,7 +20,7 @@
 #include "plane/convex.h"
 #include "plane/polygon_distance.h"
 #include "plane/polygon_ref.h"
-#include "plane/polygon_stretch.h"
+#include "stretch/polygon_stretch.h"
 #include "stretch/parallel.h"
 #include "vrell_test_util.h"
 

@@ -16,9 +16,9 @@
 #include "collider/member_kinds.h"
 #include "collider/query.h"
 #include "collider/rebuild.h"
-#include "collider/stretch.h"
+#include "stretch/collider_stretch.h"
 #include "collider/transforms.h"
-#include "collides/collides.h"
+#include "pairs/collides.h"
 #include "convex_polytope/transform.h"
 #include "differential.h"
 #include "dispatch_state.h"
@@ -28,8 +28,7 @@
 #include "plane/polygon_transform.h"
 #include "pointcloud/motion.h"
 #include "pointcloud/pointcloud.h"
-#include "pointcloud/pointcloud_collides.h"
-#include "shape_soa/member_sets.h"
+#include "member_sets/member_sets.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
 #include "shapes/transform.h"
@@ -252,25 +251,8 @@ TEST(MemberKinds, EveryKindIsSweptAndScaled) {
 
 // ---- the queries -------------------------------------------------------------------------
 
-// The pair test of two shapes, as the receiving kind's own `collides` decides it.
-bool pair_touches(const AnyShape& a, const AnyShape& b) {
-  return std::visit(
-      [&]<class R>(const R& r) {
-        const AnyShapeRef other = view_of(b);
-        if constexpr (std::is_same_v<R, Sphere>) return sphere_collides(r, other);
-        else if constexpr (std::is_same_v<R, Capsule>) return capsule_collides(r, other);
-        else if constexpr (std::is_same_v<R, Cuboid>) return cuboid_collides(r, other);
-        else if constexpr (std::is_same_v<R, Cylinder>) return cylinder_collides(r, other);
-        else if constexpr (std::is_same_v<R, Plane>) return plane_collides(r, other);
-        else if constexpr (std::is_same_v<R, Line>) return line_collides(r, other);
-        else if constexpr (std::is_same_v<R, Ray>) return ray_collides(r, other);
-        else if constexpr (std::is_same_v<R, LineSegment>) return segment_collides(r, other);
-        else if constexpr (std::is_same_v<R, ConvexPolytope>) return polytope_collides(r, other);
-        else if constexpr (std::is_same_v<R, ConvexPolygon>) return polygon_collides(r, other);
-        else return pointcloud_collides(r, other);
-      },
-      a);
-}
+// The pair test of two shapes, from the table of pair tests.
+bool pair_touches(const AnyShape& a, const AnyShape& b) { return collides(view_of(a), view_of(b)); }
 
 // A bare point touches the closed solids only, as the sphere (p, 0).
 bool point_touches(const AnyShape& s, Vec3f p) {

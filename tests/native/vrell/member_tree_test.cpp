@@ -31,7 +31,7 @@
 #include "plane/convex.h"
 #include "pointcloud/motion.h"
 #include "pointcloud/pointcloud.h"
-#include "shape_soa/member_sets.h"
+#include "member_sets/member_sets.h"
 #include "shapes/any_shape.h"
 #include "shapes/derive.h"
 #include "vrell_test_util.h"

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "collides/collides.h"
+#include "pairs/collides.h"
 #include "convex_polytope/box_fit.h"
 #include "plane/convex.h"
 #include "pointcloud_test_util.h"

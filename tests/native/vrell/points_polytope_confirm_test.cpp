@@ -9,7 +9,7 @@
 
 #include "differential.h"
 #include "shapes/records.h"
-#include "soa/points/points_polytope_confirm.h"
+#include "column_kernels/points/points_polytope_confirm.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "pickle_state/collider_state.h"
 #include "plane/convex.h"
 #include "pointcloud/pointcloud.h"
-#include "shape_soa/member_sets.h"
+#include "member_sets/member_sets.h"
 #include "shapes/any_shape.h"
 #include "shapes/derive.h"
 #include "refusing_allocator.h"

@@ -9,10 +9,10 @@
 #include "dispatch_state.h"
 #include "shapes/derive.h"
 #include "shapes/records.h"
-#include "soa/points/points_vs_capsule.h"
-#include "soa/points/points_vs_linear.h"
-#include "soa/spheres/sphere_soa.h"
-#include "soa/spheres/spheres_vs_linear.h"
+#include "column_kernels/points/points_vs_capsule.h"
+#include "column_kernels/points/points_vs_linear.h"
+#include "column_kernels/spheres/sphere_soa.h"
+#include "column_kernels/spheres/spheres_vs_linear.h"
 #include "varying/fault.h"
 
 namespace {

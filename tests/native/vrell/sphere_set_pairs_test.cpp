@@ -11,9 +11,9 @@
 #include "differential.h"
 #include "dispatch_state.h"
 #include "shapes/records.h"
-#include "soa/spheres/sphere_soa.h"
-#include "soa/spheres/spheres_abs_diff_eq.h"
-#include "soa/spheres/spheres_vs_spheres.h"
+#include "column_kernels/spheres/sphere_soa.h"
+#include "column_kernels/spheres/spheres_abs_diff_eq.h"
+#include "column_kernels/spheres/spheres_vs_spheres.h"
 #include "varying/fault.h"
 
 namespace {

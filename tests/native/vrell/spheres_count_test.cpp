@@ -11,9 +11,9 @@
 #include "differential.h"
 #include "dispatch_state.h"
 #include "shapes/records.h"
-#include "soa/spheres/sphere_soa.h"
-#include "soa/spheres/spheres_count_vs_sphere.h"
-#include "soa/spheres/spheres_vs_sphere.h"
+#include "column_kernels/spheres/sphere_soa.h"
+#include "column_kernels/spheres/spheres_count_vs_sphere.h"
+#include "column_kernels/spheres/spheres_vs_sphere.h"
 #include "varying/fault.h"
 
 namespace {

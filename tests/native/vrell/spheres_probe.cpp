@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "shapes/records.h"
-#include "soa/spheres/sphere_soa.h"
-#include "soa/spheres/spheres_vs_sphere.h"
+#include "column_kernels/spheres/sphere_soa.h"
+#include "column_kernels/spheres/spheres_vs_sphere.h"
 #include "varying/isa.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "differential.h"
 #include "dispatch_state.h"
 #include "shapes/records.h"
-#include "soa/spheres/sphere_soa.h"
-#include "soa/spheres/spheres_vs_sphere.h"
+#include "column_kernels/spheres/sphere_soa.h"
+#include "column_kernels/spheres/spheres_vs_sphere.h"
 #include "sphere_lanes_probe.h"
 #include "varying/fault.h"
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "shape_soa/member_sets.h"
+#include "member_sets/member_sets.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
-#include "soa/capsules_cuboids/capsule_cuboid_entries.h"
-#include "soa/cylinders/cylinder_entries.h"
-#include "soa/spheres/sphere_soa.h"
+#include "column_kernels/capsules_cuboids/capsule_cuboid_entries.h"
+#include "column_kernels/cylinders/cylinder_entries.h"
+#include "column_kernels/spheres/sphere_soa.h"
 #include "varying/isa.h"
 
 namespace {

@@ -15,12 +15,12 @@
 #include "cylinder/cylinder_vs_cuboid.h"
 #include "cylinder/cylinder_vs_cylinder.h"
 #include "dispatch_state.h"
-#include "shape_soa/capsule_soa.h"
-#include "shape_soa/cuboid_soa.h"
+#include "member_sets/capsule_soa.h"
+#include "member_sets/cuboid_soa.h"
 #include "shapes/point_queries.h"
-#include "soa/capsules_cuboids/capsule_cuboid_entries.h"
-#include "soa/cylinders/cylinder_entries.h"
-#include "soa/spheres/spheres_count_vs_sphere.h"
+#include "column_kernels/capsules_cuboids/capsule_cuboid_entries.h"
+#include "column_kernels/cylinders/cylinder_entries.h"
+#include "column_kernels/spheres/spheres_count_vs_sphere.h"
 #include "store_kernels_util.h"
 
 namespace {

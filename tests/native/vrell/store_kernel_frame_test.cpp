@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "column_loaders_probe.h"
-#include "soa/column_loaders_scalar.h"
+#include "column_kernels/column_loaders_scalar.h"
 #include "store_families.h"
 #include "store_kernels_util.h"
 #include "cylinder/cylinder_vs_cuboid.h"

@@ -18,15 +18,15 @@
 #include <random>
 #include <vector>
 
-#include "shape_soa/member_sets.h"
+#include "member_sets/member_sets.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
-#include "soa/capsules_cuboids/capsules_vs_plane.h"
-#include "soa/capsules_cuboids/capsules_vs_sphere.h"
-#include "soa/capsules_cuboids/cuboids_vs_capsule.h"
-#include "soa/capsules_cuboids/cuboids_vs_cuboid.h"
-#include "soa/capsules_cuboids/cuboids_vs_plane.h"
-#include "soa/capsules_cuboids/cuboids_vs_sphere.h"
+#include "column_kernels/capsules_cuboids/capsules_vs_plane.h"
+#include "column_kernels/capsules_cuboids/capsules_vs_sphere.h"
+#include "column_kernels/capsules_cuboids/cuboids_vs_capsule.h"
+#include "column_kernels/capsules_cuboids/cuboids_vs_cuboid.h"
+#include "column_kernels/capsules_cuboids/cuboids_vs_plane.h"
+#include "column_kernels/capsules_cuboids/cuboids_vs_sphere.h"
 #include "varying/isa.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "differential.h"
 #include "guarded_buffers.h"
-#include "shape_soa/member_sets.h"
+#include "member_sets/member_sets.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
 #include "vrell_test_util.h"

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "collider/adds.h"
-#include "collider/stretch.h"
+#include "stretch/collider_stretch.h"
 #include "collider/transforms.h"
 #include "convex_polytope/box_fit.h"
-#include "convex_polytope/stretch.h"
+#include "stretch/polytope_stretch.h"
 #include "pointcloud/motion.h"
 #include "pointcloud_test_util.h"
 #include "varying/poll.h"

@@ -10,13 +10,13 @@
 
 #include "pointcloud/bounds.h"
 #include "pointcloud/memory_room.h"
-#include "shape_soa/capsule_soa.h"
-#include "shape_soa/cuboid_soa.h"
-#include "shape_soa/doubling.h"
-#include "shape_soa/rows_slack.h"
+#include "member_sets/capsule_soa.h"
+#include "member_sets/cuboid_soa.h"
+#include "member_sets/doubling.h"
+#include "member_sets/rows_slack.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
-#include "soa/spheres/sphere_soa.h"
+#include "column_kernels/spheres/sphere_soa.h"
 
 namespace vrell {
 

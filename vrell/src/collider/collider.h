@@ -7,12 +7,12 @@
 
 #include "collider/member_kinds.h"
 #include "collider/member_tree.h"
-#include "shape_soa/bounded_set.h"
-#include "shape_soa/capsule_soa.h"
-#include "shape_soa/cuboid_soa.h"
+#include "member_sets/bounded_set.h"
+#include "member_sets/capsule_soa.h"
+#include "member_sets/cuboid_soa.h"
 #include "shapes/records.h"
-#include "soa/column_buffer.h"
-#include "soa/spheres/sphere_soa.h"
+#include "column_kernels/column_buffer.h"
+#include "column_kernels/spheres/sphere_soa.h"
 #include "varying/fault.h"
 
 namespace vrell {
@@ -97,7 +97,7 @@ template <class K>
   else return true;
 }
 
-// Whether no bounds row of any set has a radius below 0 (RowsReach, shape_soa/rows_slack.h). The
+// Whether no bounds row of any set has a radius below 0 (RowsReach, member_sets/rows_slack.h). The
 // nine flags are and-ed together, not asked one by one: almost always all are set, and reading
 // them all costs less than a branch for each.
 inline bool collider_radii_nonnegative(const Collider& c) {

@@ -9,13 +9,13 @@
 #include "collider/pointclouds.h"
 #include "collider/query.h"
 #include "collider/query_steps.h"
-#include "soa/capsules_cuboids/capsule_cuboid_entries.h"
-#include "soa/cylinders/cylinder_entries.h"
+#include "column_kernels/capsules_cuboids/capsule_cuboid_entries.h"
+#include "column_kernels/cylinders/cylinder_entries.h"
 #include "collider/query_kernels.h"
 #include "cylinder/cylinder_vs_cylinder.h"
 #include "pointcloud/bounds.h"
-#include "shape_soa/rows_slack.h"
-#include "soa/spheres/spheres_vs_spheres.h"
+#include "member_sets/rows_slack.h"
+#include "column_kernels/spheres/spheres_vs_spheres.h"
 
 namespace vrell {
 

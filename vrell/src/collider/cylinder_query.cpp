@@ -14,8 +14,8 @@
 #include "cylinder/cylinder_vs_polytope.h"
 #include "cylinder/line_range_vs_cylinder.h"
 #include "geom/minmax.h"
-#include "soa/capsules_cuboids/capsule_cuboid_entries.h"
-#include "soa/cylinders/cylinder_entries.h"
+#include "column_kernels/capsules_cuboids/capsule_cuboid_entries.h"
+#include "column_kernels/cylinders/cylinder_entries.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
 

@@ -12,13 +12,13 @@
 // Adding a member kind:
 //   1. Its own geometry beside the others: the record (shapes/records.h, AnyShape), its bounds
 //      (shapes/bounding.h), its maps and sweep, its pair tests, and its set (a list set of
-//      shape_soa/bounded_set.h serves any record; a column store wants its push and get).
+//      member_sets/bounded_set.h serves any record; a column store wants its push and get).
 //   2. Its set in the Collider record, a row in the table, and its place at the end of MemberKinds
 //      (the mask bits are public: those there keep theirs) and in RowOrder (a bounded kind among
 //      the bounded ones, with a new RowSet in collider/member_tree.h; kNoRows for one without a
 //      bound).
 //   3. Build, and follow the errors: the walks' own orders (every_kind_once), the motions' and the
-//      sweep's overloads for its record (collider/transforms.cpp, collider/stretch.cpp), the
+//      sweep's overloads for its record (collider/transforms.cpp, stretch/collider_stretch.cpp), the
 //      state codec's field (kelvanor/src/pickle_state/collider_state.h), its query as a member of
 //      another collider (collider_vs_member, collider/query.h), and its rows against each query
 //      shape (the collider/*_query.cpp walks).
@@ -37,9 +37,9 @@
 #include "geom/vec3f.h"
 #include "plane/convex.h"
 #include "pointcloud/pointcloud.h"
-#include "shape_soa/bounded_set.h"
+#include "member_sets/bounded_set.h"
 #include "shapes/records.h"
-#include "soa/spheres/sphere_soa.h"
+#include "column_kernels/spheres/sphere_soa.h"
 
 namespace vrell {
 

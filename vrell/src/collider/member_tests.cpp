@@ -1,8 +1,8 @@
 #include "collider/member_tests.h"
 
 #include "collider/query_steps.h"
-#include "collides/plane_pairs.h"
-#include "collides/sphere_pairs.h"
+#include "pairs/plane_pairs.h"
+#include "pairs/sphere_pairs.h"
 #include "plane/polygon_distance.h"
 
 namespace vrell {

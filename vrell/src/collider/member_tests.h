@@ -17,7 +17,7 @@ bool sphere_touches_polygon(const ConvexPolygonRef& polygon, Vec3f c, float r);
 bool cylinder_touches_sphere(const Cylinder& cylinder, Vec3f c, float r);
 
 // Some point of the segment, the line or the ray lies in the half-space dot(n, x) <= d: the
-// plane's own tests of them (plane_vs_segment, plane_vs_line, plane_vs_ray, collides/plane_pairs.h).
+// plane's own tests of them (plane_vs_segment, plane_vs_line, plane_vs_ray, pairs/plane_pairs.h).
 bool segment_meets_plane(const LineSegment& segment, const Plane& plane);
 bool line_meets_plane(const Line& line, const Plane& plane);
 bool ray_meets_plane(const Ray& ray, const Plane& plane);

@@ -14,11 +14,11 @@
 #include <sys/mman.h>
 
 #include "collider/collider.h"
-#include "shape_soa/capsule_soa.h"
-#include "shape_soa/cuboid_soa.h"
-#include "shape_soa/store_columns.h"
+#include "member_sets/capsule_soa.h"
+#include "member_sets/cuboid_soa.h"
+#include "member_sets/store_columns.h"
 #include "shapes/derive.h"
-#include "soa/sphere_columns.h"
+#include "column_kernels/sphere_columns.h"
 #include "varying/fault.h"
 
 namespace vrell {

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "geom/vec3f.h"
-#include "soa/spheres/sphere_soa.h"
+#include "column_kernels/spheres/sphere_soa.h"
 
 namespace vrell {
 

@@ -5,9 +5,9 @@
 
 #include "collider/pointclouds.h"
 #include "geom/stretch.h"
-#include "shape_soa/capsule_soa.h"
-#include "shape_soa/cuboid_soa.h"
-#include "soa/bounds_columns.h"
+#include "member_sets/capsule_soa.h"
+#include "member_sets/cuboid_soa.h"
+#include "column_kernels/bounds_columns.h"
 #include "varying/fault.h"
 
 namespace vrell {

@@ -15,10 +15,10 @@
 #include "collider/member_tree.h"
 #include "collider/row_box.h"
 #include "geom/vec3f.h"
-#include "shape_soa/row_scope.h"
+#include "member_sets/row_scope.h"
 #include "shapes/bounding.h"
 #include "shapes/records.h"
-#include "soa/sphere_columns.h"
+#include "column_kernels/sphere_columns.h"
 
 namespace vrell {
 

@@ -4,8 +4,8 @@
 #include <type_traits>
 
 #include "collider/query_steps.h"
-#include "collides/collides.h"
-#include "soa/sphere_columns.h"
+#include "pairs/collides.h"
+#include "column_kernels/sphere_columns.h"
 
 namespace vrell {
 

@@ -3,7 +3,7 @@
 // or a line, ray or plane with such a value. Its bounding sphere then bounds nothing its tests do
 // (a NaN centre fails every ordered screen, a NaN axis leaves a box unbounded along it), so no
 // screen may reject a member for it: every member of the collider is asked with the query's own
-// pair test (collides/collides.h), the answer `query.collides(member)` gives, as such a member is
+// pair test (pairs/collides.h), the answer `query.collides(member)` gives, as such a member is
 // (its row is the unbounded one). A bare
 // point is asked as the sphere of radius 0 by the kinds that touch points (spheres, capsules,
 // boxes, cylinders and polytopes); segments, polygons, planes, lines and rays never touch one.

@@ -1,6 +1,6 @@
 // The line and ray queries: the collider's members against origin + s dir, s in [s0, +inf),
 // s0 = -inf for a line and 0 for a ray. Nothing has a finite bound, so every row is tested.
-#include "collides/path_pairs.h"
+#include "pairs/path_pairs.h"
 #include "collider/member_tests.h"
 #include "collider/near_rows.h"
 #include "collider/query_kernels.h"
@@ -13,7 +13,7 @@
 #include "plane/polygon_distance.h"
 #include "plane/polygon_ref.h"
 #include "segment/distance.h"
-#include "soa/spheres/spheres_vs_linear.h"
+#include "column_kernels/spheres/spheres_vs_linear.h"
 
 namespace vrell {
 

@@ -6,8 +6,8 @@
 #include "collider/query.h"
 #include "collider/query_kernels.h"
 #include "collider/query_steps.h"
-#include "soa/capsules_cuboids/capsule_cuboid_entries.h"
-#include "soa/cylinders/cylinder_entries.h"
+#include "column_kernels/capsules_cuboids/capsule_cuboid_entries.h"
+#include "column_kernels/cylinders/cylinder_entries.h"
 #include "convex_polytope/plane_tests.h"
 
 namespace vrell {

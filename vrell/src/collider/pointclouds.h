@@ -11,14 +11,14 @@
 #include "convex_polytope/record.h"
 #include "plane/convex.h"
 #include "pointcloud/pointcloud.h"
-#include "shape_soa/bounded_set.h"
-#include "shape_soa/row_scope.h"
+#include "member_sets/bounded_set.h"
+#include "member_sets/row_scope.h"
 #include "shapes/bounding.h"
 #include "shapes/records.h"
 
 namespace vrell {
 
-// Each over the clouds of a scope of the set's rows (shape_soa/row_scope.h).
+// Each over the clouds of a scope of the set's rows (member_sets/row_scope.h).
 bool pointclouds_vs_sphere(const PointcloudSet& set, const Sphere& sphere, RowScope scope = kEveryRow);
 bool pointclouds_vs_capsule(const PointcloudSet& set, const Capsule& capsule, RowScope scope = kEveryRow);
 bool pointclouds_vs_cuboid(const PointcloudSet& set, const Cuboid& cuboid, RowScope scope = kEveryRow);

@@ -3,8 +3,8 @@
 // box and the planes first, a chunk of them at a time by the lane kernel of that box test.
 #include <algorithm>
 
-#include "collides/convex_pairs.h"
-#include "collides/path_pairs.h"
+#include "pairs/convex_pairs.h"
+#include "pairs/path_pairs.h"
 #include "pointcloud/pointcloud_vs_shape.h"
 #include "collider/near_rows.h"
 #include "collider/pointclouds.h"
@@ -19,7 +19,7 @@
 #include "plane/polygon_pairs.h"
 #include "plane/polygon_ref.h"
 #include "shapes/bounding.h"
-#include "soa/spheres/spheres_vs_cuboid.h"
+#include "column_kernels/spheres/spheres_vs_cuboid.h"
 
 namespace vrell {
 

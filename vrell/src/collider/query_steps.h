@@ -9,17 +9,17 @@
 
 #include "collider/collider.h"
 #include "cuboid/pair_tests.h"
-#include "shape_soa/capsule_soa.h"
-#include "shape_soa/cuboid_soa.h"
-#include "shape_soa/row_scope.h"
-#include "shape_soa/rows_slack.h"
+#include "member_sets/capsule_soa.h"
+#include "member_sets/cuboid_soa.h"
+#include "member_sets/row_scope.h"
+#include "member_sets/rows_slack.h"
 #include "shapes/bounding.h"
 #include "shapes/records.h"
-#include "soa/scoped_screen.h"
-#include "soa/sphere_columns.h"
-#include "soa/spheres/sphere_soa.h"
-#include "soa/spheres/spheres_count_vs_sphere.h"
-#include "soa/spheres/spheres_vs_sphere.h"
+#include "column_kernels/scoped_screen.h"
+#include "column_kernels/sphere_columns.h"
+#include "column_kernels/spheres/sphere_soa.h"
+#include "column_kernels/spheres/spheres_count_vs_sphere.h"
+#include "column_kernels/spheres/spheres_vs_sphere.h"
 #include "varying/dispatch.h"
 #include "varying/fault.h"
 
@@ -113,7 +113,7 @@ bool prefiltered_with_slack(std::uint64_t n, const SphereSoa& bounds, const Sphe
 inline constexpr std::uint64_t kScreenChunk = 32;
 
 // prefiltered_with_slack after a screen by `screen`, the bound grown by no less than any row's
-// slack (most_slack, shape_soa/rows_slack.h): one any-overlap pass of `screen` over the whole
+// slack (most_slack, member_sets/rows_slack.h): one any-overlap pass of `screen` over the whole
 // store, then, chunk by chunk (kScreenChunk) where a pass finds a row of the chunk near, each
 // row that passes `screen` against the bound grown by its own slack. While every row's radius and
 // the bound's are at least 0 (screens_by_most), a row that fails `screen` fails its own slack too,

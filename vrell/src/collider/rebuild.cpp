@@ -3,10 +3,10 @@
 #include <limits>
 
 #include "pointcloud/bounds.h"
-#include "shape_soa/capsule_soa.h"
-#include "shape_soa/cuboid_soa.h"
+#include "member_sets/capsule_soa.h"
+#include "member_sets/cuboid_soa.h"
 #include "shapes/bounding.h"
-#include "soa/sphere_columns.h"
+#include "column_kernels/sphere_columns.h"
 
 namespace vrell {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "geom/vec3f.h"
-#include "soa/sphere_columns.h"
+#include "column_kernels/sphere_columns.h"
 #include "varying/fault.h"
 
 namespace vrell {

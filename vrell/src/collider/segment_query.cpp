@@ -1,6 +1,6 @@
 // The segment query: the collider's members against start + s u, s in [0, 1], u = end - start,
 // every bounded set behind the segment's bounding sphere.
-#include "collides/path_pairs.h"
+#include "pairs/path_pairs.h"
 #include "collider/member_tests.h"
 #include "collider/pointclouds.h"
 #include "collider/near_rows.h"

@@ -14,15 +14,15 @@
 #include "plane/convex.h"
 #include "plane/rotate.h"
 #include "pointcloud/motion.h"
-#include "shape_soa/capsule_soa.h"
-#include "shape_soa/cuboid_soa.h"
-#include "shape_soa/member_sets.h"
-#include "shape_soa/rows_slack.h"
+#include "member_sets/capsule_soa.h"
+#include "member_sets/cuboid_soa.h"
+#include "member_sets/member_sets.h"
+#include "member_sets/rows_slack.h"
 #include "shapes/bounding.h"
 #include "shapes/transform.h"
-#include "soa/column_buffer.h"
-#include "soa/sphere_columns.h"
-#include "soa/transforms/column_transforms.h"
+#include "column_kernels/column_buffer.h"
+#include "column_kernels/sphere_columns.h"
+#include "column_kernels/transforms/column_transforms.h"
 
 namespace vrell {
 
@@ -147,8 +147,8 @@ class RowsOut {
   float* at_ = nullptr;
 };
 
-// How the rows of a capsule, cylinder or cuboid store are records (shape_soa/capsule_soa.h,
-// shape_soa/cuboid_soa.h).
+// How the rows of a capsule, cylinder or cuboid store are records (member_sets/capsule_soa.h,
+// member_sets/cuboid_soa.h).
 template <class Kind>
 struct AxisRows {
   static constexpr std::uint64_t kColumns = kCapsuleColumns;

@@ -8,7 +8,7 @@
 #include "gjk/gjk.h"
 #include "shapes/bounding.h"
 #include "shapes/derive.h"
-#include "soa/capsules_cuboids/segment_box_samples_scalar.h"
+#include "column_kernels/capsules_cuboids/segment_box_samples_scalar.h"
 
 namespace vrell {
 

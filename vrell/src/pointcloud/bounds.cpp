@@ -7,7 +7,7 @@
 #include "geom/stretch.h"
 #include "pointcloud/points_aabb.h"
 #include "shapes/bounding.h"
-#include "soa/sphere_columns.h"
+#include "column_kernels/sphere_columns.h"
 #include "varying/fault.h"
 
 namespace vrell {

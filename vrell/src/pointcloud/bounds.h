@@ -6,10 +6,10 @@
 
 #include "pointcloud/aabb.h"
 #include "pointcloud/pointcloud.h"
-#include "shape_soa/rows_slack.h"
+#include "member_sets/rows_slack.h"
 #include "shapes/bounding.h"
 #include "shapes/records.h"
-#include "soa/spheres/sphere_soa.h"
+#include "column_kernels/spheres/sphere_soa.h"
 
 namespace vrell {
 
@@ -69,7 +69,7 @@ bool pointcloud_pose_rigid(const Pointcloud& cloud);
 // with its own bound as (m, R) and a member's row as (c, r); two clouds add theirs.
 BoundSlack pointcloud_row_slack(const Pointcloud& cloud);
 
-// The slack of a set of cloud rows, rows[i] the row of clouds[i] (RowsSlack, shape_soa/rows_slack.h);
+// The slack of a set of cloud rows, rows[i] the row of clouds[i] (RowsSlack, member_sets/rows_slack.h);
 // add_row_slack folds one more in.
 void add_row_slack(RowsSlack& slack, const Pointcloud& cloud, const Sphere& row);
 RowsSlack pointcloud_rows_slack(std::span<const Pointcloud> clouds, const SphereSoa& rows);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "soa/spheres/spheres_abs_diff_eq.h"
+#include "column_kernels/spheres/spheres_abs_diff_eq.h"
 
 namespace vrell {
 

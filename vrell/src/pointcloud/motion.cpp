@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "geom/affine_inverse.h"
-#include "soa/sphere_columns.h"
+#include "column_kernels/sphere_columns.h"
 
 namespace vrell {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "soa/column_buffer.h"
+#include "column_kernels/column_buffer.h"
 
 namespace vrell {
 

@@ -11,7 +11,7 @@
 #include "geom/vec3f.h"
 #include "varying/poll.h"
 #include "pointcloud/capt.h"
-#include "soa/spheres/sphere_soa.h"
+#include "column_kernels/spheres/sphere_soa.h"
 
 namespace vrell {
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "geom/affine_inverse.h"
-#include "soa/sphere_columns.h"
-#include "soa/points/points_vs_capsule.h"
+#include "column_kernels/sphere_columns.h"
+#include "column_kernels/points/points_vs_capsule.h"
 
 namespace vrell {
 

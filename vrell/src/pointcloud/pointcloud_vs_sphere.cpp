@@ -1,7 +1,7 @@
 #include "pointcloud/pointcloud_vs_sphere.h"
 
-#include "soa/sphere_columns.h"
-#include "soa/points/points_vs_capsule.h"
+#include "column_kernels/sphere_columns.h"
+#include "column_kernels/points/points_vs_capsule.h"
 
 namespace vrell {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "pointcloud/pointcloud.h"
-#include "soa/sphere_columns.h"
+#include "column_kernels/sphere_columns.h"
 #include "varying/dispatch.h"
 #include "varying/fault.h"
 
