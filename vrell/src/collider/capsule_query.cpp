@@ -33,35 +33,22 @@ bool point_in_capsule(const Capsule& q, Vec3f x) {
 // collider without a tree.
 [[gnu::always_inline]] inline
 bool capsules_set(const Capsule& q, const Sphere& bound, const CapsuleSet& set, RowScope scope) {
-  switch (density_path(set.items.count, set.bounds, bound, scope)) {
-    case SetPath::dense:
-      return capsules_vs_capsule_dispatch(set, bound, q.p1, q.dir, q.radius, length_squared(q.dir));
-    case SetPath::sparse:
-      return sparse(
-          set.items.count, set.bounds, bound,
-          [&](std::uint64_t i) {
-            const Capsule c = capsule_row(set.items, i);
-            const float reach = c.radius + q.radius;
-            return reach * reach >= segment_segment_dist_sq(q.p1, q.dir, c.p1, c.dir);
-          },
-          scope);
-    case SetPath::skip: break;
-  }
-  return false;
+  return by_density(
+      set, bound, scope,
+      [&] { return capsules_vs_capsule_dispatch(set, bound, q.p1, q.dir, q.radius, length_squared(q.dir)); },
+      [&](std::uint64_t i) {
+        const Capsule c = capsule_row(set.items, i);
+        const float reach = c.radius + q.radius;
+        return reach * reach >= segment_segment_dist_sq(q.p1, q.dir, c.p1, c.dir);
+      });
 }
 
 [[gnu::always_inline]] inline
 bool cuboids_set(const Capsule& q, const Sphere& bound, const CuboidSet& set, RowScope scope) {
-  switch (density_path(set.items.count, set.bounds, bound, scope)) {
-    case SetPath::dense:
-      return lanewright::dispatch(cuboids_vs_capsule_instances, set, bound, q.p1, q.dir, q.radius * q.radius);
-    case SetPath::sparse:
-      return sparse(
-          set.items.count, set.bounds, bound,
-          [&](std::uint64_t i) { return capsule_vs_cuboid(q, cuboid_soa_get(set.items, i)); }, scope);
-    case SetPath::skip: break;
-  }
-  return false;
+  return by_density(
+      set, bound, scope,
+      [&] { return lanewright::dispatch(cuboids_vs_capsule_instances, set, bound, q.p1, q.dir, q.radius * q.radius); },
+      [&](std::uint64_t i) { return capsule_vs_cuboid(q, cuboid_soa_get(set.items, i)); });
 }
 
 // The ball a capsule's walk of a tree reaches: its bound, grown to what the member spheres' kernel,

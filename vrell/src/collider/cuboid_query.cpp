@@ -25,36 +25,26 @@ namespace {
 // collider without a tree.
 [[gnu::always_inline]] inline
 bool capsules_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set, RowScope scope) {
-  switch (density_path(set.items.count, set.bounds, bound, scope)) {
-    case SetPath::dense: return lanewright::dispatch(capsules_vs_cuboid_instances, set, bound, q.axes, q.half_extents);
-    case SetPath::sparse:
-      return sparse(
-          set.items.count, set.bounds, bound,
-          [&](std::uint64_t i) { return capsule_vs_cuboid(capsule_row(set.items, i), q); }, scope);
-    case SetPath::skip: break;
-  }
-  return false;
+  return by_density(
+      set, bound, scope,
+      [&] { return lanewright::dispatch(capsules_vs_cuboid_instances, set, bound, q.axes, q.half_extents); },
+      [&](std::uint64_t i) { return capsule_vs_cuboid(capsule_row(set.items, i), q); });
 }
 
 [[gnu::always_inline]] inline
 bool cylinders_set(const Cuboid& q, const Sphere& bound, const CapsuleSet& set, RowScope scope) {
-  switch (density_path(set.items.count, set.bounds, bound, scope)) {
-    case SetPath::dense: {
-      float xs[kAxisSamples], ys[kAxisSamples], zs[kAxisSamples];
-      cuboid_corner_columns(q, xs, ys, zs);
-      if (!lanewright::dispatch(cylinders_vs_cuboid_instances, set, bound, q.axes, q.half_extents, xs, ys, zs))
+  return by_density(
+      set, bound, scope,
+      [&] {
+        float xs[kAxisSamples], ys[kAxisSamples], zs[kAxisSamples];
+        cuboid_corner_columns(q, xs, ys, zs);
+        if (!lanewright::dispatch(cylinders_vs_cuboid_instances, set, bound, q.axes, q.half_extents, xs, ys, zs))
+          return false;
+        for (std::uint64_t i = 0; i < set.items.count; ++i)
+          if (cylinder_vs_cuboid_bounded(cylinder_row(set.items, i), q)) return true;
         return false;
-      for (std::uint64_t i = 0; i < set.items.count; ++i)
-        if (cylinder_vs_cuboid_bounded(cylinder_row(set.items, i), q)) return true;
-      return false;
-    }
-    case SetPath::sparse:
-      return sparse(
-          set.items.count, set.bounds, bound,
-          [&](std::uint64_t i) { return cylinder_vs_cuboid(cylinder_row(set.items, i), q); }, scope);
-    case SetPath::skip: break;
-  }
-  return false;
+      },
+      [&](std::uint64_t i) { return cylinder_vs_cuboid(cylinder_row(set.items, i), q); });
 }
 
 // The box (`bound` its sphere) against the members of one kind over the rows `near` gives, the

@@ -52,35 +52,24 @@ bool capsules_dense(const Cylinder& q, const Sphere& bound, const CapsuleSet& se
 // collider without a tree.
 [[gnu::always_inline]] inline
 bool capsules_set(const Cylinder& q, const Sphere& bound, const CapsuleSet& set, float len_sq, RowScope scope) {
-  switch (density_path(set.items.count, set.bounds, bound, scope)) {
-    case SetPath::dense: return capsules_dense(q, bound, set, len_sq);
-    case SetPath::sparse:
-      return sparse(
-          set.items.count, set.bounds, bound,
-          [&](std::uint64_t i) { return cylinder_vs_capsule(q, capsule_row(set.items, i)); }, scope);
-    case SetPath::skip: break;
-  }
-  return false;
+  return by_density(
+      set, bound, scope, [&] { return capsules_dense(q, bound, set, len_sq); },
+      [&](std::uint64_t i) { return cylinder_vs_capsule(q, capsule_row(set.items, i)); });
 }
 
 // The dense path's kernel only refutes; a true leaves every box to the exact test.
 [[gnu::always_inline]] inline
 bool cuboids_set(const Cylinder& q, const Sphere& bound, const CuboidSet& set, RowScope scope) {
-  switch (density_path(set.items.count, set.bounds, bound, scope)) {
-    case SetPath::dense:
-      if (!lanewright::dispatch(cuboids_vs_cylinder_instances, set, bound, q.p1, q.dir, q.rdv,
-                                q.radius * q.radius))
+  return by_density(
+      set, bound, scope,
+      [&] {
+        if (!lanewright::dispatch(cuboids_vs_cylinder_instances, set, bound, q.p1, q.dir, q.rdv, q.radius * q.radius))
+          return false;
+        for (std::uint64_t i = 0; i < set.items.count; ++i)
+          if (cylinder_vs_cuboid_bounded(q, cuboid_soa_get(set.items, i))) return true;
         return false;
-      for (std::uint64_t i = 0; i < set.items.count; ++i)
-        if (cylinder_vs_cuboid_bounded(q, cuboid_soa_get(set.items, i))) return true;
-      return false;
-    case SetPath::sparse:
-      return sparse(
-          set.items.count, set.bounds, bound,
-          [&](std::uint64_t i) { return cylinder_vs_cuboid(q, cuboid_soa_get(set.items, i)); }, scope);
-    case SetPath::skip: break;
-  }
-  return false;
+      },
+      [&](std::uint64_t i) { return cylinder_vs_cuboid(q, cuboid_soa_get(set.items, i)); });
 }
 
 // The lowest rim point along n: the lower cap centre less R times the sine of the angle between

@@ -162,6 +162,19 @@ bool sparse(std::uint64_t n, const SphereSoa& bounds, const Sphere& bound, Test&
   return prefiltered(n, bounds, bound, test, scope);
 }
 
+// A column store's walk by the density rule: `dense()` where the rule picks the whole-set kernel,
+// else the sparse path with `test` over the rows whose bound passes.
+template <class Set, class Dense, class Test>
+[[gnu::always_inline]] inline bool by_density(const Set& set, const Sphere& bound, RowScope scope, Dense&& dense,
+                                              Test&& test) {
+  switch (density_path(set.items.count, set.bounds, bound, scope)) {
+    case SetPath::dense: return dense();
+    case SetPath::sparse: return sparse(set.items.count, set.bounds, bound, test, scope);
+    case SetPath::skip: break;
+  }
+  return false;
+}
+
 // The members of kind K whose rows the query's sphere `bound` reaches, of the rows `near` gives, each
 // as its record to `test` (the prefiltered walk): a query's rows of a kind whose members it tests
 // one by one.

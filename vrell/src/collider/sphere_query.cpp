@@ -64,29 +64,17 @@ template <class Near>
 [[gnu::always_inline]] inline bool rows_vs(const SphereRows<Near>& q, CuboidMembers) {
   const CuboidSet& set = q.col.cuboids;
   const RowScope scope = q.near.of(kCuboidRows);
-  switch (density_path(set.items.count, set.bounds, q.sphere, scope)) {
-    case SetPath::dense: return lanewright::dispatch(cuboids_vs_sphere_instances, set, q.sphere);
-    case SetPath::sparse:
-      return sparse(
-          set.items.count, set.bounds, q.sphere,
-          [&](std::uint64_t i) { return q.r * q.r >= box_excess(cuboid_soa_get(set.items, i), q.c); }, scope);
-    case SetPath::skip: break;
-  }
-  return false;
+  return by_density(
+      set, q.sphere, scope, [&] { return lanewright::dispatch(cuboids_vs_sphere_instances, set, q.sphere); },
+      [&](std::uint64_t i) { return q.r * q.r >= box_excess(cuboid_soa_get(set.items, i), q.c); });
 }
 template <class Near>
 [[gnu::always_inline]] inline bool rows_vs(const SphereRows<Near>& q, CylinderMembers) {
   const CapsuleSet& set = q.col.cylinders;
   const RowScope scope = q.near.of(kCylinderRows);
-  switch (density_path(set.items.count, set.bounds, q.sphere, scope)) {
-    case SetPath::dense: return lanewright::dispatch(cylinders_vs_sphere_instances, set, q.sphere);
-    case SetPath::sparse:
-      return sparse(
-          set.items.count, set.bounds, q.sphere,
-          [&](std::uint64_t i) { return cylinder_touches_sphere(cylinder_row(set.items, i), q.c, q.r); }, scope);
-    case SetPath::skip: break;
-  }
-  return false;
+  return by_density(
+      set, q.sphere, scope, [&] { return lanewright::dispatch(cylinders_vs_sphere_instances, set, q.sphere); },
+      [&](std::uint64_t i) { return cylinder_touches_sphere(cylinder_row(set.items, i), q.c, q.r); });
 }
 template <class Near>
 [[gnu::always_inline]] inline bool rows_vs(const SphereRows<Near>& q, SegmentMembers) {
